@@ -1,0 +1,110 @@
+#pragma once
+// Field codecs of the base block (VESA E-EDID 1.3/1.4) and the CTA-861
+// capabilities byte.
+//
+// A decoder takes a copy of exactly its field's bytes and never fails. An
+// encoder takes the user's text, untrimmed, and returns the field's complete
+// new bytes, or throws InvalidValue (with its own message where it has one).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "edid_model.h"
+#include "field_value.h"
+
+namespace vantrel {
+
+struct Decoded {
+    Value value;
+    std::string display;
+};
+
+using ByteSpan = std::span<const std::uint8_t>;
+
+inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+// --- Identity, version, extension count, checksum (bytes 0-19, 126, 127)
+Decoded decode_header(ByteSpan data);
+Decoded decode_manufacturer_id(ByteSpan data);
+Bytes encode_manufacturer_id(const std::string& text);
+Decoded decode_product_code(ByteSpan data);
+Bytes encode_product_code(const std::string& text);
+Decoded decode_serial_number(ByteSpan data);
+Bytes encode_serial_number(const std::string& text);
+Decoded decode_manufacture_week(ByteSpan data);
+Bytes encode_manufacture_week(const std::string& text);
+Decoded decode_manufacture_year(ByteSpan data);
+Bytes encode_manufacture_year(const std::string& text);
+Decoded decode_edid_version(ByteSpan data);
+Bytes encode_edid_version(const std::string& text);
+Decoded decode_edid_revision(ByteSpan data);
+Bytes encode_edid_revision(const std::string& text);
+Decoded decode_extension_count(ByteSpan data);
+Bytes encode_extension_count(const std::string& text);
+// `checksum` is the stored byte; the state sums the block's bytes in `data` from `block_start`.
+Decoded decode_checksum(std::uint8_t checksum, std::size_t block_start, ByteSpan data);
+
+// --- Basic display parameters and chromaticity (bytes 20-34)
+inline constexpr std::array<std::string_view, 8> DIGITAL_BIT_DEPTHS = {
+    "Undefined",         "6 bits per color",  "8 bits per color",  "10 bits per color",
+    "12 bits per color", "14 bits per color", "16 bits per color", "Reserved"};
+inline constexpr std::array<std::string_view, 6> DIGITAL_INTERFACES = {"Undefined", "DVI",  "HDMIa",
+                                                                        "HDMIb",     "MDDI", "DisplayPort"};
+Decoded decode_video_input(ByteSpan data, int edid_revision = 3);
+Decoded decode_screen_size(ByteSpan data);
+Bytes encode_screen_size(const std::string& text);
+Decoded decode_gamma(ByteSpan data);
+Bytes encode_gamma(const std::string& text);
+Decoded decode_feature_support(ByteSpan data);
+Decoded decode_chromaticity(ByteSpan data);
+
+// --- Established and standard timings (bytes 35-53)
+extern const std::array<std::string_view, 17> ESTABLISHED_TIMINGS;
+struct AspectRatio {
+    int w;
+    int h;
+};
+inline constexpr std::array<AspectRatio, 4> ASPECT_RATIOS = {{{16, 10}, {4, 3}, {5, 4}, {16, 9}}};
+Decoded decode_established_timings(ByteSpan data);
+Decoded decode_standard_timing(ByteSpan data);
+Bytes encode_standard_timing(const std::string& text);
+
+// --- Detailed timing descriptor (18 bytes)
+// Record keys, in order: pixel_clock_khz, h_active, h_blank, v_active, v_blank,
+// h_sync_offset, h_sync_width, v_sync_offset, v_sync_width, h_image_mm,
+// v_image_mm, h_border, v_border, interlaced, refresh_hz. A zero pixel clock
+// gives an empty record.
+Decoded decode_detailed_timing(ByteSpan data);
+Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, int v_active, int v_blank,
+                             int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width,
+                             int h_image_mm, int v_image_mm, int h_border = 0, int v_border = 0,
+                             bool interlaced = false);
+// Appends the twelve read-only detail leaves of a base-block DTD node.
+void _add_detailed_timing_children(FieldTree& tree, EdidField& parent, const Value& info);
+
+// --- Display descriptors (bytes 54-125)
+struct DisplayDescriptor {
+    Value value;
+    std::string display;
+    std::string type_name;
+};
+DisplayDescriptor decode_display_descriptor(ByteSpan data);
+Record _decode_range_limits(ByteSpan data);
+std::string format_range_limits(const Value& record);
+void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset);
+std::string_view _get_descriptor_description(std::uint8_t tag);
+Bytes encode_display_text(const std::string& text);  // 13 bytes
+Encoder make_text_encoder(std::uint8_t tag, ByteSpan slot_bytes);
+
+// --- CTA-861 capabilities byte (block byte 3)
+std::string decode_cta_capabilities(std::uint8_t byte);
+Bytes encode_cta_capabilities(const std::string& text);
+// The native DTD count of a capabilities text ("{n} native DTD", any letter
+// case): nullopt when the text has none. Shared with the capabilities dialog.
+std::optional<std::int64_t> find_native_dtd_count(std::string_view text);
+
+}  // namespace vantrel

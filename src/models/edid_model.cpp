@@ -1,0 +1,125 @@
+#include "edid_model.h"
+
+#include <algorithm>
+#include <exception>
+#include <numeric>
+
+namespace vantrel {
+
+EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t length,
+                     std::span<const std::uint8_t> raw, const FieldTree* tree, allocator_type alloc)
+    : name(name_, alloc),
+      byte_offset(offset),
+      byte_length(length),
+      raw_bytes(raw.begin(), raw.end(), alloc),
+      display_value(alloc),
+      description(alloc),
+      children(alloc),
+      tree_(tree) {}
+
+void EdidField::collect_leaves(std::vector<const EdidField*>& out) const {
+    if (children.empty()) {
+        out.push_back(this);
+        return;
+    }
+    for (const EdidField* c : children) c->collect_leaves(out);
+}
+
+std::vector<const EdidField*> EdidField::all_leaves() const {
+    std::vector<const EdidField*> out;
+    collect_leaves(out);
+    return out;
+}
+
+FieldPtr EdidField::handle() const { return FieldPtr(tree_->shared_from_this(), this); }
+
+EdidField& EdidField::add(EdidField& child) {
+    child.parent = this;
+    children.push_back(&child);
+    return child;
+}
+
+std::shared_ptr<FieldTree> FieldTree::create() { return std::make_shared<FieldTree>(); }
+
+FieldTree::FieldTree() : arena_(initial_.data(), initial_.size()), nodes_(&arena_) { nodes_.reserve(64); }
+
+FieldTree::~FieldTree() {
+    // The arena frees the memory; the nodes' own members still need destroying.
+    for (EdidField* n : nodes_) n->~EdidField();
+}
+
+EdidField& FieldTree::make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
+                           std::span<const std::uint8_t> raw) {
+    std::pmr::polymorphic_allocator<EdidField> alloc(&arena_);
+    EdidField* node = alloc.allocate(1);
+    alloc.construct(node, name, byte_offset, byte_length, raw, this);
+    nodes_.push_back(node);
+    return *node;
+}
+
+FieldPtr FieldTree::root_handle() const {
+    const EdidField* r = root();
+    return r ? r->handle() : FieldPtr();
+}
+
+EdidData::EdidData(std::shared_ptr<Bytes> raw_, FieldPtr base, std::vector<FieldPtr> extensions)
+    : raw(std::move(raw_)), base_block(std::move(base)), extension_blocks(std::move(extensions)) {}
+
+std::vector<const EdidField*> EdidData::all_fields_flat() const {
+    std::vector<const EdidField*> out;
+    out.reserve(256);
+    if (base_block) base_block->collect_leaves(out);
+    for (const auto& ext : extension_blocks)
+        if (ext) ext->collect_leaves(out);
+    return out;
+}
+
+const EdidField* EdidData::field_at_offset(long long offset) const {
+    if (offset < 0) return nullptr;
+    const auto off = static_cast<std::size_t>(offset);
+    for (const EdidField* f : all_fields_flat())
+        if (f->byte_offset <= off && off < f->byte_offset + f->byte_length) return f;
+    return nullptr;
+}
+
+bool EdidData::owns(const EdidField& field) const {
+    const FieldTree* t = field.tree();
+    if (base_block && base_block->tree() == t) return true;
+    return std::any_of(extension_blocks.begin(), extension_blocks.end(),
+                       [t](const FieldPtr& e) { return e && e->tree() == t; });
+}
+
+bool EdidData::update_field(const EdidField& edid_field, const std::string& new_value_str) {
+    if (!edid_field.encoder) return false;
+    Bytes bytes;
+    try {
+        bytes = edid_field.encoder(new_value_str);
+    } catch (...) {
+        return false;
+    }
+    if (bytes.size() != edid_field.byte_length) return false;
+    if (!raw || edid_field.byte_offset > raw->size() || raw->size() - edid_field.byte_offset < bytes.size())
+        return false;
+    std::copy(bytes.begin(), bytes.end(), raw->begin() + static_cast<std::ptrdiff_t>(edid_field.byte_offset));
+    recalculate_checksum(edid_field.byte_offset / 128);
+    return true;
+}
+
+void EdidData::recalculate_checksum(std::size_t block_index) {
+    if (!raw) return;
+    const std::size_t start = 128 * block_index;
+    if (block_index > raw->size() / 128 || start + 128 > raw->size()) return;
+    const auto first = raw->begin() + static_cast<std::ptrdiff_t>(start);
+    const unsigned sum = std::accumulate(first, first + 127, 0u) % 256u;
+    (*raw)[start + 127] = static_cast<std::uint8_t>((256u - sum) % 256u);
+}
+
+bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start) {
+    if (block_start >= data.size()) return true;
+    const std::size_t end = std::min(data.size(), block_start + 128);
+    unsigned sum = 0;
+    for (std::size_t i = block_start; i < end; ++i) sum += data[i];
+    return sum % 256u == 0;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,146 @@
+#pragma once
+// The field tree and the loaded document.
+//
+// Ownership: every node of one parse of one block lives in a FieldTree, which
+// owns an arena and all its nodes. A FieldPtr is a shared_ptr that aliases the
+// tree's owner, so whoever holds any node (a queued view event, say) keeps the
+// whole tree alive, parents included. `parent` and `children` are plain
+// non-owning pointers inside that tree.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "field_value.h"
+
+namespace vantrel {
+
+// An encoder's refusal of the user's text; what() is the encoder's own
+// message where it has one.
+class InvalidValue : public std::invalid_argument {
+public:
+    explicit InvalidValue(const std::string& message = "invalid value") : std::invalid_argument(message) {}
+};
+
+using Encoder = std::function<Bytes(const std::string&)>;
+
+class FieldTree;
+struct EdidField;
+using FieldPtr = std::shared_ptr<const EdidField>;
+
+struct EdidField {
+    using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
+
+    EdidField(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
+              std::span<const std::uint8_t> raw_bytes, const FieldTree* tree, allocator_type alloc);
+
+    std::pmr::string name;
+    std::size_t byte_offset;
+    std::size_t byte_length;
+    std::pmr::vector<std::uint8_t> raw_bytes;
+    Value value;
+    std::pmr::string display_value;
+    std::pmr::string description;
+    bool editable = true;
+    std::pmr::vector<EdidField*> children;
+    Encoder encoder;
+    const EdidField* parent = nullptr;
+
+    bool is_leaf() const { return children.empty(); }
+    bool can_edit() const { return editable && static_cast<bool>(encoder); }
+
+    // Depth-first, left to right; a leaf gives itself.
+    std::vector<const EdidField*> all_leaves() const;
+    void collect_leaves(std::vector<const EdidField*>& out) const;
+
+    // A handle that keeps this node's whole tree alive.
+    FieldPtr handle() const;
+    const FieldTree* tree() const { return tree_; }
+
+    // Appends `child`, which must belong to the same tree, and links it back.
+    EdidField& add(EdidField& child);
+
+    // Formats straight into the arena-backed strings.
+    template <class... A>
+    void set_display(fmt::format_string<A...> f, A&&... args) {
+        display_value.clear();
+        fmt::format_to(std::back_inserter(display_value), f, std::forward<A>(args)...);
+    }
+    template <class... A>
+    void set_description(fmt::format_string<A...> f, A&&... args) {
+        description.clear();
+        fmt::format_to(std::back_inserter(description), f, std::forward<A>(args)...);
+    }
+
+private:
+    const FieldTree* tree_;
+};
+
+// One parse of one block: an arena and the nodes built in it.
+class FieldTree : public std::enable_shared_from_this<FieldTree> {
+public:
+    static std::shared_ptr<FieldTree> create();
+    FieldTree();
+    ~FieldTree();
+    FieldTree(const FieldTree&) = delete;
+    FieldTree& operator=(const FieldTree&) = delete;
+
+    // A new node with a copy of `raw` as its raw bytes; editable defaults to true.
+    EdidField& make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
+                    std::span<const std::uint8_t> raw);
+
+    // The first node made is the root.
+    EdidField* root() const { return nodes_.empty() ? nullptr : nodes_.front(); }
+    FieldPtr root_handle() const;
+    std::size_t node_count() const { return nodes_.size(); }
+
+private:
+    alignas(std::max_align_t) std::array<std::byte, 24 * 1024> initial_;
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::vector<EdidField*> nodes_;
+};
+
+// The loaded document: one buffer, shared with the next document after a
+// reload, and one tree per parsed block.
+class EdidData {
+public:
+    EdidData(std::shared_ptr<Bytes> raw, FieldPtr base_block, std::vector<FieldPtr> extension_blocks = {});
+
+    std::shared_ptr<Bytes> raw;
+    FieldPtr base_block;
+    std::vector<FieldPtr> extension_blocks;
+
+    // Leaves of the base tree, then of each extension tree in order.
+    std::vector<const EdidField*> all_fields_flat() const;
+    // First leaf whose range covers `offset`, or nullptr.
+    const EdidField* field_at_offset(long long offset) const;
+    // True when `field` is a node of one of this document's trees.
+    bool owns(const EdidField& field) const;
+
+    // Writes the encoder's bytes for `new_value_str`; false, with the buffer
+    // untouched, on a missing encoder, any encoder failure or a wrong length.
+    bool update_field(const EdidField& edid_field, const std::string& new_value_str);
+    // Makes block `block_index` sum to 0 mod 256; a block not present in full is left alone.
+    void recalculate_checksum(std::size_t block_index = 0);
+
+    // Structural edits of a CTA-861 block; false leaves the buffer byte-for-byte unchanged.
+    bool insert_svd(const EdidField& vdb_field, int vic, bool native = false);
+    bool delete_svd(const EdidField& svd_field);
+    bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);
+    bool delete_dtd(const EdidField& dtd_field);
+};
+
+// Sum of a block's 128 bytes (or of the bytes present) is 0 mod 256.
+bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start);
+
+}  // namespace vantrel

@@ -1,0 +1,72 @@
+#pragma once
+// The decoded value of a field: nothing, a flag, an integer, a real, a text,
+// a list of texts, a byte string, or a record of named values in the
+// decoder's own key order.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vantrel {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RecordEntry;
+// Keys are fixed by the decoders, so they are views of string literals.
+using Record = std::vector<RecordEntry>;
+
+enum class ValueKind { nothing, boolean, integer, real, text, text_list, byte_string, record };
+
+class Value {
+public:
+    Value() = default;
+    Value(bool b) : v_(b) {}
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+    Value(I i) : v_(static_cast<std::int64_t>(i)) {}
+    Value(double d) : v_(d) {}
+    Value(std::string s) : v_(std::move(s)) {}
+    Value(const char* s) : v_(std::string(s)) {}
+    Value(std::vector<std::string> l) : v_(std::move(l)) {}
+    Value(Bytes b) : v_(std::move(b)) {}
+    Value(Record r);
+
+    ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
+    bool is_nothing() const { return kind() == ValueKind::nothing; }
+
+    // Each accessor requires the matching kind (std::bad_variant_access otherwise).
+    bool as_bool() const { return std::get<bool>(v_); }
+    std::int64_t as_int() const { return std::get<std::int64_t>(v_); }
+    double as_real() const { return std::get<double>(v_); }
+    const std::string& as_text() const { return std::get<std::string>(v_); }
+    const std::vector<std::string>& as_text_list() const { return std::get<std::vector<std::string>>(v_); }
+    const Bytes& as_bytes() const { return std::get<Bytes>(v_); }
+    const Record& as_record() const { return std::get<Record>(v_); }
+
+    // Record lookup; nullptr when this is not a record or the key is absent.
+    const Value* find(std::string_view key) const;
+    // Lookups with a default, for readers of records (the summary line reads
+    // h_active, v_active, refresh_hz and interlaced this way). An integer
+    // reads as a real where a real is asked for.
+    std::int64_t get_int(std::string_view key, std::int64_t fallback) const;
+    double get_real(std::string_view key, double fallback) const;
+    bool get_bool(std::string_view key, bool fallback) const;
+
+    bool is_nonempty_record() const;
+
+    friend bool operator==(const Value&, const Value&);
+
+private:
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<std::string>, Bytes, Record> v_;
+};
+
+struct RecordEntry {
+    std::string_view key;
+    Value value;
+    friend bool operator==(const RecordEntry&, const RecordEntry&) = default;
+};
+
+}  // namespace vantrel

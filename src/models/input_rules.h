@@ -1,0 +1,57 @@
+#pragma once
+// How bytes get in: routing a file by its extension, reading text hex dumps
+// and XML BLOCK elements, and parsing hex text. Pure rules, shared by the
+// window and vantrel-cli; every message is the user's text, word for word.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "field_value.h"
+
+namespace vantrel {
+
+enum class InputFormat { binary, text_hex, xml };
+
+// The last path component's extension from its last dot, in lower case;
+// leading dots of the name do not start one (".edid" has none).
+std::string file_extension(std::string_view path);
+InputFormat route_by_extension(std::string_view path);
+// The last path component.
+std::string file_name_of(std::string_view path);
+
+// A refusal with the program's own message.
+struct InputError {
+    std::string message;
+};
+using InputResult = std::variant<Bytes, InputError>;
+
+inline constexpr std::string_view MSG_FILE_TOO_SMALL = "File is too small to be a valid EDID (< 128 bytes).";
+inline constexpr std::string_view MSG_NO_XML_BLOCKS =
+    "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format.";
+
+// Splits at LF, CR, CR LF, VT, FF, 1C-1E, U+0085, U+2028, U+2029 and keeps
+// only the hex lines ("00 FF FF ..."), joined by single blanks; the text
+// unchanged when it has none.
+std::string filter_text_dump(std::string_view text);
+bool contains_hex_digit(std::string_view text);
+// Joins the hex content of every <BLOCKn>hex</BLOCKm> element in file order;
+// nullopt when there is none.
+std::optional<std::string> scan_xml_blocks(std::string_view text);
+// Hex text to bytes, or the exact message of the first rule it breaks.
+InputResult parse_hex_text(std::string_view hex_str);
+
+// The whole load of a file's bytes by its routing: binary (refused under 128
+// bytes), text hex (falls back to binary without any hex digit) or XML.
+InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes);
+
+// Reads a whole file; throws std::runtime_error with the system's reason.
+Bytes read_file_bytes(const std::string& path);
+// Writes through a temporary file beside `path`, renamed over it, so a failed
+// save leaves an existing file as it was; throws std::runtime_error.
+void write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace vantrel

@@ -1,0 +1,46 @@
+#pragma once
+// Small text rules shared by the codecs and the input readers: Unicode white
+// space, trimming, UTF-8 decoding with replacement, and reading the numbers a
+// user types.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vantrel::text {
+
+// Unicode white space: ASCII 09-0D, 1C-1F, 20, and U+0085, U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_space(char32_t c);
+bool is_hex_digit(char32_t c);  // ASCII 0-9, a-f, A-F only
+int hex_value(char32_t c);      // -1 when not a hex digit
+
+// Decodes one UTF-8 code point at `pos`; invalid sequences give U+FFFD and
+// advance by the length of their maximal valid prefix (at least one byte).
+char32_t decode_utf8(std::string_view s, std::size_t& pos);
+void append_utf8(std::string& out, char32_t c);
+
+// Removes Unicode white space at both ends of UTF-8 text.
+std::string_view trim(std::string_view s);
+
+// Reads bytes as UTF-8 text: invalid sequences become U+FFFD; CR LF and a
+// lone CR become LF. A byte-order mark stays.
+std::string decode_text_file(std::span<const std::uint8_t> bytes);
+
+// A decimal integer as users type it: surrounding white space, an optional
+// sign, then one or more ASCII digits and nothing else. Magnitudes beyond the
+// 64-bit range saturate, so range checks still see them as out of range.
+std::optional<std::int64_t> parse_decimal(std::string_view s);
+
+// "0x"/"0X" followed by one or more hex digits (after trimming); saturates like parse_decimal.
+std::optional<std::int64_t> parse_prefixed_hex(std::string_view s);
+
+// A finite decimal real: optional sign, digits with optional fraction and
+// optional exponent; infinities and not-a-number are refused.
+std::optional<double> parse_real(std::string_view s);
+
+std::string to_upper_ascii(std::string_view s);
+
+}  // namespace vantrel::text
