@@ -1,0 +1,78 @@
+#pragma once
+// Fixtures for the core tests: small EDIDs built from bytes, and the real corpus.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "field_value.h"
+
+namespace vantrel::testing {
+
+inline void fix_checksum(Bytes& b, std::size_t block) {
+    const std::size_t s = block * 128;
+    const unsigned sum = std::accumulate(b.begin() + static_cast<std::ptrdiff_t>(s),
+                                         b.begin() + static_cast<std::ptrdiff_t>(s + 127), 0u);
+    b[s + 127] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+}
+
+// A 128-byte base block with the header, EDID 1.4 and a right checksum; every other byte 0.
+inline Bytes make_base_block() {
+    Bytes b(128, 0);
+    const std::uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::copy(std::begin(header), std::end(header), b.begin());
+    b[18] = 1;
+    b[19] = 4;
+    fix_checksum(b, 0);
+    return b;
+}
+
+// Writes `bytes` at `offset` and fixes the checksum of that block.
+inline void put(Bytes& b, std::size_t offset, std::initializer_list<std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
+    fix_checksum(b, offset / 128);
+}
+
+// A CTA-861 block (tag 02, revision 3) with DTD offset `d` and the given
+// data block bytes from block byte 4; the rest zero, checksum right.
+inline Bytes make_cta_block(std::uint8_t d, std::initializer_list<std::uint8_t> data_blocks = {}) {
+    Bytes b(128, 0);
+    b[0] = 0x02;
+    b[1] = 0x03;
+    b[2] = d;
+    std::copy(data_blocks.begin(), data_blocks.end(), b.begin() + 4);
+    fix_checksum(b, 0);
+    return b;
+}
+
+// A base block announcing `blocks.size()` extensions, followed by them.
+inline Bytes make_edid(const std::vector<Bytes>& blocks = {}) {
+    Bytes b = make_base_block();
+    b[126] = static_cast<std::uint8_t>(blocks.size());
+    fix_checksum(b, 0);
+    for (const Bytes& x : blocks) b.insert(b.end(), x.begin(), x.end());
+    return b;
+}
+
+inline std::filesystem::path corpus_dir() { return VANTREL_CORPUS_DIR; }
+
+inline std::vector<std::filesystem::path> corpus_files() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(corpus_dir()))
+        if (e.path().extension() == ".bin") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+inline Bytes read_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace vantrel::testing
