@@ -1,0 +1,86 @@
+#pragma once
+// The main window: owns the one current document and both views, loads
+// every input into the document, and applies the views' edit events.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <wx/dnd.h>
+
+#include "edid_model.h"
+#include "field_tree.h"
+#include "hex_viewer.h"
+#include "view_events.h"
+#include "vantrel_gui.h"
+
+class Vantrel_Frame : public VantrelFrame {
+public:
+    explicit Vantrel_Frame(wxWindow* parent = nullptr);
+
+    // --- the document
+    void _load_edid(std::shared_ptr<vantrel::Bytes> raw);
+    void _reload_edid();
+    void _open_file_by_path(const std::string& path);
+    void _open_binary_file(const std::string& path);
+    void _open_text_hex_file(const std::string& path);
+    void _open_xml_file(const std::string& path);
+    // True when the bytes were handed to the document load.
+    bool _parse_hex_input(const std::string& hex_str);
+
+    // Read access for tests.
+    const std::optional<vantrel::EdidData>& document() const { return edid_data; }
+    HexViewerPanel* hex() const { return hex_viewer; }
+    FieldTreePanel* tree() const { return field_tree; }
+    wxTextCtrl* summary_text() const { return m_summaryText; }
+    wxSplitterWindow* splitter() const { return m_splitter; }
+    wxString status_text(int field) const;
+
+    // --- actions (public so tests can run them as the menus do)
+    void _on_open(wxCommandEvent& event);
+    void _on_save(wxCommandEvent& event);
+    void _on_paste_hex(wxCommandEvent& event);
+    void _on_about(wxCommandEvent& event);
+    void _on_help(wxCommandEvent& event);
+    void _on_exit(wxCommandEvent& event);
+    void _on_char_hook(wxKeyEvent& event);
+
+    // --- selection sync and edit handlers, bound at the splitter
+    void _on_hex_selection(HexByteSelectedEvent& event);
+    void _on_tree_selection(FieldSelectedEvent& event);
+    void _on_hex_byte_edited(HexByteEditedEvent& event);
+    void _on_field_edited(FieldEditedEvent& event);
+    void _on_svd_add(SvdAddRequestEvent& event);
+    void _on_svd_delete(SvdDeleteRequestEvent& event);
+    void _on_dtd_add(DtdAddRequestEvent& event);
+    void _on_dtd_delete(DtdDeleteRequestEvent& event);
+
+    static constexpr std::array<std::uint8_t, 8> _EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+    std::string name;
+    std::string version;
+
+protected:
+    void OnOpen(wxCommandEvent& event) override { _on_open(event); }
+    void OnSave(wxCommandEvent& event) override { _on_save(event); }
+    void OnExit(wxCommandEvent& event) override { _on_exit(event); }
+    void OnAbout(wxCommandEvent& event) override { _on_about(event); }
+
+private:
+    void _register_drop_targets();
+
+    std::optional<vantrel::EdidData> edid_data;
+    HexViewerPanel* hex_viewer = nullptr;
+    FieldTreePanel* field_tree = nullptr;
+};
+
+class EdidFileDropTarget : public wxFileDropTarget {
+public:
+    explicit EdidFileDropTarget(Vantrel_Frame* frame) : frame_(frame) {}
+    bool OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& filenames) override;
+
+private:
+    Vantrel_Frame* frame_;
+};

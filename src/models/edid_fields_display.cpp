@@ -1,0 +1,135 @@
+// Basic display parameters (bytes 20-24) and chromaticity (bytes 25-34).
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "bit_utils.h"
+#include "edid_fields.h"
+#include "text_rules.h"
+
+namespace vantrel {
+
+Decoded decode_video_input(ByteSpan data, int edid_revision) {
+    static constexpr std::array<std::string_view, 4> SIGNAL_LEVELS = {"+0.7/-0.3 V", "+0.714/-0.286 V",
+                                                                      "+1.0/-0.4 V", "+0.7/0 V"};
+    const unsigned b = data[0];
+    if (bit(b, 7)) {
+        if (edid_revision >= 4 && bits(b, 6, 0) != 0) {
+            const std::string_view depth = DIGITAL_BIT_DEPTHS[bits(b, 6, 4)];
+            const unsigned code = bits(b, 3, 0);
+            const std::string_view interface = code < DIGITAL_INTERFACES.size() ? DIGITAL_INTERFACES[code] : "Unknown";
+            return {Value(Record{{"digital", true}, {"bit_depth", std::string(depth)}, {"interface", std::string(interface)}}),
+                    fmt::format("Digital, {}, {}", depth, interface)};
+        }
+        if (edid_revision < 4 && bit(b, 0))
+            return {Value(Record{{"digital", true}, {"dfp_compatible", true}}), "Digital (DFP 1.x compatible)"};
+        return {Value(Record{{"digital", true}}), "Digital"};
+    }
+    const std::string_view level = SIGNAL_LEVELS[bits(b, 6, 5)];
+    return {Value(Record{{"digital", false},
+                         {"signal_level", std::string(level)},
+                         {"blank_to_black", bit(b, 4)},
+                         {"separate_sync", bit(b, 3)},
+                         {"composite_sync", bit(b, 2)},
+                         {"sync_on_green", bit(b, 1)},
+                         {"vsync_serrated", bit(b, 0)}}),
+            fmt::format("Analog, {}", level)};
+}
+
+Decoded decode_screen_size(ByteSpan data) {
+    const int h = data[0], v = data[1];
+    if (h == 0 && v == 0) return {Value(Record{{"h_cm", 0}, {"v_cm", 0}}), "Not specified"};
+    // One side 0: the other holds an aspect ratio instead of a size.
+    if (v == 0) {
+        const double ratio = (h + 99) / 100.0;
+        return {Value(Record{{"aspect_landscape", ratio}}), fmt::format("Aspect ratio {:.2f} (landscape)", ratio)};
+    }
+    if (h == 0) {
+        const double ratio = 100.0 / (v + 99);
+        return {Value(Record{{"aspect_portrait", ratio}}), fmt::format("Aspect ratio {:.2f} (portrait)", ratio)};
+    }
+    return {Value(Record{{"h_cm", h}, {"v_cm", v}}), fmt::format("{} cm x {} cm", h, v)};
+}
+
+Bytes encode_screen_size(const std::string& text) {
+    const std::string_view t = text::trim(text);
+    const std::size_t x = t.find('x');
+    if (x == std::string_view::npos || t.find('x', x + 1) != std::string_view::npos)
+        throw InvalidValue("Format: HxV (e.g. 60x34)");
+    const auto read_side = [](std::string_view piece) -> std::uint8_t {
+        // Drop every "cm" in one left-to-right pass, so "ccmm" leaves "cm".
+        std::string digits;
+        for (std::size_t i = 0; i < piece.size();) {
+            if (piece.substr(i, 2) == "cm") {
+                i += 2;
+            } else {
+                digits.push_back(piece[i++]);
+            }
+        }
+        const std::optional<std::int64_t> v = text::parse_decimal(digits);
+        if (!v || *v < 0 || *v > 255) throw InvalidValue();
+        return static_cast<std::uint8_t>(*v);
+    };
+    return Bytes{read_side(t.substr(0, x)), read_side(t.substr(x + 1))};
+}
+
+Decoded decode_gamma(ByteSpan data) {
+    if (data[0] == 0xFF) return {Value(0.0), "Stored in extension block"};
+    const double gamma = (data[0] + 100) / 100.0;
+    return {Value(gamma), fmt::format("{:.2f}", gamma)};
+}
+
+Bytes encode_gamma(const std::string& text) {
+    const std::optional<double> gamma = text::parse_real(text);
+    if (!gamma) throw InvalidValue();
+    // Truncated, not rounded: 2.3 * 100 is just below 230 and stores 129.
+    const double stored = std::trunc(*gamma * 100.0) - 100.0;
+    if (!(stored >= 0.0 && stored <= 255.0)) throw InvalidValue("Gamma must be 1.00-3.55");
+    return Bytes{static_cast<std::uint8_t>(stored)};
+}
+
+Decoded decode_feature_support(ByteSpan data) {
+    const unsigned b = data[0];
+    std::string display = "DPMS: ";
+    const std::size_t prefix = display.size();
+    const auto mode = [&](bool set, std::string_view name) {
+        if (!set) return;
+        if (display.size() > prefix) display += ", ";
+        display += name;
+    };
+    mode(bit(b, 7), "Standby");
+    mode(bit(b, 6), "Suspend");
+    mode(bit(b, 5), "Active-Off");
+    if (display.size() == prefix) display += "None";
+    return {Value(Record{{"dpms_standby", bit(b, 7)},
+                         {"dpms_suspend", bit(b, 6)},
+                         {"dpms_active_off", bit(b, 5)},
+                         {"display_type", static_cast<int>(bits(b, 4, 3))},
+                         {"srgb_default", bit(b, 2)},
+                         {"preferred_timing", bit(b, 1)},
+                         {"continuous_frequency", bit(b, 0)}}),
+            std::move(display)};
+}
+
+Decoded decode_chromaticity(ByteSpan data) {
+    // Bytes 0 and 1 carry the two low bits of each coordinate, bytes 2 to 9 the eight high bits.
+    std::array<double, 8> c{};
+    for (unsigned i = 0; i < 8; ++i) {
+        const unsigned low = bits(data[i / 4], 7 - 2 * (i % 4), 6 - 2 * (i % 4));
+        c[i] = static_cast<double>(data[2 + i] * 4u + low) / 1024.0;
+    }
+    return {Value(Record{{"red_x", c[0]},
+                         {"red_y", c[1]},
+                         {"green_x", c[2]},
+                         {"green_y", c[3]},
+                         {"blue_x", c[4]},
+                         {"blue_y", c[5]},
+                         {"white_x", c[6]},
+                         {"white_y", c[7]}}),
+            fmt::format("R({:.3f},{:.3f}) G({:.3f},{:.3f}) B({:.3f},{:.3f}) W({:.3f},{:.3f})", c[0], c[1], c[2], c[3],
+                        c[4], c[5], c[6], c[7])};
+}
+
+}  // namespace vantrel

@@ -1,0 +1,40 @@
+#include "view_events.h"
+
+wxDEFINE_EVENT(EVT_HEX_BYTE_SELECTED, HexByteSelectedEvent);
+wxDEFINE_EVENT(EVT_FIELD_SELECTED, FieldSelectedEvent);
+wxDEFINE_EVENT(EVT_FIELD_EDITED, FieldEditedEvent);
+wxDEFINE_EVENT(EVT_HEX_BYTE_EDITED, HexByteEditedEvent);
+wxDEFINE_EVENT(EVT_SVD_ADD_REQUEST, SvdAddRequestEvent);
+wxDEFINE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
+wxDEFINE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
+wxDEFINE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
+
+HexByteSelectedEvent::HexByteSelectedEvent(long offset_, long length_)
+    : wxCommandEvent(EVT_HEX_BYTE_SELECTED), offset(offset_), length(length_) {}
+
+FieldSelectedEvent::FieldSelectedEvent(long offset_, long length_, vantrel::FieldPtr field_)
+    : wxCommandEvent(EVT_FIELD_SELECTED), offset(offset_), length(length_), field(std::move(field_)) {}
+
+FieldEditedEvent::FieldEditedEvent(vantrel::FieldPtr field_, std::string new_value_)
+    : wxCommandEvent(EVT_FIELD_EDITED), field(std::move(field_)), new_value(std::move(new_value_)) {}
+
+HexByteEditedEvent::HexByteEditedEvent(long offset_, int new_byte_)
+    : wxCommandEvent(EVT_HEX_BYTE_EDITED), offset(offset_), new_byte(new_byte_) {}
+
+SvdAddRequestEvent::SvdAddRequestEvent(vantrel::FieldPtr vdb_field_)
+    : wxCommandEvent(EVT_SVD_ADD_REQUEST), vdb_field(std::move(vdb_field_)) {}
+
+SvdDeleteRequestEvent::SvdDeleteRequestEvent(vantrel::FieldPtr svd_field_)
+    : wxCommandEvent(EVT_SVD_DELETE_REQUEST), svd_field(std::move(svd_field_)) {}
+
+DtdAddRequestEvent::DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vantrel::Bytes dtd_bytes_)
+    : wxCommandEvent(EVT_DTD_ADD_REQUEST), dtd_parent_field(std::move(dtd_parent_field_)), dtd_bytes(std::move(dtd_bytes_)) {}
+
+DtdDeleteRequestEvent::DtdDeleteRequestEvent(vantrel::FieldPtr dtd_field_)
+    : wxCommandEvent(EVT_DTD_DELETE_REQUEST), dtd_field(std::move(dtd_field_)) {}
+
+void post_view_event(wxWindow* panel, wxCommandEvent* event) {
+    event->SetId(panel->GetId());
+    event->SetEventObject(panel);
+    wxQueueEvent(panel->GetParent(), event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The eight events by which the views report to the main window. A view
+// queues them on its parent; they climb to the splitter, where the main
+// window binds them. The nodes they carry are FieldPtr handles, which keep
+// their whole tree alive until the event has been handled, even across a
+// reload.
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/event.h>
+#include <wx/window.h>
+
+#include "edid_model.h"
+
+class HexByteSelectedEvent : public wxCommandEvent {
+public:
+    HexByteSelectedEvent(long offset_, long length_);
+    wxEvent* Clone() const override { return new HexByteSelectedEvent(*this); }
+    long offset;
+    long length;
+};
+
+class FieldSelectedEvent : public wxCommandEvent {
+public:
+    FieldSelectedEvent(long offset_, long length_, vantrel::FieldPtr field_);
+    wxEvent* Clone() const override { return new FieldSelectedEvent(*this); }
+    long offset;
+    long length;
+    vantrel::FieldPtr field;
+};
+
+class FieldEditedEvent : public wxCommandEvent {
+public:
+    FieldEditedEvent(vantrel::FieldPtr field_, std::string new_value_);
+    wxEvent* Clone() const override { return new FieldEditedEvent(*this); }
+    vantrel::FieldPtr field;
+    std::string new_value;  // UTF-8
+};
+
+class HexByteEditedEvent : public wxCommandEvent {
+public:
+    HexByteEditedEvent(long offset_, int new_byte_);
+    wxEvent* Clone() const override { return new HexByteEditedEvent(*this); }
+    long offset;
+    int new_byte;
+};
+
+class SvdAddRequestEvent : public wxCommandEvent {
+public:
+    explicit SvdAddRequestEvent(vantrel::FieldPtr vdb_field_);
+    wxEvent* Clone() const override { return new SvdAddRequestEvent(*this); }
+    vantrel::FieldPtr vdb_field;
+};
+
+class SvdDeleteRequestEvent : public wxCommandEvent {
+public:
+    explicit SvdDeleteRequestEvent(vantrel::FieldPtr svd_field_);
+    wxEvent* Clone() const override { return new SvdDeleteRequestEvent(*this); }
+    vantrel::FieldPtr svd_field;
+};
+
+class DtdAddRequestEvent : public wxCommandEvent {
+public:
+    DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vantrel::Bytes dtd_bytes_);
+    wxEvent* Clone() const override { return new DtdAddRequestEvent(*this); }
+    vantrel::FieldPtr dtd_parent_field;
+    vantrel::Bytes dtd_bytes;
+};
+
+class DtdDeleteRequestEvent : public wxCommandEvent {
+public:
+    explicit DtdDeleteRequestEvent(vantrel::FieldPtr dtd_field_);
+    wxEvent* Clone() const override { return new DtdDeleteRequestEvent(*this); }
+    vantrel::FieldPtr dtd_field;
+};
+
+wxDECLARE_EVENT(EVT_HEX_BYTE_SELECTED, HexByteSelectedEvent);
+wxDECLARE_EVENT(EVT_FIELD_SELECTED, FieldSelectedEvent);
+wxDECLARE_EVENT(EVT_FIELD_EDITED, FieldEditedEvent);
+wxDECLARE_EVENT(EVT_HEX_BYTE_EDITED, HexByteEditedEvent);
+wxDECLARE_EVENT(EVT_SVD_ADD_REQUEST, SvdAddRequestEvent);
+wxDECLARE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
+wxDECLARE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
+wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
+
+// Sets the event's id and object to the posting panel and queues it on the
+// panel's parent; never processed synchronously.
+void post_view_event(wxWindow* panel, wxCommandEvent* event);
+
+// UTF-8 core text to and from the toolkit's strings.
+inline wxString to_wx(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
+inline std::string from_wx(const wxString& s) {
+    const wxScopedCharBuffer b = s.utf8_str();
+    return std::string(b.data(), b.length());
+}
