@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 SAMPLE ?= samples/office27-dp.bin
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps configure build run test bench test-sanitize fuzz install clean
+.PHONY: all deps configure build run test bench test-sanitize fuzz fuzz-run install clean
 
 all: build
 
@@ -32,6 +32,21 @@ test-sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 $(XVFB) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# libFuzzer targets with ASan and UBSan; `make fuzz-run FUZZ_SECONDS=600` runs each one.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = fuzz_load fuzz_edits fuzz_text
+fuzz:
+	@scripts/install-deps.sh fuzz
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_GUI=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz-run: fuzz
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  build-fuzz/fuzz/$$t build-fuzz/corpus/$$t fuzz/seeds/$$t -max_total_time=$(FUZZ_SECONDS) \
+	    -max_len=4096 -timeout=10 -artifact_prefix=build-fuzz/$$t- -print_final_stats=1 2>&1 | tail -n 12 || exit 1; \
+	done
 
 install: build
 	cmake --install $(BUILD)
