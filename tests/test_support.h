@@ -76,3 +76,54 @@ inline Bytes read_bytes(const std::filesystem::path& p) {
 }
 
 }  // namespace vantrel::testing
+
+// ---- Running a built program (vantrel-cli) ----------------------------------
+
+#include <cerrno>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vantrel::testing {
+
+struct CommandResult {
+    int exit_code = -1;  // -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs `argv` (argv[0] is the program's path) with stdout and stderr captured
+// in files, so neither stream can block the other.
+inline CommandResult run_command(const std::vector<std::string>& argv) {
+    namespace fs = std::filesystem;
+    std::string dir_template = (fs::temp_directory_path() / "vantrel-run-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(dir_template.data());
+    const std::string out_path = (dir / "out").string(), err_path = (dir / "err").string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    CommandResult r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const Bytes out = read_bytes(out_path), err = read_bytes(err_path);
+    r.out.assign(out.begin(), out.end());
+    r.err.assign(err.begin(), err.end());
+    fs::remove_all(dir);
+    return r;
+}
+
+}  // namespace vantrel::testing

@@ -33,6 +33,9 @@ inline constexpr std::string_view MSG_FILE_TOO_SMALL = "File is too small to be 
 inline constexpr std::string_view MSG_NO_XML_BLOCKS =
     "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format.";
 
+// One line of a dump, trimmed: two hex digits, then one or more groups of
+// white space and two hex digits, nothing else ("00 FF FF").
+bool is_hex_line(std::string_view line);
 // Splits at LF, CR, CR LF, VT, FF, 1C-1E, U+0085, U+2028, U+2029 and keeps
 // only the hex lines ("00 FF FF ..."), joined by single blanks; the text
 // unchanged when it has none.

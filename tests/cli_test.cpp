@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::testing;
+using ::testing::HasSubstr;
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SEP = "  \u2022  ";
+const std::string OFFICE_SUMMARY = "OFFICE 27" + SEP + "by ABC (0x1234 (4660))" + SEP + "2560x1440p @ 60.0 Hz" + SEP +
+                                   "Digital, 8 bits per color, DisplayPort" + SEP + "60 cm x 34 cm" + SEP +
+                                   "Mfr. 2021" + SEP + "EDID 1.4" + SEP + "+ CTA-861";
+
+CommandResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), VANTREL_CLI_PATH);
+    return run_command(args);
+}
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(s.substr(start, nl - start));
+    if (start < s.size()) out.push_back(s.substr(start));
+    return out;
+}
+
+// Depth-first search of a JSON node list for the first node of that name.
+const Json* find_node(const Json& nodes, std::string_view name) {
+    for (const Json& n : nodes) {
+        if (n["name"] == name) return &n;
+        if (const Json* found = find_node(n["children"], name)) return found;
+    }
+    return nullptr;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "vantrel-cli-XXXXXX").string();
+        dir_ = ::mkdtemp(templ.data());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string file(const std::string& name, const Bytes& content) const {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        return p.string();
+    }
+    static std::string sample(const char* name) { return (fs::path(VANTREL_SAMPLES_DIR) / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(Cli, HelpGoesToStdout) {
+    for (const char* flag : {"--help", "-h"}) {
+        const CommandResult r = cli({flag});
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_THAT(r.out, HasSubstr("vantrel-cli dump [--json] FILE..."));
+        EXPECT_THAT(r.out, HasSubstr("Exit status"));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Cli, UsageErrorsExitTwoWithUsageOnStderr) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"dump"}, {"dump", "--json"}, {"dump", "--yaml", "a.bin"}, {"list", "a.bin"}};
+    for (const auto& args : cases) {
+        const CommandResult r = cli(args);
+        EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
+        EXPECT_THAT(r.err, HasSubstr("Usage: vantrel-cli dump [--json] FILE..."));
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(Cli, TextDumpShowsSummaryStatusAndTree) {
+    const CommandResult r = cli({"dump", sample("office27-dp.bin")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], OFFICE_SUMMARY);
+    EXPECT_EQ(lines[1], "256 bytes, 1 extension(s)");
+    EXPECT_EQ(lines[2], "Checksum: Valid");
+    EXPECT_EQ(lines[3], "EDID Base Block  [0x0000-0x007F]");
+    EXPECT_THAT(lines, ::testing::Contains("  Manufacturer ID: ABC  [0x0008-0x0009]"));
+    EXPECT_THAT(lines, ::testing::Contains("CTA-861 Extension Block  [0x0080-0x00FF]"));
+    EXPECT_THAT(lines, ::testing::Contains("  Checksum: 0xC5 (Valid)  [0x00FF-0x00FF]"));
+}
+
+TEST_F(Cli, FailuresGoToStderrAndTheOthersStillPrint) {
+    const std::string small = file("small.bin", Bytes(100, 0));
+    const std::string missing = (dir_ / "missing.bin").string();
+    const std::string bad_hex = file("bad.txt", Bytes{'0', '0', ':', 'F', 'F'});
+    const std::string folder = (dir_ / "folder.bin").string();
+    fs::create_directory(folder);
+    const std::string crt = sample("crt-analog-13.bin"), text = sample("office27-dp.txt");
+
+    const CommandResult r = cli({"dump", small, crt, missing, bad_hex, folder, text});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, small + ": File is too small to be a valid EDID (< 128 bytes).\n" + missing +
+                         ": Error reading file:\nNo such file or directory\n" + bad_hex +
+                         ": Invalid hex data. Only hex characters (0-9, A-F) are accepted.\n" + folder +
+                         ": Error reading file:\nIs a directory\n");
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "== " + crt + " ==");
+    EXPECT_THAT(lines, ::testing::Contains("== " + text + " =="));
+    EXPECT_THAT(lines, ::testing::Contains(OFFICE_SUMMARY));
+    EXPECT_THAT(lines, ::testing::Contains("128 bytes, 0 extension(s)"));
+}
+
+TEST_F(Cli, JsonHoldsOneObjectPerLoadedFile) {
+    Bytes broken = read_bytes(sample("crt-analog-13.bin"));
+    broken[20] ^= 1;
+    const CommandResult r =
+        cli({"dump", "--json", sample("office27-dp.xml"), file("tiny.bin", Bytes(5, 0)), file("broken.bin", broken)});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.err, HasSubstr("tiny.bin: File is too small"));
+    const Json all = Json::parse(r.out);
+    ASSERT_TRUE(all.is_array());
+    ASSERT_EQ(all.size(), 2u);
+
+    const Json& office = all[0];
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : office.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "bytes", "extension_count", "checksum", "summary", "blocks"}));
+    EXPECT_EQ(office["file"], sample("office27-dp.xml"));
+    EXPECT_EQ(office["bytes"], 256);
+    EXPECT_EQ(office["extension_count"], 1);
+    EXPECT_EQ(office["checksum"], "Valid");
+    EXPECT_EQ(office["summary"], OFFICE_SUMMARY);
+    ASSERT_EQ(office["blocks"].size(), 2u);
+    EXPECT_EQ(all[1]["checksum"], "INVALID");
+
+    const Json& root = office["blocks"][0];
+    keys.clear();
+    for (const auto& [k, v] : root.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "offset", "length", "display", "description", "editable", "value",
+                                              "children"}));
+    EXPECT_EQ(root["value"], nullptr);
+    EXPECT_EQ(root["editable"], false);  // no encoder, whatever its flag says
+
+    const Json* mfr = find_node(office["blocks"], "Manufacturer ID");
+    ASSERT_NE(mfr, nullptr);
+    EXPECT_EQ(*mfr, Json::parse(R"({"name":"Manufacturer ID","offset":8,"length":2,"display":"ABC",)"
+                                R"("description":"Three-letter manufacturer code using compressed ASCII (ISA PNP ID). )"
+                                R"(Each letter is encoded as 5 bits (A=1, B=2, ...).","editable":true,"value":"ABC",)"
+                                R"("children":[]})"));
+    EXPECT_EQ((*find_node(office["blocks"], "Product Code"))["value"], 4660);
+    EXPECT_EQ((*find_node(office["blocks"], "Header"))["value"], true);
+    EXPECT_EQ((*find_node(office["blocks"], "Screen Size"))["value"].dump(), R"({"h_cm":60,"v_cm":34})");
+    const Json& dtd = (*find_node(office["blocks"], "Extension DTD 1"))["value"];
+    EXPECT_EQ(dtd["h_active"], 1920);
+    EXPECT_EQ(dtd["refresh_hz"], 60.0);
+    EXPECT_EQ(dtd.begin().key(), "pixel_clock_khz");
+}
+
+TEST_F(Cli, ByteStringsAndControlCharactersSurvive) {
+    Bytes raw = make_base_block();
+    // Slot 1: Established Timings III payload; slot 2: a monitor name with terminal escapes.
+    put(raw, 54, {0, 0, 0, 0xF7, 0, 0x0A, 0x1B, 0xFF});
+    put(raw, 72, {0, 0, 0, 0xFC, 0, 'A', 0x1B, '[', '2', 'J', 0x07, 0xC3, 'B', '\n', ' ', ' ', ' ', ' '});
+    // A file name that is not valid UTF-8 must not break the JSON either.
+    const std::string path = file("escapes\xFF.bin", raw);
+
+    const CommandResult text = cli({"dump", path});
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("Monitor Name: A\\x1B[2J\\x07\uFFFDB  [0x0048-0x0059]"));
+    EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
+
+    const CommandResult json = cli({"dump", "--json", path});
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const Json dumped = Json::parse(json.out);
+    EXPECT_EQ(dumped[0]["file"], (dir_ / "escapes\uFFFD.bin").string());
+    const Json blocks = dumped[0]["blocks"];
+    EXPECT_EQ((*find_node(blocks, "Monitor Name"))["value"],
+              "A\x1B[2J\x07\uFFFD"
+              "B");
+    EXPECT_EQ((*find_node(blocks, "Established Timings III"))["value"], "0A 1B FF 00 00 00 00 00 00 00 00 00 00");
+}
+
+}  // namespace
