@@ -1,9 +1,386 @@
-// Placeholder until the hex viewer lands.
 #include "hex_viewer.h"
 
-HexViewerPanel::HexViewerPanel(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxWANTS_CHARS) {}
-void HexViewerPanel::set_data(const vantrel::Bytes& data) { _data = data; Refresh(); }
-void HexViewerPanel::highlight_bytes(long offset, long length) { _highlight_offset = offset; _highlight_length = length; }
-void HexViewerPanel::clear_highlight() { _highlight_offset = -1; _highlight_length = 0; }
-std::pair<long, long> HexViewerPanel::get_selection() const { return {-1, 0}; }
-long HexViewerPanel::_byte_index_from_pos(const wxPoint&) const { return -1; }
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include <fmt/format.h>
+#include <wx/bitmap.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/fontenum.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include "text_rules.h"
+#include "view_events.h"
+
+namespace vantrel {
+
+namespace {
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+}
+
+char hex_view_char(std::uint8_t b) { return b >= 32 && b <= 126 ? static_cast<char>(b) : '.'; }
+
+std::string hex_view_text(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    if (bytes.empty()) return out;
+    out.resize(bytes.size() * 3 - 1, ' ');
+    char* p = out.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i, p += 3) {
+        p[0] = HEX_DIGITS[bytes[i] >> 4];
+        p[1] = HEX_DIGITS[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+std::optional<std::uint8_t> parse_hex_byte(std::string_view text) {
+    const std::string_view t = text::trim(text);
+    if (t.empty() || t.size() > 2) return std::nullopt;
+    int value = 0;
+    for (char ch : t) {
+        const int digit = text::hex_value(static_cast<unsigned char>(ch));
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace vantrel
+
+namespace {
+
+// Floor division for a positive divisor, so that points just above the first
+// row land on row -1 rather than row 0.
+long floor_div(long a, long b) {
+    const long q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+int clamp_to_int(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// Plain text for the clipboard, served straight from its ASCII bytes. The
+// copy of a large buffer runs to three characters a byte; widening that into
+// a wxString (and converting it back to UTF-8 on every request, as the
+// toolkit's text object does) costs seconds and gigabytes on big files.
+class AsciiTextData : public wxDataObject {
+public:
+    explicit AsciiTextData(std::string text) : _text(std::move(text)) {}
+
+    wxDataFormat GetPreferredFormat(Direction = Get) const override { return _formats()[0]; }
+    size_t GetFormatCount(Direction dir = Get) const override { return dir == Get ? _formats().size() : 0; }
+    void GetAllFormats(wxDataFormat* formats, Direction dir = Get) const override {
+        if (dir != Get) return;
+        for (const wxDataFormat& f : _formats()) *formats++ = f;
+    }
+    size_t GetDataSize(const wxDataFormat&) const override { return _text.size(); }
+    bool GetDataHere(const wxDataFormat&, void* buf) const override {
+        std::copy(_text.begin(), _text.end(), static_cast<char*>(buf));
+        return true;
+    }
+
+private:
+    static const std::vector<wxDataFormat>& _formats() {
+        // ASCII is valid in every text format offered: on GTK the Unicode
+        // text format is UTF-8; elsewhere the system derives it from wxDF_TEXT.
+#ifdef __WXGTK__
+        static const std::vector<wxDataFormat> formats{wxDataFormat(wxDF_UNICODETEXT), wxDataFormat(wxDF_TEXT)};
+#else
+        static const std::vector<wxDataFormat> formats{wxDataFormat(wxDF_TEXT)};
+#endif
+        return formats;
+    }
+    std::string _text;
+};
+
+}  // namespace
+
+HexViewerPanel::HexViewerPanel(wxWindow* parent) {
+    // Set before Create so that no background erase is ever scheduled.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxWANTS_CHARS);
+
+    if (wxFontEnumerator::IsValidFacename("Consolas"))
+        _font = wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Consolas");
+    else
+        _font = wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+
+    {
+        wxBitmap scratch(1, 1);
+        wxMemoryDC dc(scratch);
+        dc.SetFont(_font);
+        wxCoord w = 0, h = 0;
+        dc.GetTextExtent("0", &w, &h);
+        _char_w = std::max(1, w);
+        _char_h = std::max(1, h);
+        // Longer than a row, so that a fractional advance shows as drift.
+        wxString probe;
+        for (int k = 0; k < 4; ++k) probe += "0123456789ABCDEF .~W|i";
+        _whole_runs = dc.GetTextExtent(probe).x == static_cast<int>(probe.length()) * _char_w;
+    }
+    _line_height = _char_h + 2;
+
+    SetScrollRate(0, _line_height);
+    _update_virtual_size();
+
+    Bind(wxEVT_PAINT, &HexViewerPanel::_on_paint, this);
+    Bind(wxEVT_LEFT_DOWN, &HexViewerPanel::_on_left_down, this);
+    Bind(wxEVT_LEFT_UP, &HexViewerPanel::_on_left_up, this);
+    Bind(wxEVT_LEFT_DCLICK, &HexViewerPanel::_on_left_dclick, this);
+    Bind(wxEVT_MOTION, &HexViewerPanel::_on_motion, this);
+    Bind(wxEVT_SIZE, &HexViewerPanel::_on_size, this);
+    Bind(wxEVT_CONTEXT_MENU, &HexViewerPanel::_on_context_menu, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &HexViewerPanel::_on_capture_lost, this);
+}
+
+void HexViewerPanel::set_data(const vantrel::Bytes& data) {
+    _data = data;
+    _sel_start = -1;
+    _sel_end = -1;
+    _update_virtual_size();
+    Refresh();
+}
+
+void HexViewerPanel::highlight_bytes(long offset, long length) {
+    _highlight_offset = offset;
+    _highlight_length = length;
+    if (offset >= 0) Scroll(-1, clamp_to_int(offset / BYTES_PER_ROW));
+    Refresh();
+}
+
+void HexViewerPanel::clear_highlight() {
+    _highlight_offset = -1;
+    _highlight_length = 0;
+    Refresh();
+}
+
+std::pair<long, long> HexViewerPanel::get_selection() const {
+    if (_sel_start < 0) return {-1, 0};
+    const long low = std::min(_sel_start, _sel_end);
+    const long high = std::max(_sel_start, _sel_end);
+    return {low, high - low + 1};
+}
+
+long HexViewerPanel::_byte_index_from_pos(const wxPoint& pos) const {
+    const wxPoint u = CalcUnscrolledPosition(pos);
+    const long row = floor_div(u.y, _line_height);
+    if (row < 0) return -1;
+    const long dx = static_cast<long>(u.x) - static_cast<long>(HEX_START) * _char_w;
+    if (dx < 0) return -1;
+    const long column = dx / (3L * _char_w);
+    if (column >= BYTES_PER_ROW) return -1;
+    const long index = row * BYTES_PER_ROW + column;
+    if (index >= static_cast<long>(_data.size())) return -1;
+    return index;
+}
+
+bool HexViewerPanel::SendAutoScrollEvents(wxScrollWinEvent&) const { return false; }
+
+int HexViewerPanel::_calc_row_width() const { return ROW_CELLS * _char_w; }
+
+void HexViewerPanel::_update_virtual_size() {
+    const long long rows = std::max<long long>(1, (static_cast<long long>(_data.size()) + BYTES_PER_ROW - 1) / BYTES_PER_ROW);
+    // Beyond 2^31 pixels the toolkit's int coordinates overflow; such a
+    // buffer is shown as far as they reach.
+    const long long max_rows = INT_MAX / _line_height - 1;
+    SetVirtualSize(_calc_row_width(), clamp_to_int((std::min(rows, max_rows) + 1) * _line_height));
+}
+
+void HexViewerPanel::_on_paint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    PrepareDC(dc);
+    dc.SetBackground(wxBrush(_bg_color));
+    dc.Clear();
+    dc.SetFont(_font);
+
+    if (_data.empty()) {
+        dc.SetTextForeground(_offset_color);
+        dc.DrawText("No data loaded. Use File > Open or File > Paste Hex.", _char_w, _char_h);
+        return;
+    }
+
+    int first_row = 0;
+    GetViewStart(nullptr, &first_row);
+    const long visible_rows = GetClientSize().y / _line_height + 2;
+    const long n = static_cast<long>(_data.size());
+    const long rows = (n + BYTES_PER_ROW - 1) / BYTES_PER_ROW;
+    const long end_row = std::min(static_cast<long>(first_row) + visible_rows, rows);
+    long low = -1, high = -1;
+    if (_sel_start >= 0) {
+        low = std::min(_sel_start, _sel_end);
+        high = std::max(_sel_start, _sel_end);
+    }
+
+    const wxPen separator_pen(_separator_color, 1);
+    const wxBrush sel_brush(_sel_color);
+    const wxBrush highlight_brush(_highlight_color);
+    const int cw = _char_w;
+    const int lh = _line_height;
+
+    // A byte's look: 0 plain, 1 highlighted, 2 selected (the selection wins).
+    auto look_of = [&](long i) {
+        if (low <= i && i <= high) return 2;
+        if (_highlight_offset >= 0 && i >= _highlight_offset && i - _highlight_offset < _highlight_length) return 1;
+        return 0;
+    };
+    std::string hex_run, char_run;
+
+    for (long r = first_row; r < end_row; ++r) {
+        const int y = clamp_to_int(static_cast<long long>(r) * lh);
+        dc.SetTextForeground(_offset_color);
+        dc.DrawText(wxString::FromAscii(fmt::format("{:08X}", r * BYTES_PER_ROW).c_str()), 0, y);
+        dc.SetPen(separator_pen);
+        dc.DrawLine(FIRST_SEPARATOR * cw, y, FIRST_SEPARATOR * cw, y + lh);
+
+        const long row_start = r * BYTES_PER_ROW;
+        const int count = static_cast<int>(std::min<long>(BYTES_PER_ROW, n - row_start));
+        int looks[BYTES_PER_ROW];
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        for (int c = 0; c < count; ++c) {
+            looks[c] = look_of(row_start + c);
+            if (looks[c] == 0) continue;
+            dc.SetBrush(looks[c] == 2 ? sel_brush : highlight_brush);
+            dc.DrawRectangle((HEX_START + 3 * c) * cw, y, 2 * cw, lh);
+            dc.DrawRectangle((CHAR_START + c) * cw, y, cw, lh);
+        }
+
+        // Text goes out in runs of bytes that share a colour; one byte a
+        // run where the font's advance is not exactly one cell.
+        for (int c = 0; c < count;) {
+            const bool selected = looks[c] == 2;
+            int end = c + 1;
+            if (_whole_runs)
+                while (end < count && (looks[end] == 2) == selected) ++end;
+            hex_run.clear();
+            char_run.clear();
+            for (int k = c; k < end; ++k) {
+                const std::uint8_t b = _data[static_cast<std::size_t>(row_start + k)];
+                if (k > c) hex_run.push_back(' ');
+                hex_run.push_back(vantrel::HEX_DIGITS[b >> 4]);
+                hex_run.push_back(vantrel::HEX_DIGITS[b & 0x0F]);
+                char_run.push_back(vantrel::hex_view_char(b));
+            }
+            dc.SetTextForeground(selected ? _sel_text_color : _text_color);
+            dc.DrawText(wxString::FromAscii(hex_run.c_str()), (HEX_START + 3 * c) * cw, y);
+            dc.SetTextForeground(selected ? _sel_text_color : _ascii_color);
+            dc.DrawText(wxString::FromAscii(char_run.c_str()), (CHAR_START + c) * cw, y);
+            c = end;
+        }
+        dc.SetPen(separator_pen);
+        dc.DrawLine(SECOND_SEPARATOR * cw, y, SECOND_SEPARATOR * cw, y + lh);
+    }
+}
+
+void HexViewerPanel::_on_left_down(wxMouseEvent& event) {
+    event.Skip();  // keep the toolkit's focus handling
+    const long index = _byte_index_from_pos(event.GetPosition());
+    if (index < 0) return;
+    _sel_start = _sel_end = index;
+    _selecting = true;
+    if (!HasCapture()) CaptureMouse();
+    Refresh();
+}
+
+void HexViewerPanel::_on_motion(wxMouseEvent& event) {
+    if (!_selecting || !event.LeftIsDown()) return;
+    const long index = _byte_index_from_pos(event.GetPosition());
+    if (index < 0 || index == _sel_end) return;
+    _sel_end = index;
+    Refresh();
+}
+
+void HexViewerPanel::_on_left_up(wxMouseEvent& event) {
+    if (!_selecting) return;
+    _selecting = false;
+    if (HasCapture()) ReleaseMouse();
+    const long index = _byte_index_from_pos(event.GetPosition());
+    if (index >= 0) _sel_end = index;
+    Refresh();
+    _post_selection();
+}
+
+void HexViewerPanel::_on_capture_lost(wxMouseCaptureLostEvent&) {
+    // Something else took the pointer in mid-drag. The drag ends there and
+    // is reported like a release, so that the tree follows the selection
+    // left on screen.
+    if (!_selecting) return;
+    _selecting = false;
+    if (HasCapture()) ReleaseMouse();
+    Refresh();
+    _post_selection();
+}
+
+void HexViewerPanel::_post_selection() {
+    const auto [offset, length] = get_selection();
+    if (offset >= 0) post_view_event(this, new HexByteSelectedEvent(offset, length));
+}
+
+void HexViewerPanel::_on_left_dclick(wxMouseEvent& event) {
+    // The second press of a double-click started a drag on the byte that the
+    // first click already reported; end it quietly before the editor opens.
+    if (_selecting) {
+        _selecting = false;
+        if (HasCapture()) ReleaseMouse();
+    }
+    const long index = _byte_index_from_pos(event.GetPosition());
+    if (index < 0) return;
+    _edit_byte(index);
+}
+
+void HexViewerPanel::_edit_byte(long index) {
+    const std::uint8_t current = _data[static_cast<std::size_t>(index)];
+    std::string entered;
+    {
+        wxTextEntryDialog dialog(this,
+                                 to_wx(fmt::format("Edit byte at offset 0x{:04X}:\nEnter a hex value (00-FF).", index)),
+                                 to_wx(fmt::format("Edit Byte 0x{:04X}", index)), to_wx(fmt::format("{:02X}", current)));
+        if (dialog.ShowModal() != wxID_OK) return;
+        entered = from_wx(dialog.GetValue());
+    }
+    const auto value = vantrel::parse_hex_byte(entered);
+    if (!value) {
+        wxMessageBox("Invalid hex value. Enter 1-2 hex characters (00-FF).", "Error", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    if (*value != current) post_view_event(this, new HexByteEditedEvent(index, *value));
+}
+
+void HexViewerPanel::_on_context_menu(wxContextMenuEvent&) {
+    const wxWindowID copy_id = NewControlId();
+    const wxWindowID paste_id = NewControlId();
+    int chosen = wxID_NONE;
+    {
+        wxMenu menu;
+        menu.Append(copy_id, "Copy Hex");
+        menu.Enable(copy_id, !_data.empty());
+        menu.AppendSeparator();
+        menu.Append(paste_id, "Paste Hex");
+        chosen = GetPopupMenuSelectionFromUser(menu);  // at the pointer
+    }
+    if (chosen == copy_id) {
+        _copy_hex();
+    } else if (chosen == paste_id) {
+        if (wxWindow* top = wxGetTopLevelParent(this)) wxQueueEvent(top, new wxCommandEvent(wxEVT_MENU, wxID_PASTE));
+    }
+    UnreserveControlId(copy_id);
+    UnreserveControlId(paste_id);
+}
+
+void HexViewerPanel::_copy_hex() const {
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new AsciiTextData(vantrel::hex_view_text(_data)));
+    wxTheClipboard->Close();
+}
+
+void HexViewerPanel::_on_size(wxSizeEvent& event) {
+    _update_virtual_size();
+    Refresh();
+    event.Skip();
+}

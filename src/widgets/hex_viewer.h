@@ -3,14 +3,30 @@
 // hex area and character column. Reports selections and byte edits through
 // view events; never changes its own bytes.
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/scrolwin.h>
 
 #include "field_value.h"
 
 inline constexpr int BYTES_PER_ROW = 16;
 inline constexpr int OFFSET_WIDTH = 8;
+
+namespace vantrel {
+// The character column's glyph for a byte: printable ASCII as itself, else '.'.
+char hex_view_char(std::uint8_t b);
+// "00 FF 0A": two upper-case digits a byte, single blanks between, none at the end.
+std::string hex_view_text(std::span<const std::uint8_t> bytes);
+// The byte editor's input: one or two hex digits after trimming white space.
+std::optional<std::uint8_t> parse_hex_byte(std::string_view text);
+}  // namespace vantrel
 
 class HexViewerPanel : public wxScrolledWindow {
 public:
@@ -32,8 +48,33 @@ public:
     // Byte under a point in window coordinates, or -1.
     long _byte_index_from_pos(const wxPoint& pos) const;
 
+protected:
+    // The view never scrolls by itself while the pointer is dragged outside.
+    bool SendAutoScrollEvents(wxScrollWinEvent& event) const override;
+
 private:
-    // (the implementation adds its handlers and helpers here)
+    // Cell positions within a row.
+    static constexpr int HEX_START = OFFSET_WIDTH + 2;                       // 10
+    static constexpr int FIRST_SEPARATOR = OFFSET_WIDTH + 1;                 // 9
+    static constexpr int SECOND_SEPARATOR = HEX_START + BYTES_PER_ROW * 3;   // 58
+    static constexpr int CHAR_START = SECOND_SEPARATOR + 1;                  // 59
+    static constexpr int ROW_CELLS = OFFSET_WIDTH + 2 + BYTES_PER_ROW * 3 + 2 + BYTES_PER_ROW + 2;  // 78
+
+    void _on_paint(wxPaintEvent& event);
+    void _on_left_down(wxMouseEvent& event);
+    void _on_left_up(wxMouseEvent& event);
+    void _on_left_dclick(wxMouseEvent& event);
+    void _on_motion(wxMouseEvent& event);
+    void _on_size(wxSizeEvent& event);
+    void _on_context_menu(wxContextMenuEvent& event);
+    void _on_capture_lost(wxMouseCaptureLostEvent& event);
+
+    int _calc_row_width() const;  // pixels
+    void _update_virtual_size();
+    void _post_selection();
+    void _edit_byte(long index);
+    void _copy_hex() const;
+
     vantrel::Bytes _data;
     long _highlight_offset = -1;
     long _highlight_length = 0;
@@ -44,4 +85,14 @@ private:
     int _char_w = 0;
     int _char_h = 0;
     int _line_height = 0;
+    bool _whole_runs = false;  // the font advances exactly one cell a character
+
+    wxColour _bg_color{255, 255, 255};
+    wxColour _text_color{0, 0, 0};
+    wxColour _offset_color{128, 128, 128};
+    wxColour _ascii_color{100, 100, 160};
+    wxColour _highlight_color{173, 216, 230};
+    wxColour _sel_color{100, 149, 237};
+    wxColour _sel_text_color{255, 255, 255};
+    wxColour _separator_color{220, 220, 220};
 };
