@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -31,16 +32,41 @@ struct AudioFormat {
     int code;
     std::string_view name;
 };
+// Audio format codes 1 to 15 (bits 6-3 of a short audio descriptor's first byte).
 extern const std::array<AudioFormat, 15> AUDIO_FORMATS;
-extern const std::array<std::string_view, 7> SPEAKER_NAMES;
+// The format's name, or empty when the code is not in the table.
+std::string_view audio_format_name(int code);
+
+// One named bit of a flags byte.
+struct BitName {
+    std::uint8_t mask;
+    std::string_view name;
+};
+// Speaker positions by bit of the speaker allocation byte, in bit order.
+extern const std::array<BitName, 7> SPEAKER_NAMES;
 
 struct ExtendedTag {
     int tag;
     std::string_view name;
 };
 extern const std::array<ExtendedTag, 16> EXTENDED_TAGS;
+// The block name of an extended tag, or empty when the tag is not in the table.
+std::string_view extended_tag_name(int tag);
 
-// `data` is the whole buffer; the caller guarantees block_offset + 128 <= size.
+// `data` is the whole buffer; the caller guarantees block_offset + 128 <= size
+// (std::out_of_range otherwise). Never fails on the content of the block.
 FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t block_offset);
+
+// The descriptor area of a CTA block: 18-byte slots from the DTD offset in
+// byte 2 (from 4 when the offset is below 4), as long as a slot ends before
+// the checksum byte.
+inline constexpr std::size_t CTA_DTD_LENGTH = 18;
+inline constexpr std::size_t CTA_CHECKSUM_POS = 127;
+constexpr std::size_t cta_dtd_area_start(std::uint8_t dtd_offset) {
+    return dtd_offset < 4 ? 4 : dtd_offset;
+}
+// How many slots are in use: the count of slots before the first all-zero
+// slot, or of all slots when none is all zero. `block` is the block's 128 bytes.
+std::size_t cta_dtd_slots_in_use(std::span<const std::uint8_t> block);
 
 }  // namespace vantrel

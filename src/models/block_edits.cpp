@@ -1,0 +1,127 @@
+// Structural edits of a CTA-861 extension block: short video descriptors of a
+// video data block and detailed timing descriptors of the descriptor area.
+// The node only says where; everything else is read from the buffer, which
+// may have changed since the node's parse, so every position is checked
+// against the bytes before anything is written.
+#include <algorithm>
+#include <optional>
+
+#include "cta_parser.h"
+#include "edid_model.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t BLOCK_SIZE = 128;
+constexpr std::size_t LAST_DATA_POS = 126;  // the last byte before the checksum
+constexpr unsigned MAX_PAYLOAD = 31;
+
+// The start of the block that holds `offset`, when that block is present in full.
+std::optional<std::size_t> full_block_start(const Bytes* raw, std::size_t offset) {
+    if (!raw) return std::nullopt;
+    const std::size_t start = offset / BLOCK_SIZE * BLOCK_SIZE;
+    if (start > raw->size() || raw->size() - start < BLOCK_SIZE) return std::nullopt;
+    return start;
+}
+
+struct VideoBlock {
+    std::size_t header;  // position of the header byte in the block
+    unsigned length;     // payload length
+    std::size_t end;     // position just behind the last descriptor
+};
+
+// The data block whose header is at block position `h`, when it lies where
+// the collection walk would accept it: behind the four header bytes and
+// ending at or before both the DTD offset and the block's end.
+std::optional<VideoBlock> video_block_at(const std::uint8_t* block, std::size_t h) {
+    if (h < 4 || h >= BLOCK_SIZE) return std::nullopt;
+    const unsigned length = block[h] & 0x1Fu;
+    const std::size_t end = h + 1 + length;
+    if (end > std::min<std::size_t>(block[2], BLOCK_SIZE)) return std::nullopt;
+    return VideoBlock{h, length, end};
+}
+
+void set_payload_length(std::uint8_t& header, unsigned length) {
+    header = static_cast<std::uint8_t>((header & 0xE0u) | (length & 0x1Fu));
+}
+
+}  // namespace
+
+bool EdidData::insert_svd(const EdidField& vdb_field, int vic, bool native) {
+    const auto b = full_block_start(raw.get(), vdb_field.byte_offset);
+    if (!b) return false;
+    std::uint8_t* block = raw->data() + *b;
+    const auto vdb = video_block_at(block, vdb_field.byte_offset - *b);
+    if (!vdb || vdb->length >= MAX_PAYLOAD) return false;
+
+    // Room: the move gives up byte 126, so it must be a free zero byte.
+    const std::uint8_t d = block[2];
+    if (d > LAST_DATA_POS || block[LAST_DATA_POS] != 0) return false;
+    // A descriptor in the last slot ends at byte 126; its zero last byte is not room.
+    const std::size_t used = cta_dtd_slots_in_use(std::span<const std::uint8_t>(block, BLOCK_SIZE));
+    if (used > 0 && cta_dtd_area_start(d) + used * CTA_DTD_LENGTH == CTA_CHECKSUM_POS) return false;
+
+    const std::size_t p = vdb->end;  // at most d, so at most 126
+    std::copy_backward(block + p, block + LAST_DATA_POS, block + LAST_DATA_POS + 1);
+    block[p] = static_cast<std::uint8_t>((static_cast<unsigned>(vic) & 0x7Fu) | (native ? 0x80u : 0u));
+    set_payload_length(block[vdb->header], vdb->length + 1);
+    block[2] = static_cast<std::uint8_t>(d + 1);
+    recalculate_checksum(*b / BLOCK_SIZE);
+    return true;
+}
+
+bool EdidData::delete_svd(const EdidField& svd_field) {
+    if (!svd_field.parent) return false;
+    const auto b = full_block_start(raw.get(), svd_field.byte_offset);
+    if (!b || svd_field.parent->byte_offset / BLOCK_SIZE != *b / BLOCK_SIZE) return false;
+    std::uint8_t* block = raw->data() + *b;
+    const auto vdb = video_block_at(block, svd_field.parent->byte_offset - *b);
+    // A video data block keeps at least one descriptor.
+    if (!vdb || vdb->length <= 1) return false;
+    const std::size_t r = svd_field.byte_offset - *b;
+    if (r <= vdb->header || r >= vdb->end || r > LAST_DATA_POS) return false;
+
+    const std::uint8_t d = block[2];
+    std::copy(block + r + 1, block + LAST_DATA_POS + 1, block + r);
+    block[LAST_DATA_POS] = 0;
+    set_payload_length(block[vdb->header], vdb->length - 1);
+    block[2] = static_cast<std::uint8_t>(d - 1);
+    recalculate_checksum(*b / BLOCK_SIZE);
+    return true;
+}
+
+bool EdidData::insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes) {
+    if (dtd_bytes.size() != CTA_DTD_LENGTH) return false;
+    const auto b = full_block_start(raw.get(), dtd_parent_field.byte_offset);
+    if (!b) return false;
+    std::uint8_t* block = raw->data() + *b;
+    const std::uint8_t d = block[2];
+    // The first all-zero slot is the one where the parser's scan stops.
+    const std::size_t used = cta_dtd_slots_in_use(std::span<const std::uint8_t>(block, BLOCK_SIZE));
+    const std::size_t slot = cta_dtd_area_start(d) + used * CTA_DTD_LENGTH;
+    if (slot + CTA_DTD_LENGTH > CTA_CHECKSUM_POS) return false;
+
+    std::copy(dtd_bytes.begin(), dtd_bytes.end(), block + slot);
+    if (d == 0) block[2] = 4;
+    recalculate_checksum(*b / BLOCK_SIZE);
+    return true;
+}
+
+bool EdidData::delete_dtd(const EdidField& dtd_field) {
+    const auto b = full_block_start(raw.get(), dtd_field.byte_offset);
+    if (!b) return false;
+    std::uint8_t* block = raw->data() + *b;
+    const std::size_t r = dtd_field.byte_offset - *b;
+    // Only a slot of the current descriptor area: a stale node may point anywhere.
+    const std::size_t start = cta_dtd_area_start(block[2]);
+    if (r < start || (r - start) % CTA_DTD_LENGTH != 0 || r + CTA_DTD_LENGTH > CTA_CHECKSUM_POS) return false;
+
+    constexpr std::size_t LAST_SLOT = CTA_CHECKSUM_POS - CTA_DTD_LENGTH;  // 109
+    std::copy(block + r + CTA_DTD_LENGTH, block + CTA_CHECKSUM_POS, block + r);
+    std::fill(block + LAST_SLOT, block + CTA_CHECKSUM_POS, std::uint8_t{0});
+    recalculate_checksum(*b / BLOCK_SIZE);
+    return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,394 @@
+// CTA-861 data block collection: the walk over the data blocks and the
+// decoders of the video, audio, speaker allocation, vendor-specific and
+// extended-tag data blocks.
+#include "cta_data_blocks.h"
+
+namespace vantrel {
+
+using cta::append_flags;
+using cta::append_hex;
+using cta::make_fixed;
+using cta::make_fixed_fmt;
+
+namespace {
+
+using ByteSpan = std::span<const std::uint8_t>;
+
+// The payload length as far as `db` really holds it; the walk always passes
+// 1 + length bytes, so this only guards direct callers.
+std::size_t payload_length(ByteSpan db, int length) {
+    if (db.empty() || length <= 0) return 0;
+    return std::min(static_cast<std::size_t>(length), db.size() - 1);
+}
+
+// Short audio descriptor, second byte; bit 7 is reserved.
+constexpr std::array<BitName, 7> SAMPLE_RATES_KHZ = {{
+    {0x01, "32"},
+    {0x02, "44.1"},
+    {0x04, "48"},
+    {0x08, "88.2"},
+    {0x10, "96"},
+    {0x20, "176.4"},
+    {0x40, "192"},
+}};
+
+// Short audio descriptor, third byte of an LPCM entry.
+constexpr std::array<BitName, 3> LPCM_BIT_DEPTHS = {{{0x01, "16"}, {0x02, "20"}, {0x04, "24"}}};
+
+// HDMI 1.x vendor-specific block, payload byte 6; bits 2 and 1 are reserved.
+constexpr std::array<BitName, 6> HDMI_CAPABILITY_FLAGS = {{
+    {0x80, "AI supported"},
+    {0x40, "DC 48-bit"},
+    {0x20, "DC 36-bit"},
+    {0x10, "DC 30-bit"},
+    {0x08, "DC Y444"},
+    {0x01, "DVI Dual-Link"},
+}};
+
+// HDR static metadata block, payload byte 2; bits 4-7 are reserved.
+constexpr std::array<BitName, 4> EOTF_NAMES = {{
+    {0x01, "Traditional SDR (gamma)"},
+    {0x02, "Traditional HDR (gamma)"},
+    {0x04, "SMPTE ST 2084 (PQ / HDR10)"},
+    {0x08, "Hybrid Log-Gamma (HLG)"},
+}};
+
+// Colorimetry block, payload byte 2.
+constexpr std::array<BitName, 8> COLORIMETRY_NAMES = {{
+    {0x01, "xvYCC601"},
+    {0x02, "xvYCC709"},
+    {0x04, "sYCC601"},
+    {0x08, "opYCC601"},
+    {0x10, "opRGB"},
+    {0x20, "BT2020cYCC"},
+    {0x40, "BT2020YCC"},
+    {0x80, "BT2020RGB"},
+}};
+
+constexpr std::uint32_t OUI_HDMI_LICENSING = 0x000C03;
+constexpr std::uint32_t OUI_HDMI_FORUM = 0xC45DD8;
+
+constexpr int EXT_TAG_COLORIMETRY = 5;
+constexpr int EXT_TAG_HDR_STATIC = 6;
+constexpr int EXT_TAG_YCBCR420_VIDEO = 14;
+
+// A short text composed on the stack: the table's text, or the fallback
+// formatted from `code` when the table has none.
+class ShortText {
+public:
+    ShortText(std::string_view known, fmt::format_string<int> fallback, int code) {
+        if (!known.empty()) {
+            text_ = known;
+            return;
+        }
+        const auto r = fmt::format_to_n(buf_, sizeof buf_, fallback, int{code});
+        text_ = std::string_view(buf_, std::min(r.size, sizeof buf_));
+    }
+    ShortText(const ShortText&) = delete;
+    ShortText& operator=(const ShortText&) = delete;
+    std::string_view view() const { return text_; }
+
+private:
+    char buf_[32];
+    std::string_view text_;
+};
+
+// One-byte leaf at payload byte k of a data block.
+EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::size_t offset, std::size_t k,
+                        std::string_view name, std::string_view description) {
+    EdidField& f = make_fixed(tree, name, offset + k, 1, db.subspan(k, 1));
+    f.description.assign(description);
+    return parent.add(f);
+}
+
+EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
+    EdidField& node = make_fixed_fmt(tree, offset, db.size(), db, "Data Block (Tag {})", tag);
+    node.set_display("Tag {}, {} bytes", tag, length);
+    node.set_description("Unknown CTA data block with tag code {}.", tag);
+    return node;
+}
+
+}  // namespace
+
+void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offset, std::size_t start, std::size_t end,
+                        EdidField& parent) {
+    const std::size_t limit = std::min<std::size_t>(block.size(), 128);
+    std::size_t pos = start;
+    while (pos < end && pos < limit) {
+        const std::uint8_t header = block[pos];
+        const int tag = (header >> 5) & 0x07;
+        const int length = header & 0x1F;
+        const std::size_t next = pos + 1 + static_cast<std::size_t>(length);
+        // A block running past the DTD offset or the block's end ends the collection.
+        if (next > end || next > limit) break;
+        const ByteSpan db = block.subspan(pos, next - pos);
+        const std::size_t offset = block_offset + pos;
+        EdidField* node = nullptr;
+        switch (tag) {
+            case TAG_AUDIO:
+                node = &_parse_audio_data_block(tree, db, offset, length);
+                break;
+            case TAG_VIDEO:
+                node = &_parse_video_data_block(tree, db, offset, length);
+                break;
+            case TAG_VSDB:
+                node = &_parse_vsdb(tree, db, offset, length);
+                break;
+            case TAG_SPEAKER:
+                node = &_parse_speaker_data_block(tree, db, offset, length);
+                break;
+            case TAG_EXTENDED:
+                node = &_parse_extended_data_block(tree, db, offset, length);
+                break;
+            default:
+                node = &generic_data_block(tree, db, offset, tag, length);
+                break;
+        }
+        parent.add(*node);
+        pos = next;
+    }
+}
+
+// Video data block: one short video descriptor (VIC plus native flag) per byte.
+EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
+    const std::size_t n = payload_length(db, length);
+    EdidField& node = make_fixed(tree, "Video Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    node.set_display("{} SVD(s)", n);
+    node.description.assign(
+        "Short Video Descriptors (SVDs). Each byte identifies a supported video format by VIC (Video "
+        "Identification Code). Bit 7 indicates native resolution.");
+    for (std::size_t i = 1; i <= n; ++i) {
+        const int vic = db[i] & 0x7F;
+        const bool native = (db[i] & 0x80) != 0;
+        const ShortText desc(vic_description(vic), "VIC {}", vic);
+        EdidField& svd = make_fixed_fmt(tree, offset + i, 1, db.subspan(i, 1), "SVD {}", i);
+        svd.value = Value(vic);
+        svd.set_display("VIC {}: {}{}", vic, desc.view(), native ? " [Native]" : "");
+        svd.set_description("Video Identification Code {}. {}{}", vic, native ? "Native resolution. " : "",
+                            desc.view());
+        node.add(svd);
+    }
+    return node;
+}
+
+// Audio data block: 3-byte short audio descriptors; a partial last one is not shown.
+EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
+    const std::size_t n = payload_length(db, length);
+    const std::size_t sads = n / 3;
+    EdidField& node = make_fixed(tree, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    node.set_display("{} SAD(s)", sads);
+    node.description.assign(
+        "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel count, "
+        "sample rates, and bit depth or bitrate.");
+    for (std::size_t j = 1; j <= sads; ++j) {
+        const std::size_t k = 1 + 3 * (j - 1);
+        const std::uint8_t b0 = db[k], b1 = db[k + 1], b2 = db[k + 2];
+        const int code = (b0 >> 3) & 0x0F;
+        const int channels = (b0 & 0x07) + 1;
+        const ShortText format_name(audio_format_name(code), "Format {}", code);
+
+        EdidField& sad = make_fixed_fmt(tree, offset + k, 3, db.subspan(k, 3), "SAD {}: {}", j, format_name.view());
+        sad.value = Value(code);
+        auto& text = sad.display_value;
+        fmt::format_to(std::back_inserter(text), "{}, {}ch", format_name.view(), channels);
+        if ((b1 & 0x7F) != 0) {
+            text.append(", ");
+            append_flags(text, b1, SAMPLE_RATES_KHZ, "/");
+            text.append(" kHz");
+        }
+        if (code == 1) {
+            if ((b2 & 0x07) != 0) {
+                text.append(", ");
+                append_flags(text, b2, LPCM_BIT_DEPTHS, "/");
+                text.append("-bit");
+            }
+        } else if (code >= 2 && code <= 8) {
+            fmt::format_to(std::back_inserter(text), ", max {} kbps", b2 * 8);
+        }
+        sad.set_description("Audio format: {}. Channels: {}. Supported sample rates: ", format_name.view(), channels);
+        append_flags(sad.description, b1, SAMPLE_RATES_KHZ, ", ");
+        sad.description.append(" kHz.");
+        node.add(sad);
+    }
+    return node;
+}
+
+// Speaker allocation data block: one child per speaker position present.
+EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
+    const std::size_t n = payload_length(db, length);
+    EdidField& node =
+        make_fixed(tree, "Speaker Allocation Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    node.description.assign("Identifies which speaker positions are present in the system.");
+    const unsigned speakers = n >= 1 ? db[1] : 0u;
+    if (!append_flags(node.display_value, speakers, SPEAKER_NAMES, ", ")) node.display_value.assign("None");
+    for (const BitName& s : SPEAKER_NAMES) {
+        if ((speakers & s.mask) == 0) continue;
+        EdidField& f = make_fixed(tree, s.name, offset + 1, 1, db.subspan(1, 1));
+        f.value = Value(true);
+        f.display_value.assign("Present");
+        f.set_description("Speaker position: {}", s.name);
+        node.add(f);
+    }
+    return node;
+}
+
+// Vendor-specific data block: IEEE OUI, and for HDMI 1.x the physical
+// address, capability flags and TMDS clock limit.
+EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
+    const std::size_t n = payload_length(db, length);
+    const ByteSpan whole = db.first(std::min(db.size(), 1 + n));
+    if (n < 3) {
+        EdidField& node = make_fixed(tree, "Vendor-Specific Data Block", offset, 1 + n, whole);
+        node.display_value.assign("Too short");
+        node.description.assign("Vendor-Specific Data Block (malformed, < 3 bytes).");
+        return node;
+    }
+    // The OUI is stored least significant byte first.
+    const std::uint32_t oui = db[1] | (std::uint32_t{db[2]} << 8) | (std::uint32_t{db[3]} << 16);
+    const bool hdmi = oui == OUI_HDMI_LICENSING;
+    char vendor_buf[32];
+    std::string_view vendor;
+    if (hdmi) {
+        vendor = "HDMI Licensing (HDMI 1.x)";
+    } else if (oui == OUI_HDMI_FORUM) {
+        vendor = "HDMI Forum (HDMI 2.x)";
+    } else {
+        const auto r = fmt::format_to_n(vendor_buf, sizeof vendor_buf, "Unknown (OUI {:06X})", oui);
+        vendor = std::string_view(vendor_buf, std::min(r.size, sizeof vendor_buf));
+    }
+
+    EdidField& node = make_fixed_fmt(tree, offset, 1 + n, whole, "Vendor-Specific Data Block ({})", vendor);
+    node.display_value.assign(vendor);
+    node.set_description(
+        "Vendor-Specific Data Block. IEEE OUI: {:06X}. Contains vendor-specific capabilities and configuration.", oui);
+
+    EdidField& oui_leaf = make_fixed(tree, "IEEE OUI", offset + 1, 3, db.subspan(1, 3));
+    oui_leaf.value = Value(oui);
+    oui_leaf.set_display("0x{:06X} ({})", oui, vendor);
+    oui_leaf.description.assign("IEEE Organizationally Unique Identifier identifying the vendor.");
+    node.add(oui_leaf);
+
+    if (hdmi && n >= 5) {
+        EdidField& addr = make_fixed(tree, "CEC Physical Address", offset + 4, 2, db.subspan(4, 2));
+        addr.set_display("{}.{}.{}.{}", db[4] >> 4, db[4] & 0x0F, db[5] >> 4, db[5] & 0x0F);
+        addr.value = Value(std::string(std::string_view(addr.display_value)));
+        addr.description.assign("HDMI CEC physical address (A.B.C.D format).");
+        node.add(addr);
+        if (n >= 6) {
+            EdidField& caps = payload_leaf(tree, node, db, offset, 6, "HDMI Capabilities",
+                                           "HDMI sink capabilities: deep color modes, AI support.");
+            if (!append_flags(caps.display_value, db[6], HDMI_CAPABILITY_FLAGS, ", "))
+                caps.display_value.assign("None");
+        }
+        if (n >= 7) {
+            const int mhz = db[7] * 5;
+            EdidField& clock = payload_leaf(tree, node, db, offset, 7, "Max TMDS Clock",
+                                            "Maximum TMDS clock frequency supported (value * 5 MHz).");
+            clock.value = Value(mhz);
+            clock.set_display("{} MHz", mhz);
+        }
+    }
+
+    const std::size_t s = hdmi ? std::min<std::size_t>(8, 1 + n) : 4;
+    if (s < 1 + n) {
+        const ByteSpan rest = db.subspan(s, 1 + n - s);
+        EdidField& payload = make_fixed(tree, "Additional Payload", offset + s, rest.size(), rest);
+        append_hex(payload.display_value, rest);
+        payload.description.assign("Additional vendor-specific data bytes.");
+        node.add(payload);
+    }
+    return node;
+}
+
+// Data block with tag 7: named by the extended tag in its first payload byte.
+EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
+    const std::size_t n = payload_length(db, length);
+    if (n == 0) {
+        EdidField& node =
+            make_fixed(tree, "Extended Data Block (empty)", offset, 1, db.first(std::min<std::size_t>(db.size(), 1)));
+        node.display_value.assign("Empty");
+        node.description.assign("Extended Data Block with no payload.");
+        return node;
+    }
+    const int ext_tag = db[1];
+    const ShortText name(extended_tag_name(ext_tag), "Extended Tag {}", ext_tag);
+    EdidField& node = make_fixed(tree, name.view(), offset, 1 + n, db.first(1 + n));
+    node.display_value.assign(name.view());
+    node.set_description("Extended CTA Data Block. Extended tag: {} ({}).", ext_tag, name.view());
+
+    const int len = static_cast<int>(n);
+    if (ext_tag == EXT_TAG_HDR_STATIC && n >= 3) {
+        _parse_hdr_static(tree, db, offset, len, node);
+    } else if (ext_tag == EXT_TAG_COLORIMETRY && n >= 2) {
+        _parse_colorimetry(tree, db, offset, len, node);
+    } else if (ext_tag == EXT_TAG_YCBCR420_VIDEO) {
+        _parse_ycbcr420_vdb(tree, db, offset, len, node);
+    } else if (n >= 2) {
+        const ByteSpan rest = db.subspan(2, n - 1);
+        EdidField& payload = make_fixed(tree, "Payload", offset + 2, rest.size(), rest);
+        append_hex(payload.display_value, rest);
+        payload.set_description("Raw payload for {}.", name.view());
+        node.add(payload);
+    }
+    return node;
+}
+
+// HDR static metadata: supported EOTFs, descriptor types, luminance code values.
+void _parse_hdr_static(FieldTree& tree, ByteSpan db, std::size_t offset, int length, EdidField& parent) {
+    const std::size_t n = payload_length(db, length);
+    if (n < 3) return;
+    EdidField& eotf = payload_leaf(tree, parent, db, offset, 2, "Supported EOTFs",
+                                   "Electro-Optical Transfer Functions supported by the display.");
+    if (!append_flags(eotf.display_value, db[2], EOTF_NAMES, ", ")) eotf.display_value.assign("None");
+
+    EdidField& types = payload_leaf(tree, parent, db, offset, 3, "Static Metadata Descriptors",
+                                    "Supported static metadata descriptor types.");
+    types.display_value.assign((db[3] & 0x01) != 0 ? "Static Metadata Type 1" : "None");
+
+    struct Luminance {
+        std::size_t k;
+        std::string_view name;
+        std::string_view description;
+    };
+    static constexpr Luminance LUMINANCE[] = {
+        {4, "Max Luminance", "Desired content max luminance data (code value). Luminance = 50 * 2^(CV/32) cd/m2."},
+        {5, "Max Frame-Average Luminance", "Desired content max frame-average luminance (code value)."},
+        {6, "Min Luminance", "Desired content min luminance (code value)."},
+    };
+    for (const Luminance& l : LUMINANCE) {
+        if (n < l.k) break;
+        EdidField& f = payload_leaf(tree, parent, db, offset, l.k, l.name, l.description);
+        f.value = Value(db[l.k]);
+        f.set_display("Code value: {}", db[l.k]);
+    }
+}
+
+// Colorimetry: supported standards and the gamut metadata profile bit.
+void _parse_colorimetry(FieldTree& tree, ByteSpan db, std::size_t offset, int length, EdidField& parent) {
+    const std::size_t n = payload_length(db, length);
+    if (n < 2) return;
+    EdidField& standards =
+        payload_leaf(tree, parent, db, offset, 2, "Colorimetry Standards", "Supported colorimetry standards.");
+    if (!append_flags(standards.display_value, db[2], COLORIMETRY_NAMES, ", ")) standards.display_value.assign("None");
+    if (n >= 3) {
+        EdidField& gamut =
+            payload_leaf(tree, parent, db, offset, 3, "Gamut Metadata", "Additional gamut-related metadata profiles.");
+        gamut.display_value.assign((db[3] & 0x80) != 0 ? "DCI-P3" : "None");
+    }
+}
+
+// YCbCr 4:2:0 video data block: SVDs of formats that support only 4:2:0.
+void _parse_ycbcr420_vdb(FieldTree& tree, ByteSpan db, std::size_t offset, int length, EdidField& parent) {
+    const std::size_t n = payload_length(db, length);
+    for (std::size_t i = 2; i <= n; ++i) {
+        const int vic = db[i] & 0x7F;
+        const ShortText desc(vic_description(vic), "VIC {}", vic);
+        EdidField& f = make_fixed(tree, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
+        f.value = Value(vic);
+        f.set_display("VIC {}: {} (4:2:0 only)", vic, desc.view());
+        f.set_description("This video format supports only YCbCr 4:2:0 sampling. {}", desc.view());
+        parent.add(f);
+    }
+}
+
+}  // namespace vantrel

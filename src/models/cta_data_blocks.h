@@ -1,0 +1,85 @@
+#pragma once
+// Internals of the CTA-861 parser: the data block collection walk, the data
+// block decoders and the small node-building helpers they share.
+//
+// Every data block decoder takes the block's bytes (header byte, then the
+// payload: 1 + length bytes), the absolute offset of the header byte and the
+// payload length, and returns the block's node, built read-only in `tree`.
+// The caller links it under "Data Blocks".
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory_resource>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cta_parser.h"
+#include "edid_model.h"
+
+namespace vantrel {
+
+void _parse_data_blocks(FieldTree& tree, std::span<const std::uint8_t> block, std::size_t block_offset,
+                        std::size_t start, std::size_t end, EdidField& parent);
+
+EdidField& _parse_video_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
+EdidField& _parse_audio_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
+EdidField& _parse_speaker_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
+EdidField& _parse_vsdb(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
+EdidField& _parse_extended_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset,
+                                      int length);
+void _parse_hdr_static(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
+                       EdidField& parent);
+void _parse_colorimetry(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
+                        EdidField& parent);
+void _parse_ycbcr420_vdb(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
+                         EdidField& parent);
+
+namespace cta {
+
+// A read-only node: every CTA node but the root and the capabilities leaf.
+inline EdidField& make_fixed(FieldTree& tree, std::string_view name, std::size_t offset, std::size_t length,
+                             std::span<const std::uint8_t> raw) {
+    EdidField& f = tree.make(name, offset, length, raw);
+    f.editable = false;
+    return f;
+}
+
+// The same with a formatted name, composed on the stack.
+template <class... A>
+EdidField& make_fixed_fmt(FieldTree& tree, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
+                          fmt::format_string<A...> name, A&&... args) {
+    char buf[128];
+    const auto r = fmt::format_to_n(buf, sizeof buf, name, std::forward<A>(args)...);
+    return make_fixed(tree, std::string_view(buf, std::min(r.size, sizeof buf)), offset, length, raw);
+}
+
+// Appends the names of the bits set in `byte`, in table order, joined by
+// `sep`; false when none is set.
+template <class Str, class Table>
+bool append_flags(Str& out, unsigned byte, const Table& names, std::string_view sep) {
+    bool any = false;
+    for (const BitName& b : names) {
+        if ((byte & b.mask) == 0) continue;
+        if (any) out.append(sep);
+        out.append(b.name);
+        any = true;
+    }
+    return any;
+}
+
+// Two upper-case hex digits per byte, separated by single blanks.
+inline void append_hex(std::pmr::string& out, std::span<const std::uint8_t> bytes) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i) out.push_back(' ');
+        out.push_back(DIGITS[bytes[i] >> 4]);
+        out.push_back(DIGITS[bytes[i] & 0x0F]);
+    }
+}
+
+}  // namespace cta
+}  // namespace vantrel

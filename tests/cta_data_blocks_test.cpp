@@ -1,0 +1,376 @@
+#include "cta_data_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cta_parser.h"
+#include "test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+struct ChildExpect {
+    std::string_view name;
+    std::size_t pos;  // from the header byte
+    std::size_t length;
+    std::string_view display;
+    Value value;
+    const char* description = nullptr;  // checked when given
+};
+
+struct BlockCase {
+    const char* label;
+    Bytes bytes;  // header byte and payload
+    std::string_view name;
+    std::string_view display;
+    const char* description;  // checked when given
+    std::vector<ChildExpect> children;
+};
+
+class CtaDataBlock : public ::testing::TestWithParam<BlockCase> {};
+
+// Each case is the only data block of a CTA block, parsed as extension block 1.
+TEST_P(CtaDataBlock, DecodesIntoNodes) {
+    const BlockCase& c = GetParam();
+    Bytes block = make_cta_block(static_cast<std::uint8_t>(4 + c.bytes.size()));
+    std::copy(c.bytes.begin(), c.bytes.end(), block.begin() + 4);
+    fix_checksum(block, 0);
+    const Bytes edid = make_edid({block});
+    const FieldPtr root = parse_cta_extension(edid, 128);
+    const EdidField* group = nullptr;
+    for (const EdidField* n : root->children)
+        if (n->name == "Data Blocks") group = n;
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->children.size(), 1u);
+
+    const EdidField& node = *group->children[0];
+    constexpr std::size_t HEADER = 132;
+    EXPECT_EQ(node.name, c.name);
+    EXPECT_EQ(node.display_value, c.display);
+    if (c.description) {
+        EXPECT_EQ(node.description, c.description);
+    }
+    EXPECT_EQ(node.byte_offset, HEADER);
+    EXPECT_EQ(node.byte_length, c.bytes.size());
+    EXPECT_TRUE(std::equal(node.raw_bytes.begin(), node.raw_bytes.end(), c.bytes.begin(), c.bytes.end()));
+    EXPECT_TRUE(node.value.is_nothing());
+    EXPECT_FALSE(node.editable);
+    EXPECT_FALSE(node.encoder);
+
+    ASSERT_EQ(node.children.size(), c.children.size());
+    for (std::size_t i = 0; i < c.children.size(); ++i) {
+        const ChildExpect& e = c.children[i];
+        const EdidField& f = *node.children[i];
+        SCOPED_TRACE(std::string(e.name));
+        EXPECT_EQ(f.name, e.name);
+        EXPECT_EQ(f.byte_offset, HEADER + e.pos);
+        EXPECT_EQ(f.byte_length, e.length);
+        EXPECT_EQ(f.display_value, e.display);
+        EXPECT_EQ(f.value, e.value);
+        if (e.description) {
+            EXPECT_EQ(f.description, e.description);
+        }
+        EXPECT_TRUE(std::equal(f.raw_bytes.begin(), f.raw_bytes.end(),
+                               edid.begin() + static_cast<std::ptrdiff_t>(f.byte_offset),
+                               edid.begin() + static_cast<std::ptrdiff_t>(f.byte_offset + f.byte_length)));
+        EXPECT_EQ(f.parent, &node);
+        EXPECT_FALSE(f.editable);
+        EXPECT_TRUE(f.children.empty());
+    }
+}
+
+std::string label(const ::testing::TestParamInfo<BlockCase>& info) {
+    return info.param.label;
+}
+
+const char* const VDB_DESCRIPTION =
+    "Short Video Descriptors (SVDs). Each byte identifies a supported video format by VIC (Video Identification "
+    "Code). Bit 7 indicates native resolution.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Video, CtaDataBlock,
+    ::testing::Values(BlockCase{"ThreeSvds",
+                                {0x43, 0x90, 0x23, 0xC1},
+                                "Video Data Block",
+                                "3 SVD(s)",
+                                VDB_DESCRIPTION,
+                                {{"SVD 1", 1, 1, "VIC 16: 1920x1080p @ 59.94/60 Hz 16:9 [Native]", Value(16),
+                                  "Video Identification Code 16. Native resolution. 1920x1080p @ 59.94/60 Hz 16:9"},
+                                 {"SVD 2", 2, 1, "VIC 35: VIC 35", Value(35), "Video Identification Code 35. VIC 35"},
+                                 {"SVD 3", 3, 1, "VIC 65: 1280x720p @ 23.98/24 Hz 64:27 [Native]", Value(65)}}},
+                      BlockCase{"ZeroVic",
+                                {0x42, 0x00, 0x61},
+                                "Video Data Block",
+                                "2 SVD(s)",
+                                nullptr,
+                                {{"SVD 1", 1, 1, "VIC 0: VIC 0", Value(0)},
+                                 {"SVD 2", 2, 1, "VIC 97: 3840x2160p @ 59.94/60 Hz 16:9", Value(97),
+                                  "Video Identification Code 97. 3840x2160p @ 59.94/60 Hz 16:9"}}},
+                      BlockCase{"Empty", {0x40}, "Video Data Block", "0 SVD(s)", nullptr, {}}),
+    label);
+
+INSTANTIATE_TEST_SUITE_P(
+    Audio, CtaDataBlock,
+    ::testing::Values(
+        BlockCase{"Lpcm",
+                  {0x23, 0x09, 0x7F, 0x07},
+                  "Audio Data Block",
+                  "1 SAD(s)",
+                  "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel "
+                  "count, sample rates, and bit depth or bitrate.",
+                  {{"SAD 1: Linear PCM (LPCM)", 1, 3,
+                    "Linear PCM (LPCM), 2ch, 32/44.1/48/88.2/96/176.4/192 kHz, 16/20/24-bit", Value(1),
+                    "Audio format: Linear PCM (LPCM). Channels: 2. Supported sample rates: 32, 44.1, 48, 88.2, 96, "
+                    "176.4, 192 kHz."}}},
+        BlockCase{"Ac3",
+                  {0x23, 0x15, 0x07, 0x50},
+                  "Audio Data Block",
+                  "1 SAD(s)",
+                  nullptr,
+                  {{"SAD 1: AC-3", 1, 3, "AC-3, 6ch, 32/44.1/48 kHz, max 640 kbps", Value(2)}}},
+        BlockCase{"NoRates",
+                  {0x23, 0x09, 0x80, 0x02},
+                  "Audio Data Block",
+                  "1 SAD(s)",
+                  nullptr,
+                  {{"SAD 1: Linear PCM (LPCM)", 1, 3, "Linear PCM (LPCM), 2ch, 20-bit", Value(1),
+                    "Audio format: Linear PCM (LPCM). Channels: 2. Supported sample rates:  kHz."}}},
+        // Seven payload bytes: two descriptors, the seventh byte belongs to none.
+        BlockCase{"PartialThird",
+                  {0x27, 0x09, 0x04, 0x00, 0x55, 0x06, 0xFF, 0xAA},
+                  "Audio Data Block",
+                  "2 SAD(s)",
+                  nullptr,
+                  {{"SAD 1: Linear PCM (LPCM)", 1, 3, "Linear PCM (LPCM), 2ch, 48 kHz", Value(1)},
+                   {"SAD 2: Enhanced AC-3 (Dolby Digital Plus)", 4, 3,
+                    "Enhanced AC-3 (Dolby Digital Plus), 6ch, 44.1/48 kHz", Value(10)}}},
+        BlockCase{"UnknownCodeAndBitrateCodes",
+                  {0x26, 0x01, 0x01, 0x00, 0x47, 0x00, 0x10},
+                  "Audio Data Block",
+                  "2 SAD(s)",
+                  nullptr,
+                  {{"SAD 1: Format 0", 1, 3, "Format 0, 2ch, 32 kHz", Value(0),
+                    "Audio format: Format 0. Channels: 2. Supported sample rates: 32 kHz."},
+                   {"SAD 2: ATRAC", 4, 3, "ATRAC, 8ch, max 128 kbps", Value(8)}}},
+        BlockCase{"NoDescriptors", {0x22, 0x09, 0x07}, "Audio Data Block", "0 SAD(s)", nullptr, {}}),
+    label);
+
+INSTANTIATE_TEST_SUITE_P(
+    Speaker, CtaDataBlock,
+    ::testing::Values(
+        BlockCase{"ThreeSpeakers",
+                  {0x83, 0x0B, 0x00, 0x00},
+                  "Speaker Allocation Data Block",
+                  "Front Left / Front Right (FL/FR), Low Frequency Effects (LFE), Back Left / Back Right (BL/BR)",
+                  "Identifies which speaker positions are present in the system.",
+                  {{"Front Left / Front Right (FL/FR)", 1, 1, "Present", Value(true),
+                    "Speaker position: Front Left / Front Right (FL/FR)"},
+                   {"Low Frequency Effects (LFE)", 1, 1, "Present", Value(true)},
+                   {"Back Left / Back Right (BL/BR)", 1, 1, "Present", Value(true)}}},
+        BlockCase{"ReservedBitOnly", {0x83, 0x80, 0x00, 0x00}, "Speaker Allocation Data Block", "None", nullptr, {}},
+        BlockCase{"NoPayload", {0x80}, "Speaker Allocation Data Block", "None", nullptr, {}}),
+    label);
+
+const char* const OUI_DESCRIPTION = "IEEE Organizationally Unique Identifier identifying the vendor.";
+
+INSTANTIATE_TEST_SUITE_P(
+    VendorSpecific, CtaDataBlock,
+    ::testing::Values(
+        BlockCase{"TooShort",
+                  {0x62, 0x03, 0x0C},
+                  "Vendor-Specific Data Block",
+                  "Too short",
+                  "Vendor-Specific Data Block (malformed, < 3 bytes).",
+                  {}},
+        BlockCase{"HdmiOuiOnly",
+                  {0x63, 0x03, 0x0C, 0x00},
+                  "Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x))",
+                  "HDMI Licensing (HDMI 1.x)",
+                  "Vendor-Specific Data Block. IEEE OUI: 000C03. Contains vendor-specific capabilities and "
+                  "configuration.",
+                  {{"IEEE OUI", 1, 3, "0x000C03 (HDMI Licensing (HDMI 1.x))", Value(3075), OUI_DESCRIPTION}}},
+        // Payload byte 4 is covered by no child.
+        BlockCase{"HdmiFourBytes",
+                  {0x64, 0x03, 0x0C, 0x00, 0x10},
+                  "Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x))",
+                  "HDMI Licensing (HDMI 1.x)",
+                  nullptr,
+                  {{"IEEE OUI", 1, 3, "0x000C03 (HDMI Licensing (HDMI 1.x))", Value(3075)}}},
+        BlockCase{"HdmiAddressOnly",
+                  {0x65, 0x03, 0x0C, 0x00, 0x21, 0x43},
+                  "Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x))",
+                  "HDMI Licensing (HDMI 1.x)",
+                  nullptr,
+                  {{"IEEE OUI", 1, 3, "0x000C03 (HDMI Licensing (HDMI 1.x))", Value(3075)},
+                   {"CEC Physical Address", 4, 2, "2.1.4.3", Value("2.1.4.3"),
+                    "HDMI CEC physical address (A.B.C.D format)."}}},
+        BlockCase{"HdmiSevenBytes",
+                  {0x67, 0x03, 0x0C, 0x00, 0x10, 0x00, 0xB8, 0x3C},
+                  "Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x))",
+                  "HDMI Licensing (HDMI 1.x)",
+                  nullptr,
+                  {{"IEEE OUI", 1, 3, "0x000C03 (HDMI Licensing (HDMI 1.x))", Value(3075)},
+                   {"CEC Physical Address", 4, 2, "1.0.0.0", Value("1.0.0.0")},
+                   {"HDMI Capabilities", 6, 1, "AI supported, DC 36-bit, DC 30-bit, DC Y444", Value(),
+                    "HDMI sink capabilities: deep color modes, AI support."},
+                   {"Max TMDS Clock", 7, 1, "300 MHz", Value(300),
+                    "Maximum TMDS clock frequency supported (value * 5 MHz)."}}},
+        BlockCase{"HdmiWithPayload",
+                  {0x6A, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x06, 0x00, 0x20, 0x01, 0xFE},
+                  "Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x))",
+                  "HDMI Licensing (HDMI 1.x)",
+                  nullptr,
+                  {{"IEEE OUI", 1, 3, "0x000C03 (HDMI Licensing (HDMI 1.x))", Value(3075)},
+                   {"CEC Physical Address", 4, 2, "1.0.0.0", Value("1.0.0.0")},
+                   {"HDMI Capabilities", 6, 1, "None", Value()},
+                   {"Max TMDS Clock", 7, 1, "0 MHz", Value(0)},
+                   {"Additional Payload", 8, 3, "20 01 FE", Value(), "Additional vendor-specific data bytes."}}},
+        BlockCase{"HdmiForum",
+                  {0x67, 0xD8, 0x5D, 0xC4, 0x01, 0x78, 0x00, 0x00},
+                  "Vendor-Specific Data Block (HDMI Forum (HDMI 2.x))",
+                  "HDMI Forum (HDMI 2.x)",
+                  nullptr,
+                  {{"IEEE OUI", 1, 3, "0xC45DD8 (HDMI Forum (HDMI 2.x))", Value(0xC45DD8)},
+                   {"Additional Payload", 4, 4, "01 78 00 00", Value()}}},
+        BlockCase{"UnknownVendor",
+                  {0x63, 0x1A, 0x00, 0x00},
+                  "Vendor-Specific Data Block (Unknown (OUI 00001A))",
+                  "Unknown (OUI 00001A)",
+                  "Vendor-Specific Data Block. IEEE OUI: 00001A. Contains vendor-specific capabilities and "
+                  "configuration.",
+                  {{"IEEE OUI", 1, 3, "0x00001A (Unknown (OUI 00001A))", Value(0x1A)}}}),
+    label);
+
+INSTANTIATE_TEST_SUITE_P(
+    Extended, CtaDataBlock,
+    ::testing::Values(
+        BlockCase{"Empty", {0xE0}, "Extended Data Block (empty)", "Empty", "Extended Data Block with no payload.", {}},
+        BlockCase{"TagOnly",
+                  {0xE1, 0x00},
+                  "Video Capability Data Block",
+                  "Video Capability Data Block",
+                  "Extended CTA Data Block. Extended tag: 0 (Video Capability Data Block).",
+                  {}},
+        BlockCase{"UnknownTag",
+                  {0xE1, 0x08},
+                  "Extended Tag 8",
+                  "Extended Tag 8",
+                  "Extended CTA Data Block. Extended tag: 8 (Extended Tag 8).",
+                  {}},
+        BlockCase{"RawPayload",
+                  {0xE2, 0x00, 0x4B},
+                  "Video Capability Data Block",
+                  "Video Capability Data Block",
+                  nullptr,
+                  {{"Payload", 2, 1, "4B", Value(), "Raw payload for Video Capability Data Block."}}},
+        BlockCase{"CapabilityMapIsRaw",
+                  {0xE3, 0x0F, 0x01, 0xA2},
+                  "YCbCr 4:2:0 Capability Map Data Block",
+                  "YCbCr 4:2:0 Capability Map Data Block",
+                  nullptr,
+                  {{"Payload", 2, 2, "01 A2", Value(), "Raw payload for YCbCr 4:2:0 Capability Map Data Block."}}},
+        BlockCase{"HdrTooShortIsRaw",
+                  {0xE2, 0x06, 0x05},
+                  "HDR Static Metadata Data Block",
+                  "HDR Static Metadata Data Block",
+                  nullptr,
+                  {{"Payload", 2, 1, "05", Value()}}},
+        BlockCase{"HdrNoLuminance",
+                  {0xE3, 0x06, 0x05, 0x01},
+                  "HDR Static Metadata Data Block",
+                  "HDR Static Metadata Data Block",
+                  "Extended CTA Data Block. Extended tag: 6 (HDR Static Metadata Data Block).",
+                  {{"Supported EOTFs", 2, 1, "Traditional SDR (gamma), SMPTE ST 2084 (PQ / HDR10)", Value(),
+                    "Electro-Optical Transfer Functions supported by the display."},
+                   {"Static Metadata Descriptors", 3, 1, "Static Metadata Type 1", Value(),
+                    "Supported static metadata descriptor types."}}},
+        BlockCase{"HdrLuminance",
+                  {0xE7, 0x06, 0xFA, 0xFE, 0x78, 0x50, 0x00, 0x99},
+                  "HDR Static Metadata Data Block",
+                  "HDR Static Metadata Data Block",
+                  nullptr,
+                  {{"Supported EOTFs", 2, 1, "Traditional HDR (gamma), Hybrid Log-Gamma (HLG)", Value()},
+                   {"Static Metadata Descriptors", 3, 1, "None", Value()},
+                   {"Max Luminance", 4, 1, "Code value: 120", Value(120),
+                    "Desired content max luminance data (code value). Luminance = 50 * 2^(CV/32) cd/m2."},
+                   {"Max Frame-Average Luminance", 5, 1, "Code value: 80", Value(80),
+                    "Desired content max frame-average luminance (code value)."},
+                   {"Min Luminance", 6, 1, "Code value: 0", Value(0), "Desired content min luminance (code value)."}}},
+        BlockCase{"HdrNoEotf",
+                  {0xE4, 0x06, 0xF0, 0x00, 0x10},
+                  "HDR Static Metadata Data Block",
+                  "HDR Static Metadata Data Block",
+                  nullptr,
+                  {{"Supported EOTFs", 2, 1, "None", Value()},
+                   {"Static Metadata Descriptors", 3, 1, "None", Value()},
+                   {"Max Luminance", 4, 1, "Code value: 16", Value(16)}}},
+        BlockCase{"Colorimetry",
+                  {0xE3, 0x05, 0xC0, 0x80},
+                  "Colorimetry Data Block",
+                  "Colorimetry Data Block",
+                  nullptr,
+                  {{"Colorimetry Standards", 2, 1, "BT2020YCC, BT2020RGB", Value(), "Supported colorimetry standards."},
+                   {"Gamut Metadata", 3, 1, "DCI-P3", Value(), "Additional gamut-related metadata profiles."}}},
+        BlockCase{
+            "ColorimetryNoGamut",
+            {0xE2, 0x05, 0x3F},
+            "Colorimetry Data Block",
+            "Colorimetry Data Block",
+            nullptr,
+            {{"Colorimetry Standards", 2, 1, "xvYCC601, xvYCC709, sYCC601, opYCC601, opRGB, BT2020cYCC", Value()}}},
+        BlockCase{"ColorimetryNone",
+                  {0xE3, 0x05, 0x00, 0x7F},
+                  "Colorimetry Data Block",
+                  "Colorimetry Data Block",
+                  nullptr,
+                  {{"Colorimetry Standards", 2, 1, "None", Value()}, {"Gamut Metadata", 3, 1, "None", Value()}}},
+        BlockCase{"ColorimetryTagOnly", {0xE1, 0x05}, "Colorimetry Data Block", "Colorimetry Data Block", nullptr, {}},
+        BlockCase{"Ycbcr420",
+                  {0xE3, 0x0E, 0x60, 0xE1},
+                  "YCbCr 4:2:0 Video Data Block",
+                  "YCbCr 4:2:0 Video Data Block",
+                  nullptr,
+                  {{"YCbCr 4:2:0 SVD", 2, 1, "VIC 96: 3840x2160p @ 50 Hz 16:9 (4:2:0 only)", Value(96),
+                    "This video format supports only YCbCr 4:2:0 sampling. 3840x2160p @ 50 Hz 16:9"},
+                   {"YCbCr 4:2:0 SVD", 3, 1, "VIC 97: 3840x2160p @ 59.94/60 Hz 16:9 (4:2:0 only)", Value(97)}}},
+        BlockCase{"Ycbcr420UnknownVic",
+                  {0xE2, 0x0E, 0x7F},
+                  "YCbCr 4:2:0 Video Data Block",
+                  "YCbCr 4:2:0 Video Data Block",
+                  nullptr,
+                  {{"YCbCr 4:2:0 SVD", 2, 1, "VIC 127: VIC 127 (4:2:0 only)", Value(127),
+                    "This video format supports only YCbCr 4:2:0 sampling. VIC 127"}}},
+        BlockCase{"Ycbcr420TagOnly",
+                  {0xE1, 0x0E},
+                  "YCbCr 4:2:0 Video Data Block",
+                  "YCbCr 4:2:0 Video Data Block",
+                  nullptr,
+                  {}}),
+    label);
+
+TEST(CtaDataBlock, HeaderByteOfAGroupIsCoveredByNoLeaf) {
+    const Bytes edid = make_edid({make_cta_block(8, {0x43, 0x10, 0x04, 0x03})});
+    const EdidData doc(std::make_shared<Bytes>(edid), FieldPtr(), {parse_cta_extension(edid, 128)});
+    EXPECT_EQ(doc.field_at_offset(132), nullptr);
+    ASSERT_NE(doc.field_at_offset(133), nullptr);
+    EXPECT_EQ(doc.field_at_offset(133)->name, "SVD 1");
+}
+
+TEST(CtaTables, VicTableAscendsAndLooksUp) {
+    for (std::size_t i = 1; i < VIC_TABLE.size(); ++i) EXPECT_LT(VIC_TABLE[i - 1].vic, VIC_TABLE[i].vic);
+    EXPECT_EQ(VIC_TABLE.front().vic, 1);
+    EXPECT_EQ(VIC_TABLE.back().vic, 107);
+    EXPECT_EQ(vic_description(39), "1920x1080i @ 50 Hz 16:9 (reduced blanking)");
+    EXPECT_EQ(vic_description(98), "4096x2160p @ 23.98/24 Hz 256:135");
+    for (const int vic : {0, 23, 35, 92, 108, 127, 200, -1}) EXPECT_EQ(vic_description(vic), "") << vic;
+    EXPECT_EQ(audio_format_name(15), "Extension (see ext type code)");
+    EXPECT_EQ(audio_format_name(0), "");
+    EXPECT_EQ(extended_tag_name(32), "InfoFrame Data Block");
+    EXPECT_EQ(extended_tag_name(16), "");
+}
+
+}  // namespace
