@@ -14,3 +14,7 @@ std::filesystem::path verify_application_appdata_folder(const std::string& app_n
 // program runs in its packaged form, else the current working directory.
 std::filesystem::path resource_path(const std::filesystem::path& relative);
 std::filesystem::path resource_root();
+
+// The rule behind resource_root(): <exe_dir>/../share/vantrel when it holds
+// the icon (an installed program), else `cwd`.
+std::filesystem::path resource_root_for(const std::filesystem::path& executable, const std::filesystem::path& cwd);

@@ -16,6 +16,8 @@
 #include "view_events.h"
 #include "vantrel_gui.h"
 
+class wxFileDialog;
+
 class Vantrel_Frame : public VantrelFrame {
 public:
     explicit Vantrel_Frame(wxWindow* parent = nullptr);
@@ -24,9 +26,12 @@ public:
     void _load_edid(std::shared_ptr<vantrel::Bytes> raw);
     void _reload_edid();
     void _open_file_by_path(const std::string& path);
-    void _open_binary_file(const std::string& path);
-    void _open_text_hex_file(const std::string& path);
-    void _open_xml_file(const std::string& path);
+    // The loaders give true when the file's bytes were handed to the document
+    // load, false when they stopped with a message of their own. Read errors
+    // are thrown to the routing.
+    bool _open_binary_file(const std::string& path);
+    bool _open_text_hex_file(const std::string& path);
+    bool _open_xml_file(const std::string& path);
     // True when the bytes were handed to the document load.
     bool _parse_hex_input(const std::string& hex_str);
 
@@ -37,6 +42,10 @@ public:
     wxTextCtrl* summary_text() const { return m_summaryText; }
     wxSplitterWindow* splitter() const { return m_splitter; }
     wxString status_text(int field) const;
+    // The help page as a file URL (file:///...).
+    static wxString help_url();
+    // The command id of Help > Documentation.
+    int help_id() const { return _help_id; }
 
     // --- actions (public so tests can run them as the menus do)
     void _on_open(wxCommandEvent& event);
@@ -70,6 +79,13 @@ protected:
 
 private:
     void _register_drop_targets();
+    void _show_error(const wxString& message);
+    // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
+    void _load_icons();
+    // Path chosen in a file dialog (GTK's dialog may leave GetPath() empty).
+    static std::string _dialog_path(const wxFileDialog& dialog);
+
+    int _help_id = wxID_ANY;
 
     std::optional<vantrel::EdidData> edid_data;
     HexViewerPanel* hex_viewer = nullptr;

@@ -1,0 +1,59 @@
+#include "base_utilities.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "diagnostics.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path home_folder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return fs::current_path();
+}
+
+void log_debug(const std::string& message) {
+    vantrel::diag::log(vantrel::diag::Level::debug, vantrel::diag::CHANNEL_BASE_UTILITIES, message);
+}
+
+}  // namespace
+
+fs::path get_user_appdata_folder(const std::string& app_name) {
+    const char* local = std::getenv("LOCALAPPDATA");
+    const fs::path base = local && *local ? fs::path(local) : home_folder() / "AppData" / "Local";
+    const fs::path folder = base / app_name;
+    fs::create_directories(folder);  // an existing folder is fine; anything else throws
+    log_debug(fmt::format("Per-user folder: {}", folder.string()));
+    return folder;
+}
+
+fs::path verify_application_appdata_folder(const std::string& app_name) { return get_user_appdata_folder(app_name); }
+
+fs::path resource_root_for(const fs::path& executable, const fs::path& cwd) {
+    std::error_code ec;
+    if (!executable.empty()) {
+        const fs::path data = (executable.parent_path().parent_path() / "share" / "vantrel").lexically_normal();
+        if (fs::is_regular_file(data / "icon" / "vt.ico", ec)) return data;
+    }
+    return fs::absolute(cwd, ec);
+}
+
+fs::path resource_root() {
+    std::error_code exe_error;
+    std::error_code cwd_error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", exe_error);
+    const fs::path cwd = fs::current_path(cwd_error);
+    const fs::path root = resource_root_for(exe_error ? fs::path() : exe, cwd);
+    log_debug(fmt::format("Resource root: {}", root.string()));
+    return root;
+}
+
+fs::path resource_path(const fs::path& relative) { return resource_root() / relative; }

@@ -1,0 +1,189 @@
+// The six handlers that turn the views' edit events into document changes.
+//
+// Stale nodes. The views queue their events, so a node in an event can come
+// from an earlier parse: another edit may have reloaded the document, or a new
+// file may have replaced it, before the event is handled. A message box or
+// choice dialog inside a handler also runs a nested event loop, in which
+// another queued event can reload the document under the handler's feet. The
+// event's handle keeps the old tree alive, so reading the node is always safe,
+// but its offsets only describe the buffer it was parsed from. A handler
+// therefore applies a node only while the current document owns it (it is a
+// node of one of the current trees), checked on entry and again after every
+// modal dialog returns; a stale node is dropped silently, with nothing
+// changed and no message. The byte edit carries no node: it drops an offset
+// outside the current buffer, and after its header warning it goes on only if
+// the document still has the buffer it wrote to. The block edits of the
+// document refuse positions outside a fully present block on their own.
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <vector>
+
+#include <fmt/format.h>
+#include <wx/choicdlg.h>
+#include <wx/msgdlg.h>
+
+#include "cta_parser.h"
+#include "vantrel_frame.h"
+
+namespace {
+
+// Shows what went wrong in the document work; handlers never let it escape.
+void show_unexpected(wxWindow* parent, const char* what) {
+    wxMessageBox(to_wx(what), "Error", wxOK | wxICON_ERROR, parent);
+}
+
+}  // namespace
+
+void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
+    if (!edid_data) return;
+    try {
+        const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
+        if (!raw || event.offset < 0 || static_cast<std::size_t>(event.offset) >= raw->size()) return;
+        if (event.new_byte < 0 || event.new_byte > 0xFF) return;
+        const auto offset = static_cast<std::size_t>(event.offset);
+        const auto new_byte = static_cast<std::uint8_t>(event.new_byte);
+
+        (*raw)[offset] = new_byte;
+
+        const bool header_ok =
+            raw->size() >= _EDID_HEADER.size() && std::equal(_EDID_HEADER.begin(), _EDID_HEADER.end(), raw->begin());
+        if (!header_ok) {
+            wxMessageBox(
+                "Warning: The EDID header is invalid.\nExpected: 00 FF FF FF FF FF FF 00\n\n"
+                "The edit has been applied but the EDID may not be recognized.",
+                "Invalid EDID Header", wxOK | wxICON_WARNING, this);
+            // A new file may have replaced the document while the box was up;
+            // the edit then went into the dropped buffer and is done with.
+            if (!edid_data || edid_data->raw != raw) return;
+        }
+
+        edid_data->recalculate_checksum(offset / 128);
+        _reload_edid();
+        SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);
+    } catch (const std::exception& e) {
+        show_unexpected(this, e.what());
+    } catch (...) {
+        show_unexpected(this, "Unknown error");
+    }
+}
+
+void Vantrel_Frame::_on_field_edited(FieldEditedEvent& event) {
+    if (!edid_data || !event.field || !edid_data->owns(*event.field)) return;
+    try {
+        if (edid_data->update_field(*event.field, event.new_value)) {
+            _reload_edid();
+            SetStatusText("Field updated", 0);
+        } else {
+            wxMessageBox(
+                to_wx(fmt::format("Could not update {}.\nCheck the value format and try again.",
+                                  std::string_view(event.field->name))),
+                "Edit Error", wxOK | wxICON_WARNING, this);
+        }
+    } catch (const std::exception& e) {
+        show_unexpected(this, e.what());
+    } catch (...) {
+        show_unexpected(this, "Unknown error");
+    }
+}
+
+void Vantrel_Frame::_on_svd_add(SvdAddRequestEvent& event) {
+    if (!edid_data || !event.vdb_field || !edid_data->owns(*event.vdb_field)) return;
+    try {
+        const vantrel::EdidField& vdb = *event.vdb_field;
+        std::set<std::int64_t> present;
+        for (const vantrel::EdidField* child : vdb.children)
+            if (child->value.kind() == vantrel::ValueKind::integer) present.insert(child->value.as_int());
+
+        std::vector<int> codes;
+        wxArrayString choices;
+        for (const vantrel::VicEntry& entry : vantrel::VIC_TABLE) {  // the table ascends by code
+            if (present.count(entry.vic)) continue;
+            codes.push_back(entry.vic);
+            choices.Add(to_wx(fmt::format("VIC {}: {}", entry.vic, entry.description)));
+        }
+
+        int vic = -1;
+        {
+            wxSingleChoiceDialog dialog(this, "Select a video format to add:", "Add SVD", choices);
+            if (dialog.ShowModal() != wxID_OK) return;
+            const int index = dialog.GetSelection();
+            if (index < 0 || static_cast<std::size_t>(index) >= codes.size()) return;
+            vic = codes[static_cast<std::size_t>(index)];
+        }
+        if (!edid_data || !edid_data->owns(vdb)) return;
+
+        if (edid_data->insert_svd(vdb, vic)) {
+            _reload_edid();
+            SetStatusText(to_wx(fmt::format("Added SVD VIC {}", vic)), 0);
+        } else {
+            wxMessageBox("Cannot add SVD: extension block is full or VDB length at maximum (31).", "Error",
+                         wxOK | wxICON_ERROR, this);
+        }
+    } catch (const std::exception& e) {
+        show_unexpected(this, e.what());
+    } catch (...) {
+        show_unexpected(this, "Unknown error");
+    }
+}
+
+void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
+    if (!edid_data || !event.svd_field || !edid_data->owns(*event.svd_field)) return;
+    try {
+        const vantrel::EdidField& svd = *event.svd_field;
+        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", std::string_view(svd.display_value))),
+                                        "Delete SVD", wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES) return;
+        if (!edid_data || !edid_data->owns(svd)) return;
+
+        if (edid_data->delete_svd(svd)) {
+            _reload_edid();
+            SetStatusText("SVD deleted", 0);
+        } else {
+            wxMessageBox("Cannot delete SVD (must keep at least one).", "Error", wxOK | wxICON_ERROR, this);
+        }
+    } catch (const std::exception& e) {
+        show_unexpected(this, e.what());
+    } catch (...) {
+        show_unexpected(this, "Unknown error");
+    }
+}
+
+void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
+    if (!edid_data || !event.dtd_parent_field || !edid_data->owns(*event.dtd_parent_field)) return;
+    try {
+        if (edid_data->insert_dtd(*event.dtd_parent_field, event.dtd_bytes)) {
+            _reload_edid();
+            SetStatusText("Extension DTD added", 0);
+        } else {
+            wxMessageBox("Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum).",
+                         "Error", wxOK | wxICON_ERROR, this);
+        }
+    } catch (const std::exception& e) {
+        show_unexpected(this, e.what());
+    } catch (...) {
+        show_unexpected(this, "Unknown error");
+    }
+}
+
+void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
+    if (!edid_data || !event.dtd_field || !edid_data->owns(*event.dtd_field)) return;
+    try {
+        const vantrel::EdidField& dtd = *event.dtd_field;
+        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", std::string_view(dtd.display_value))),
+                                        "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES) return;
+        if (!edid_data || !edid_data->owns(dtd)) return;
+
+        // Never refused for a node of the current parse, whose block is present in full.
+        if (edid_data->delete_dtd(dtd)) {
+            _reload_edid();
+            SetStatusText("Extension DTD deleted", 0);
+        }
+    } catch (const std::exception& e) {
+        show_unexpected(this, e.what());
+    } catch (...) {
+        show_unexpected(this, "Unknown error");
+    }
+}

@@ -1,0 +1,672 @@
+// The main window's edit handlers, driven the way the views drive them: the
+// events are queued on the posting view's parent pane and handled by the
+// event loop, with every dialog answered in-process.
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+
+#include "../test_support.h"
+#include "cta_parser.h"
+#include "edid_document.h"
+#include "frame_test_support.h"
+
+namespace {
+
+namespace vt = vantrel::testing;
+using vantrel::Bytes;
+using vantrel::EdidField;
+using vantrel::FieldPtr;
+
+constexpr std::array<std::uint8_t, 18> DTD_1080P = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
+                                                    0x2C, 0x45, 0x00, 0x50, 0x1D, 0x74, 0x00, 0x00, 0x1E};
+constexpr std::array<std::uint8_t, 18> DTD_720P = {0x01, 0x1D, 0x00, 0x72, 0x51, 0xD0, 0x1E, 0x20, 0x6E,
+                                                   0x28, 0x55, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1E};
+
+const wxString HEADER_WARNING =
+    "Warning: The EDID header is invalid.\nExpected: 00 FF FF FF FF FF FF 00\n\n"
+    "The edit has been applied but the EDID may not be recognized.";
+
+void put_dtd(Bytes& b, std::size_t offset, const std::array<std::uint8_t, 18>& dtd) {
+    std::copy(dtd.begin(), dtd.end(), b.begin() + static_cast<std::ptrdiff_t>(offset));
+    vt::fix_checksum(b, offset / 128);
+}
+
+bool block_sums_to_zero(const Bytes& b, std::size_t block) {
+    const auto first = b.begin() + static_cast<std::ptrdiff_t>(128 * block);
+    return std::accumulate(first, first + 128, 0u) % 256u == 0;
+}
+
+// A CTA block with DTD offset `d`, the given data blocks, and `dtds` behind them.
+Bytes cta_block(std::uint8_t d, std::initializer_list<std::uint8_t> data_blocks,
+                std::initializer_list<std::array<std::uint8_t, 18>> dtds) {
+    Bytes cta = vt::make_cta_block(d, data_blocks);
+    std::size_t pos = std::max<std::size_t>(d, 4);
+    for (const auto& dtd : dtds) {
+        put_dtd(cta, pos, dtd);
+        pos += 18;
+    }
+    return cta;
+}
+
+// Base block of maker ABC, product 0x1234, made in 2017, and one CTA block
+// with a video data block of VIC 16 (native), 4 and 3 and two timings.
+Bytes sample_edid() {
+    Bytes b = vt::make_edid({cta_block(8, {0x43, 0x90, 0x04, 0x03}, {DTD_1080P, DTD_720P})});
+    vt::put(b, 8, {0x04, 0x43, 0x34, 0x12});
+    vt::put(b, 17, {0x1B});
+    return b;
+}
+
+const EdidField* find_in(const EdidField& node, std::string_view name) {
+    for (const EdidField* c : node.children) {
+        if (c->name == name) return c;
+        if (const EdidField* f = find_in(*c, name)) return f;
+    }
+    return nullptr;
+}
+
+// A message box with this text, caption, icon and buttons, answered with
+// `answer`; `during` runs while the box is up (that is, inside the handler).
+class ExpectMessage : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectMessage(const wxString& message, const wxString& caption, long style, int answer = wxID_OK,
+                  std::function<void()> during = {})
+        : wxExpectModal<wxMessageDialog>(answer), message_(message), caption_(caption), style_(style),
+          during_(std::move(during)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetMessage(), message_);
+        EXPECT_EQ(dlg->GetCaption(), caption_);
+        EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxICON_MASK | wxOK | wxYES_NO | wxCANCEL), style_);
+        if (during_) during_();
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+
+private:
+    wxString message_, caption_;
+    long style_;
+    std::function<void()> during_;
+};
+
+ExpectMessage error_box(const wxString& message) { return ExpectMessage(message, "Error", wxOK | wxICON_ERROR); }
+
+template <class T>
+T* find_child(wxWindow* w) {
+    for (wxWindow* c : w->GetChildren()) {
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (T* t = find_child<T>(c)) return t;
+    }
+    return nullptr;
+}
+
+// The "Add SVD" choice: records the offered lines, then picks line `index`
+// (or cancels when it is negative).
+class PickVideoFormat : public wxExpectModalBase<wxSingleChoiceDialog, PickVideoFormat> {
+public:
+    explicit PickVideoFormat(int index, std::vector<wxString>* offered = nullptr, std::function<void()> during = {})
+        : index_(index), offered_(offered), during_(std::move(during)) {}
+
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetTitle(), "Add SVD");
+        const auto* label = find_child<wxStaticText>(dlg);
+        EXPECT_TRUE(label && label->GetLabel() == "Select a video format to add:");
+        if (offered_) {
+            const auto* list = find_child<wxListBox>(dlg);
+            EXPECT_TRUE(list);
+            if (list)
+                for (unsigned i = 0; i < list->GetCount(); ++i) offered_->push_back(list->GetString(i));
+        }
+        if (during_) during_();
+        if (index_ < 0) return wxID_CANCEL;
+        dlg->SetSelection(index_);
+        return wxID_OK;
+    }
+
+private:
+    int index_;
+    std::vector<wxString>* offered_;
+    std::function<void()> during_;
+};
+
+class FrameEdits : public gui::FrameTest {
+protected:
+    const vantrel::EdidData& doc() const { return *frame->document(); }
+    const Bytes& shown() const { return frame->hex()->data(); }
+    wxString status(int field) const { return frame->status_text(field); }
+
+    // A node of the current document, by name, in the base block (-1) or an extension block.
+    FieldPtr node(std::string_view name, int block = 0) const {
+        const FieldPtr& root = block < 0 ? doc().base_block : doc().extension_blocks.at(static_cast<std::size_t>(block));
+        const EdidField* f = find_in(*root, name);
+        EXPECT_TRUE(f) << "no node " << name;
+        return f ? f->handle() : FieldPtr();
+    }
+
+    // Status field 0 gets a text that no handler writes, to see whether one did.
+    void mark_status() { frame->SetStatusText("marker", 0); }
+
+    void post_from_hex(long offset, int value) {
+        post_view_event(frame->hex(), new HexByteEditedEvent(offset, value));
+    }
+    void post_from_tree(wxCommandEvent* event) { post_view_event(frame->tree(), event); }
+
+    // Rows of the tree control, depth-first.
+    template <class Fn>
+    void for_each_row(wxTreeListItem parent, const wxString& path, Fn&& fn) const {
+        wxTreeListCtrl* t = frame->tree()->tree();
+        for (wxTreeListItem i = t->GetFirstChild(parent); i.IsOk(); i = t->GetNextSibling(i)) {
+            const wxString p = path + "/" + t->GetItemText(i, 0);
+            fn(i, p);
+            for_each_row(i, p, fn);
+        }
+    }
+    wxTreeListItem row(const wxString& name) const {
+        wxTreeListItem found;
+        for_each_row(frame->tree()->tree()->GetRootItem(), "", [&](wxTreeListItem i, const wxString&) {
+            if (!found.IsOk() && frame->tree()->tree()->GetItemText(i, 0) == name) found = i;
+        });
+        return found;
+    }
+    wxString row_value(const wxString& name) const {
+        const wxTreeListItem i = row(name);
+        return i.IsOk() ? frame->tree()->tree()->GetItemText(i, 1) : wxString("<no row>");
+    }
+    std::set<wxString> expanded_rows() const {
+        std::set<wxString> out;
+        for_each_row(frame->tree()->tree()->GetRootItem(), "", [&](wxTreeListItem i, const wxString& p) {
+            if (frame->tree()->tree()->IsExpanded(i)) out.insert(p);
+        });
+        return out;
+    }
+
+    // Every view shows the current parse of the current buffer.
+    void expect_fresh_views() const {
+        ASSERT_TRUE(frame->document());
+        EXPECT_EQ(shown(), *doc().raw);
+        int rows = 0;
+        for_each_row(frame->tree()->tree()->GetRootItem(), "", [&](wxTreeListItem i, const wxString& p) {
+            ++rows;
+            const EdidField* f = frame->tree()->field_of(i);
+            EXPECT_TRUE(f && doc().owns(*f)) << p;
+        });
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(status(1), to_wx(vantrel::format_size_status(doc())));
+        EXPECT_EQ(status(2), to_wx(vantrel::format_checksum_status(doc())));
+        EXPECT_EQ(frame->summary_text()->GetValue(),
+                  to_wx(vantrel::build_summary(*doc().base_block, doc().extension_blocks)));
+    }
+};
+
+// ---------------------------------------------------------------- byte edits
+
+TEST_F(FrameEdits, ByteEditWritesRecomputesAndRefreshes) {
+    load_bytes(sample_edid());
+    post_from_hex(0x11, 0x1F);
+    gui::drain();
+
+    EXPECT_EQ(shown()[0x11], 0x1F);
+    EXPECT_TRUE(block_sums_to_zero(shown(), 0));
+    EXPECT_EQ(status(0), "Byte 0x0011 updated to 0x1F");
+    EXPECT_EQ(status(2), "Checksum: Valid");
+    EXPECT_TRUE(frame->summary_text()->GetValue().Contains("Mfr. 2021"));
+    EXPECT_TRUE(row_value("Manufacture Year").Contains("2021"));
+    expect_fresh_views();
+}
+
+TEST_F(FrameEdits, HeaderWarningComesBeforeChecksumAndReloadAndRepeatsWhileHeaderIsWrong) {
+    const Bytes before = sample_edid();
+    load_bytes(before);
+    post_from_hex(0, 0x01);
+    wxTEST_DIALOG(gui::drain(), ExpectMessage(HEADER_WARNING, "Invalid EDID Header", wxOK | wxICON_WARNING, wxID_OK,
+                                              [&] {
+                                                  // Written, but neither checksummed nor shown yet.
+                                                  EXPECT_EQ((*doc().raw)[0], 0x01);
+                                                  EXPECT_EQ((*doc().raw)[127], before[127]);
+                                                  EXPECT_EQ(shown()[0], 0x00);
+                                              }));
+    EXPECT_EQ(shown()[0], 0x01);
+    EXPECT_TRUE(block_sums_to_zero(shown(), 0));
+    EXPECT_EQ(status(0), "Byte 0x0000 updated to 0x01");
+    expect_fresh_views();
+
+    // Any later edit warns again while the header stays wrong, wherever it lies.
+    post_from_hex(0x80 + 1, 0x02);
+    wxTEST_DIALOG(gui::drain(), ExpectMessage(HEADER_WARNING, "Invalid EDID Header", wxOK | wxICON_WARNING));
+    EXPECT_EQ(status(0), "Byte 0x0081 updated to 0x02");
+
+    // Putting the header right again warns no more.
+    post_from_hex(0, 0x00);
+    gui::drain();
+    EXPECT_EQ(status(0), "Byte 0x0000 updated to 0x00");
+    EXPECT_TRUE(std::equal(Vantrel_Frame::_EDID_HEADER.begin(), Vantrel_Frame::_EDID_HEADER.end(), shown().begin()));
+}
+
+TEST_F(FrameEdits, TypedChecksumIsReplacedButNamedInStatus) {
+    const Bytes before = sample_edid();
+    load_bytes(before);
+    const int typed = before[0x7F] ^ 0x5A;
+    post_from_hex(0x7F, typed);
+    gui::drain();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(status(0), wxString::Format("Byte 0x007F updated to 0x%02X", typed));
+    EXPECT_EQ(status(2), "Checksum: Valid");
+}
+
+TEST_F(FrameEdits, EditInBlockOneRecomputesOnlyItsChecksum) {
+    Bytes b = sample_edid();
+    b[127] ^= 0x01;  // base checksum wrong on purpose
+    load_bytes(b);
+    post_from_hex(129, 0x04);
+    gui::drain();
+
+    Bytes expected = b;
+    expected[129] = 0x04;
+    vt::fix_checksum(expected, 1);
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(shown()[127], b[127]);
+    EXPECT_EQ(status(2), "Checksum: INVALID");
+    EXPECT_EQ(status(0), "Byte 0x0081 updated to 0x04");
+    expect_fresh_views();
+}
+
+TEST_F(FrameEdits, ByteEditInTrailingPartialBlockChangesThatByteOnly) {
+    Bytes b = sample_edid();
+    b.resize(256 + 40, 0x11);
+    load_bytes(b);
+    post_from_hex(270, 0xAB);
+    gui::drain();
+
+    Bytes expected = b;
+    expected[270] = 0xAB;
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(status(0), "Byte 0x010E updated to 0xAB");
+}
+
+TEST_F(FrameEdits, ByteEditOutsideTheBufferIsIgnored) {
+    const Bytes b = sample_edid();
+    load_bytes(b);
+    mark_status();
+    for (const long offset : {-1L, 256L, 5000L}) {
+        post_from_hex(offset, 0x12);
+        gui::drain();
+    }
+    post_from_hex(10, 256);  // not a byte
+    gui::drain();
+    EXPECT_EQ(*doc().raw, b);
+    EXPECT_EQ(status(0), "marker");
+}
+
+// --------------------------------------------------------------- field edits
+
+TEST_F(FrameEdits, FieldEditAppliesThroughTheEncoder) {
+    load_bytes(sample_edid());
+    post_from_tree(new FieldEditedEvent(node("Manufacturer ID", -1), "XYZ"));
+    gui::drain();
+
+    const unsigned word = (24u << 10) | (25u << 5) | 26u;
+    EXPECT_EQ(shown()[8], word >> 8);
+    EXPECT_EQ(shown()[9], word & 0xFF);
+    EXPECT_TRUE(block_sums_to_zero(shown(), 0));
+    EXPECT_EQ(status(0), "Field updated");
+    EXPECT_TRUE(row_value("Manufacturer ID").Contains("XYZ"));
+    EXPECT_TRUE(frame->summary_text()->GetValue().Contains("by XYZ"));
+    expect_fresh_views();
+}
+
+TEST_F(FrameEdits, RejectedFieldTextChangesNothing) {
+    const Bytes b = sample_edid();
+    load_bytes(b);
+    mark_status();
+    post_from_tree(new FieldEditedEvent(node("Manufacturer ID", -1), "A1"));
+    wxTEST_DIALOG(gui::drain(),
+                  ExpectMessage("Could not update Manufacturer ID.\nCheck the value format and try again.",
+                                "Edit Error", wxOK | wxICON_WARNING));
+    EXPECT_EQ(shown(), b);
+    EXPECT_EQ(*doc().raw, b);
+    EXPECT_EQ(status(0), "marker");
+}
+
+// ------------------------------------------------------------ short video descriptors
+
+TEST_F(FrameEdits, AddSvdOffersMissingCodesInOrderAndAppends) {
+    load_bytes(sample_edid());
+    std::vector<wxString> offered;
+    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+    wxTEST_DIALOG(gui::drain(), PickVideoFormat(0, &offered));
+
+    std::vector<wxString> expected;
+    for (const vantrel::VicEntry& e : vantrel::VIC_TABLE)
+        if (e.vic != 3 && e.vic != 4 && e.vic != 16)  // 16 is there as a native descriptor
+            expected.push_back(wxString::Format("VIC %d: %s", e.vic, to_wx(e.description)));
+    EXPECT_EQ(offered, expected);
+    ASSERT_FALSE(expected.empty());
+    const int vic = vantrel::VIC_TABLE[0].vic;
+
+    const Bytes& b = shown();
+    EXPECT_EQ(b[128 + 4], 0x44);
+    EXPECT_EQ(b[128 + 8], vic);
+    EXPECT_EQ(b[128 + 2], 9);
+    EXPECT_TRUE(std::equal(DTD_1080P.begin(), DTD_1080P.end(), b.begin() + 128 + 9));
+    EXPECT_TRUE(block_sums_to_zero(b, 1));
+    EXPECT_EQ(status(0), wxString::Format("Added SVD VIC %d", vic));
+    EXPECT_EQ(row_value("Video Data Block"), "4 SVD(s)");
+    EXPECT_TRUE(row_value("SVD 4").StartsWith(wxString::Format("VIC %d: ", vic)));
+    expect_fresh_views();
+}
+
+TEST_F(FrameEdits, CancelledAddSvdChangesNothing) {
+    const Bytes b = sample_edid();
+    load_bytes(b);
+    mark_status();
+    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+    wxTEST_DIALOG(gui::drain(), PickVideoFormat(-1));
+    EXPECT_EQ(shown(), b);
+    EXPECT_EQ(status(0), "marker");
+}
+
+TEST_F(FrameEdits, AddSvdWithoutRoomShowsError) {
+    // A video data block of 31 descriptors, and a block whose byte 126 is in use.
+    Bytes full_vdb = vt::make_cta_block(36, {0x5F});
+    for (std::uint8_t i = 1; i <= 31; ++i) full_vdb[4 + i] = i;
+    vt::fix_checksum(full_vdb, 0);
+    Bytes busy_end = cta_block(8, {0x43, 0x90, 0x04, 0x03}, {DTD_1080P});
+    busy_end[126] = 0x01;
+    vt::fix_checksum(busy_end, 0);
+
+    for (const Bytes& cta : {full_vdb, busy_end}) {
+        const Bytes b = vt::make_edid({cta});
+        load_bytes(b);
+        mark_status();
+        post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+        wxTEST_DIALOG(gui::drain(), PickVideoFormat(0),
+                      error_box("Cannot add SVD: extension block is full or VDB length at maximum (31)."));
+        EXPECT_EQ(shown(), b);
+        EXPECT_EQ(*doc().raw, b);
+        EXPECT_EQ(status(0), "marker");
+    }
+}
+
+TEST_F(FrameEdits, DeleteSvdAsksThenRemoves) {
+    const Bytes b = sample_edid();
+    load_bytes(b);
+    const FieldPtr svd = node("SVD 1");
+    const wxString question = "Delete " + to_wx(svd->display_value) + "?";
+
+    mark_status();
+    post_from_tree(new SvdDeleteRequestEvent(svd));
+    wxTEST_DIALOG(gui::drain(), ExpectMessage(question, "Delete SVD", wxYES_NO | wxICON_QUESTION, wxID_NO));
+    EXPECT_EQ(shown(), b);
+    EXPECT_EQ(status(0), "marker");
+
+    post_from_tree(new SvdDeleteRequestEvent(svd));
+    wxTEST_DIALOG(gui::drain(), ExpectMessage(question, "Delete SVD", wxYES_NO | wxICON_QUESTION, wxID_YES));
+    const Bytes& now = shown();
+    EXPECT_EQ(now[128 + 4], 0x42);
+    EXPECT_EQ(now[128 + 5], 0x04);
+    EXPECT_EQ(now[128 + 6], 0x03);
+    EXPECT_EQ(now[128 + 2], 7);
+    EXPECT_TRUE(std::equal(DTD_1080P.begin(), DTD_1080P.end(), now.begin() + 128 + 7));
+    EXPECT_EQ(now[128 + 126], 0);
+    EXPECT_TRUE(block_sums_to_zero(now, 1));
+    EXPECT_EQ(status(0), "SVD deleted");
+    EXPECT_EQ(row_value("Video Data Block"), "2 SVD(s)");
+    expect_fresh_views();
+}
+
+TEST_F(FrameEdits, DeletingTheLastSvdShowsError) {
+    const Bytes b = vt::make_edid({cta_block(6, {0x41, 0x10}, {DTD_1080P})});
+    load_bytes(b);
+    mark_status();
+    const FieldPtr svd = node("SVD 1");
+    post_from_tree(new SvdDeleteRequestEvent(svd));
+    wxTEST_DIALOG(gui::drain(),
+                  ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD", wxYES_NO | wxICON_QUESTION,
+                                wxID_YES),
+                  error_box("Cannot delete SVD (must keep at least one)."));
+    EXPECT_EQ(shown(), b);
+    EXPECT_EQ(status(0), "marker");
+}
+
+// --------------------------------------------------------- extension timings
+
+TEST_F(FrameEdits, AddDtdFillsTheFirstEmptySlot) {
+    load_bytes(sample_edid());
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
+    gui::drain();
+    EXPECT_TRUE(std::equal(DTD_720P.begin(), DTD_720P.end(), shown().begin() + 128 + 8 + 36));
+    EXPECT_TRUE(block_sums_to_zero(shown(), 1));
+    EXPECT_EQ(status(0), "Extension DTD added");
+    EXPECT_TRUE(row("Extension DTD 3").IsOk());
+    expect_fresh_views();
+}
+
+TEST_F(FrameEdits, AddDtdToAFullAreaShowsError) {
+    const Bytes b =
+        vt::make_edid({cta_block(4, {}, {DTD_1080P, DTD_720P, DTD_1080P, DTD_720P, DTD_1080P, DTD_720P})});
+    load_bytes(b);
+    mark_status();
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
+    wxTEST_DIALOG(gui::drain(),
+                  error_box("Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum)."));
+    EXPECT_EQ(shown(), b);
+    EXPECT_EQ(status(0), "marker");
+}
+
+TEST_F(FrameEdits, DeleteDtdAsksThenRemoves) {
+    const Bytes b = sample_edid();
+    load_bytes(b);
+    const FieldPtr dtd = node("Extension DTD 1");
+    const wxString question = "Delete " + to_wx(dtd->display_value) + "?";
+
+    mark_status();
+    post_from_tree(new DtdDeleteRequestEvent(dtd));
+    wxTEST_DIALOG(gui::drain(), ExpectMessage(question, "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_NO));
+    EXPECT_EQ(shown(), b);
+    EXPECT_EQ(status(0), "marker");
+
+    post_from_tree(new DtdDeleteRequestEvent(dtd));
+    wxTEST_DIALOG(gui::drain(), ExpectMessage(question, "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_YES));
+    EXPECT_TRUE(std::equal(DTD_720P.begin(), DTD_720P.end(), shown().begin() + 128 + 8));
+    EXPECT_TRUE(std::all_of(shown().begin() + 128 + 26, shown().begin() + 128 + 127, [](std::uint8_t x) { return x == 0; }));
+    EXPECT_TRUE(block_sums_to_zero(shown(), 1));
+    EXPECT_EQ(status(0), "Extension DTD deleted");
+    EXPECT_TRUE(row("Extension DTD 1").IsOk());
+    EXPECT_FALSE(row("Extension DTD 2").IsOk());
+    expect_fresh_views();
+}
+
+// ------------------------------------------------- no document, stale nodes
+
+// The five node-carrying requests, built from a document's nodes.
+struct NodeRequest {
+    const char* what;
+    std::function<wxCommandEvent*(const vantrel::EdidData&)> make;
+};
+
+const std::vector<NodeRequest>& node_requests() {
+    static const std::vector<NodeRequest> requests = {
+        {"field",
+         [](const vantrel::EdidData& d) {
+             return new FieldEditedEvent(find_in(*d.base_block, "Manufacturer ID")->handle(), "XYZ");
+         }},
+        {"add svd",
+         [](const vantrel::EdidData& d) {
+             return new SvdAddRequestEvent(find_in(*d.extension_blocks.at(0), "Video Data Block")->handle());
+         }},
+        {"delete svd",
+         [](const vantrel::EdidData& d) {
+             return new SvdDeleteRequestEvent(find_in(*d.extension_blocks.at(0), "SVD 1")->handle());
+         }},
+        {"add dtd",
+         [](const vantrel::EdidData& d) {
+             return new DtdAddRequestEvent(find_in(*d.extension_blocks.at(0), "Detailed Timing Descriptors")->handle(),
+                                           Bytes(DTD_720P.begin(), DTD_720P.end()));
+         }},
+        {"delete dtd",
+         [](const vantrel::EdidData& d) {
+             return new DtdDeleteRequestEvent(find_in(*d.extension_blocks.at(0), "Extension DTD 1")->handle());
+         }},
+    };
+    return requests;
+}
+
+TEST_F(FrameEdits, EveryHandlerIgnoresItsEventWithoutADocument) {
+    const vantrel::EdidData other = vantrel::load_edid_document(std::make_shared<Bytes>(sample_edid()));
+    post_from_hex(0, 0x01);
+    for (const NodeRequest& r : node_requests()) post_from_tree(r.make(other));
+    gui::drain();  // the safety net fails the test on any dialog
+    EXPECT_FALSE(frame->document());
+    EXPECT_EQ(status(0), "No data loaded");
+}
+
+TEST_F(FrameEdits, StaleNodeFromBeforeAReloadOrANewLoadIsIgnored) {
+    // A second file whose bytes the old nodes would land in.
+    Bytes next = sample_edid();
+    vt::put(next, 0x11, {0x20});
+    for (const bool new_file : {false, true}) {
+        for (const NodeRequest& r : node_requests()) {
+            SCOPED_TRACE(std::string(r.what) + (new_file ? " / new file" : " / reload"));
+            load_bytes(sample_edid());
+            mark_status();
+            post_from_tree(r.make(doc()));
+            if (new_file)
+                frame->_load_edid(std::make_shared<Bytes>(next));
+            else
+                frame->_reload_edid();
+            const Bytes expected = *doc().raw;
+            gui::drain();
+            EXPECT_EQ(*doc().raw, expected);
+            EXPECT_EQ(shown(), expected);
+            EXPECT_EQ(status(0), "marker");
+        }
+    }
+}
+
+TEST_F(FrameEdits, DocumentReplacedWhileADialogIsUpIsLeftAlone) {
+    Bytes next = sample_edid();
+    vt::put(next, 0x11, {0x20});
+    const auto load_next = [&] { frame->_load_edid(std::make_shared<Bytes>(next)); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"byte edit",
+         [&] {
+             post_from_hex(0, 0x01);
+             wxTEST_DIALOG(gui::drain(), ExpectMessage(HEADER_WARNING, "Invalid EDID Header", wxOK | wxICON_WARNING,
+                                                       wxID_OK, load_next));
+         }},
+        {"add svd",
+         [&] {
+             post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+             wxTEST_DIALOG(gui::drain(), PickVideoFormat(0, nullptr, load_next));
+         }},
+        {"delete svd",
+         [&] {
+             const FieldPtr svd = node("SVD 1");
+             post_from_tree(new SvdDeleteRequestEvent(svd));
+             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
+                                                       wxYES_NO | wxICON_QUESTION, wxID_YES, load_next));
+         }},
+        {"delete dtd",
+         [&] {
+             const FieldPtr dtd = node("Extension DTD 1");
+             post_from_tree(new DtdDeleteRequestEvent(dtd));
+             wxTEST_DIALOG(gui::drain(),
+                           ExpectMessage("Delete " + to_wx(dtd->display_value) + "?", "Delete Extension DTD",
+                                         wxYES_NO | wxICON_QUESTION, wxID_YES, load_next));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load_bytes(sample_edid());
+        mark_status();
+        c.run();
+        EXPECT_EQ(*doc().raw, next);
+        EXPECT_EQ(shown(), next);
+        EXPECT_EQ(status(0), "marker");
+    }
+}
+
+TEST_F(FrameEdits, ReloadWhileADialogIsUpDropsTheStaleRequest) {
+    load_bytes(sample_edid());
+    const Bytes b = *doc().raw;
+    mark_status();
+    const FieldPtr svd = node("SVD 2");
+    post_from_tree(new SvdDeleteRequestEvent(svd));
+    wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
+                                              wxYES_NO | wxICON_QUESTION, wxID_YES, [&] { frame->_reload_edid(); }));
+    EXPECT_EQ(*doc().raw, b);
+    EXPECT_EQ(status(0), "marker");
+}
+
+// ---------------------------------------------------------- tree expansion
+
+TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
+    load_bytes(sample_edid());
+    wxTreeListCtrl* t = frame->tree()->tree();
+    for (const char* name : {"Data Blocks", "Video Data Block", "Detailed Timing Descriptors", "Descriptor Blocks"}) {
+        const wxTreeListItem i = row(name);
+        ASSERT_TRUE(i.IsOk()) << name;
+        t->Expand(i);
+    }
+    gui::drain();
+    const std::set<wxString> expanded = expanded_rows();
+    ASSERT_GE(expanded.size(), 6u);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"byte", [&] { post_from_hex(0x11, 0x1E); gui::drain(); }},
+        {"field", [&] { post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661")); gui::drain(); }},
+        {"add svd",
+         [&] {
+             post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+             wxTEST_DIALOG(gui::drain(), PickVideoFormat(3));
+         }},
+        {"delete svd",
+         [&] {
+             const FieldPtr svd = node("SVD 4");
+             post_from_tree(new SvdDeleteRequestEvent(svd));
+             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
+                                                       wxYES_NO | wxICON_QUESTION, wxID_YES));
+         }},
+        {"add dtd",
+         [&] {
+             post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"),
+                                                   Bytes(DTD_720P.begin(), DTD_720P.end())));
+             gui::drain();
+         }},
+        {"delete dtd",
+         [&] {
+             const FieldPtr dtd = node("Extension DTD 3");
+             post_from_tree(new DtdDeleteRequestEvent(dtd));
+             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(dtd->display_value) + "?",
+                                                       "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_YES));
+         }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        mark_status();
+        edit();
+        EXPECT_NE(status(0), "marker");
+        EXPECT_EQ(expanded_rows(), expanded);
+        expect_fresh_views();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,841 @@
+// The main window as the user meets it: start-up state, every input path
+// with its messages, saving, drops, and the selection sync between the views.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataview.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/iconbndl.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+
+#include "../test_support.h"
+#include "base_utilities.h"
+#include "diagnostics.h"
+#include "edid_document.h"
+#include "frame_test_support.h"
+#include "project_config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vt = vantrel::testing;
+using gui::ExpectBox;
+using vantrel::Bytes;
+
+const wxString SUMMARY_INITIAL = "No data loaded. Use File > Open or Ctrl+V to paste EDID hex data.";
+const wxString SEP = wxString::FromUTF8("  \u2022  ");
+const wxString OPEN_FILTER =
+    "All EDID files (*.bin;*.edid;*.txt;*.xml)|*.bin;*.edid;*.txt;*.xml|Binary (*.bin)|*.bin|EDID (*.edid)|*.edid|"
+    "Text hex (*.txt)|*.txt|XML (*.xml)|*.xml|All files (*.*)|*.*";
+const wxString SAVE_FILTER = "EDID binary (*.bin)|*.bin|All files (*.*)|*.*";
+
+fs::path samples_dir() { return VANTREL_SAMPLES_DIR; }
+
+// A 256-byte EDID (ABC, product 0x1234, one CTA block) whose bytes differ from make_edid's.
+Bytes two_block_edid() {
+    Bytes b = vt::make_edid({vt::make_cta_block(4)});
+    vt::put(b, 8, {0x04, 0x43, 0x34, 0x12});
+    return b;
+}
+
+std::string spaced_hex(const Bytes& b, const char* sep = " ") {
+    std::string s;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i) s += sep;
+        static const char* digits = "0123456789ABCDEF";
+        s += digits[b[i] >> 4];
+        s += digits[b[i] & 15];
+    }
+    return s;
+}
+
+void set_clipboard_text(const wxString& text) {
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+
+void clear_clipboard() {
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+}
+
+// The file dialog with its title, filter and style checked; answers with `path` (empty: cancel).
+class ExpectFileDialog : public wxExpectModal<wxFileDialog> {
+public:
+    ExpectFileDialog(const wxString& path, const wxString& title, const wxString& wildcard, long style)
+        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK), title_(title),
+          wildcard_(wildcard), style_(style) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetMessage(), title_);
+        EXPECT_EQ(dlg->GetWildcard(), wildcard_);
+        EXPECT_EQ(dlg->GetWindowStyle() & style_, style_);
+        EXPECT_EQ(dlg->GetFilterIndex(), 0);
+        return wxExpectModal<wxFileDialog>::OnInvoked(dlg);
+    }
+
+private:
+    wxString title_, wildcard_;
+    long style_;
+};
+
+// Everything a failed action must leave alone.
+struct Shown {
+    const vantrel::EdidField* base;
+    Bytes hex;
+    wxString status0, status1, status2, summary;
+
+    static Shown of(const Vantrel_Frame* f) {
+        return {f->document() ? f->document()->base_block.get() : nullptr,
+                f->hex()->data(),
+                f->status_text(0),
+                f->status_text(1),
+                f->status_text(2),
+                f->summary_text()->GetValue()};
+    }
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << "{status0=" << s.status0.utf8_str().data() << ", status1=" << s.status1.utf8_str().data()
+        << ", bytes=" << s.hex.size() << "}";
+}
+
+class FrameStartup : public gui::FrameTest {};
+class FrameLoad : public gui::FrameTest {};
+class FramePaste : public gui::FrameTest {};
+class FrameDrop : public gui::FrameTest {};
+class FrameSave : public gui::FrameTest {};
+class FrameSync : public gui::FrameTest {};
+
+// ---------------------------------------------------------------- start-up
+
+TEST_F(FrameStartup, ShowsTheEmptyWindow) {
+    EXPECT_EQ(frame->GetTitle(), "Vantrel v0.0.1");
+    EXPECT_EQ(frame->GetSize(), wxSize(1200, 700));
+    EXPECT_FALSE(frame->document().has_value());
+    EXPECT_EQ(frame->status_text(0), "No data loaded");
+    EXPECT_EQ(frame->status_text(1), "");
+    EXPECT_EQ(frame->status_text(2), "");
+
+    wxStatusBar* bar = frame->GetStatusBar();
+    ASSERT_EQ(bar->GetFieldsCount(), 3);
+    EXPECT_EQ(bar->GetStatusWidth(0), 200);
+    EXPECT_EQ(bar->GetStatusWidth(1), 200);
+    EXPECT_EQ(bar->GetStatusWidth(2), -1);
+
+    wxTextCtrl* summary = frame->summary_text();
+    EXPECT_EQ(summary->GetValue(), SUMMARY_INITIAL);
+    EXPECT_FALSE(summary->IsEditable());
+    EXPECT_TRUE(summary->IsMultiLine());
+    EXPECT_EQ(summary->GetForegroundColour(), wxColour(60, 60, 60));
+    EXPECT_EQ(summary->GetBackgroundColour(), frame->GetBackgroundColour());
+    EXPECT_EQ(summary->GetFont().GetPointSize(), 9);
+    EXPECT_EQ(summary->GetFont().GetWeight(), wxFONTWEIGHT_NORMAL);
+    EXPECT_EQ(summary->GetFont().GetStyle(), wxFONTSTYLE_NORMAL);
+    EXPECT_TRUE(frame->hex()->data().empty());
+}
+
+TEST_F(FrameStartup, SashStandsAt520AndStaysWhereTheUserPutsIt) {
+    wxSplitterWindow* splitter = frame->splitter();
+    EXPECT_TRUE(splitter->IsSplit());
+    EXPECT_EQ(splitter->GetSplitMode(), wxSPLIT_VERTICAL);
+    EXPECT_EQ(splitter->GetMinimumPaneSize(), 200);
+    EXPECT_TRUE(splitter->HasFlag(wxSP_LIVE_UPDATE));
+    EXPECT_EQ(splitter->GetSashPosition(), 520);
+
+    splitter->SetSashPosition(700);
+    gui::drain();
+    frame->SetSize(wxSize(1210, 710));
+    gui::drain();
+    EXPECT_EQ(splitter->GetSashPosition(), 700);
+}
+
+struct MenuRow {
+    int menu;
+    size_t position;
+    const char* label;  // with mnemonic and accelerator; empty for a separator
+    const char* help;
+    int id;  // 0: the fresh Documentation id
+};
+
+TEST_F(FrameStartup, MenusMatchTheTable) {
+    const MenuRow rows[] = {
+        {0, 0, "&Open\tCtrl+O", "Open an EDID file", wxID_OPEN},
+        {0, 1, "&Save .bin\tCtrl+S", "Save EDID as binary file", wxID_SAVE},
+        {0, 2, "&Paste Hex\tCtrl+V", "Paste EDID hex data from the clipboard", wxID_PASTE},
+        {0, 3, "", "", wxID_SEPARATOR},
+        {0, 4, "E&xit\tAlt+F4", "Exit the application", wxID_EXIT},
+        {1, 0, "&Documentation\tF1", "Open the help documentation in your browser", 0},
+        {1, 1, "", "", wxID_SEPARATOR},
+        {1, 2, "&About", "About Vantrel", wxID_ABOUT},
+    };
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
+    EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 5u);
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 3u);
+
+    for (const MenuRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        wxMenuItem* item = bar->GetMenu(static_cast<size_t>(row.menu))->FindItemByPosition(row.position);
+        ASSERT_NE(item, nullptr);
+        if (row.id == wxID_SEPARATOR) {
+            EXPECT_TRUE(item->IsSeparator());
+            continue;
+        }
+        EXPECT_EQ(item->GetItemLabel(), row.label);
+        EXPECT_EQ(item->GetHelp(), row.help);
+        EXPECT_EQ(item->GetId(), row.id ? row.id : frame->help_id());
+    }
+    // The Documentation id is a fresh one, not a standard id.
+    EXPECT_FALSE(wxIsStockID(frame->help_id()));
+    EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(2)->GetAccel(), nullptr);
+}
+
+TEST_F(FrameStartup, CreatesThePerUserFolder) {
+    EXPECT_TRUE(fs::is_directory(appdata_.path() / "Vantrel"));
+}
+
+TEST_F(FrameStartup, AboutBoxNamesProgramAndVersion) {
+    wxCommandEvent e;
+    wxTEST_DIALOG(frame->_on_about(e),
+                  ExpectBox("Vantrel v0.0.1\n\nInteractive EDID hex viewer, parser, and editor.\n"
+                            "Supports EDID 1.3/1.4 and CTA-861 extensions.",
+                            "About", wxICON_INFORMATION));
+}
+
+TEST_F(FrameStartup, HelpIsAFileUrlOfThePageBesideTheProgram) {
+    const wxString url = Vantrel_Frame::help_url();
+    EXPECT_TRUE(url.StartsWith("file:///")) << url;
+    EXPECT_FALSE(url.StartsWith("file:////")) << url;
+    EXPECT_TRUE(url.EndsWith("/docs/help.html")) << url;
+    EXPECT_EQ(wxFileName::URLToFileName(url).GetFullPath(), to_wx(resource_path("docs/help.html").string()));
+}
+
+TEST_F(FrameStartup, ExitClosesTheWindow) {
+    wxCommandEvent e;
+    frame->_on_exit(e);
+    gui::drain();
+    EXPECT_EQ(wxTopLevelWindows.Find(frame), nullptr);
+    frame = nullptr;
+}
+
+// The icon is looked up under the working directory when unpackaged.
+class CwdGuard {
+public:
+    explicit CwdGuard(const fs::path& to) : old_(fs::current_path()) { fs::current_path(to); }
+    ~CwdGuard() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
+TEST_F(FrameStartup, IconComesInSeveralSizes) {
+    CwdGuard cwd(VANTREL_SOURCE_DIR);
+    const wxIconBundle bundle(to_wx(resource_path("icon/vt.ico").string()), wxBITMAP_TYPE_ANY);
+    std::set<int> widths;
+    for (size_t i = 0; i < bundle.GetIconCount(); ++i) widths.insert(bundle.GetIconByIndex(i).GetWidth());
+    EXPECT_EQ(widths, (std::set<int>{16, 32, 48, 256}));
+
+    auto* second = new Vantrel_Frame();
+    EXPECT_GE(second->GetIcons().GetIconCount(), 4u);
+    second->Destroy();
+    gui::drain();
+}
+
+TEST_F(FrameStartup, MissingIconGivesNoBoxAndNoIcon) {
+    CwdGuard cwd(tmp.path());  // nothing under icon/ here; a box would trip the safety net
+    auto* second = new Vantrel_Frame();
+    second->Show();
+    gui::drain();
+    EXPECT_TRUE(second->GetIcons().IsEmpty());
+    second->Destroy();
+    gui::drain();
+}
+
+TEST_F(FrameStartup, UncreatableUserFolderStopsConstruction) {
+    const fs::path blocker = gui::write_file(tmp / "not-a-folder", std::string("x"));
+    setenv("LOCALAPPDATA", blocker.c_str(), 1);
+    EXPECT_THROW(new Vantrel_Frame(), fs::filesystem_error);
+    gui::drain();
+}
+
+// ---------------------------------------------------------------- loading
+
+struct FormatCase {
+    const char* name;
+    std::string content;
+};
+
+TEST_F(FrameLoad, EachFormatFillsDocumentViewsAndStatus) {
+    const Bytes edid = two_block_edid();
+    const std::string hex = spaced_hex(edid);
+    std::string lines;
+    for (std::size_t i = 0; i < edid.size(); i += 16)
+        lines += "    " + spaced_hex(Bytes(edid.begin() + static_cast<long>(i), edid.begin() + static_cast<long>(i) + 16)) +
+                 "\n";
+    std::string compact = spaced_hex(edid, "");
+    const FormatCase cases[] = {
+        {"display.bin", std::string(edid.begin(), edid.end())},
+        {"report.txt", "Display report\r\nModel: test 12\r\n\r\n" + lines + "end of dump\n"},
+        {"blocks.XML", "<?xml version=\"1.0\"?>\n<EDID><BLOCK0>" + compact.substr(0, 256) + "</BLOCK0>\n<BLOCK1>" +
+                           compact.substr(256) + "</BLOCK1></EDID>\n"},
+        {"pasted.edid", "0x" + spaced_hex(edid, ", 0x")},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetStatusText("before", 0);
+        open_file(c.name, c.content);
+        ASSERT_TRUE(frame->document().has_value());
+        EXPECT_EQ(*frame->document()->raw, edid);
+        EXPECT_EQ(frame->hex()->data(), edid);
+        EXPECT_EQ(frame->status_text(0), wxString("Loaded: ") + c.name);
+        EXPECT_EQ(frame->status_text(1), "256 bytes, 1 extension(s)");
+        EXPECT_EQ(frame->status_text(2), "Checksum: Valid");
+        EXPECT_TRUE(frame->summary_text()->GetValue().StartsWith("by ABC (0x1234 (4660))" + SEP));
+        EXPECT_TRUE(frame->summary_text()->GetValue().EndsWith(SEP + "+ CTA-861"));
+        EXPECT_TRUE(frame->tree()->item_of(frame->document()->base_block.get()).IsOk());
+        ASSERT_EQ(frame->document()->extension_blocks.size(), 1u);
+        EXPECT_TRUE(frame->tree()->item_of(frame->document()->extension_blocks[0].get()).IsOk());
+        // A new load starts afresh.
+        frame->_load_edid(std::make_shared<Bytes>(vt::make_edid()));
+    }
+}
+
+TEST_F(FrameLoad, SizeAndChecksumStatusFollowTheBuffer) {
+    Bytes announced = vt::make_base_block();
+    announced[126] = 1;
+    vt::fix_checksum(announced, 0);
+    load_bytes(announced);
+    EXPECT_EQ(frame->status_text(1), "128 bytes, 1 extension(s)");
+    EXPECT_EQ(frame->summary_text()->GetValue().Find("+ "), wxNOT_FOUND);
+    EXPECT_TRUE(frame->document()->extension_blocks.empty());
+
+    Bytes broken = two_block_edid();
+    broken[127] ^= 0xFF;
+    load_bytes(broken);
+    EXPECT_EQ(frame->status_text(2), "Checksum: INVALID");
+    // The load leaves status 0 to its caller.
+    EXPECT_EQ(frame->status_text(0), "No data loaded");
+}
+
+struct FailureCase {
+    const char* label;
+    const char* name;  // file written in the temp folder; "" for the folder itself
+    std::string content;
+    const char* message;
+    bool prefix_only;
+};
+
+TEST_F(FrameLoad, FailuresShowTheirBoxAndChangeNothing) {
+    const std::string short_bin(127, '\0');
+    const FailureCase cases[] = {
+        {"TooSmall", "small.bin", short_bin, "File is too small to be a valid EDID (< 128 bytes).", false},
+        {"XmlWithoutBlocks", "empty.xml", "<EDID><block0>00FF</block0></EDID>",
+         "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format.", false},
+        {"BadHexByte", "bad.txt", "00, ff, 1234",
+         "Invalid hex byte: '1234'\nEach byte should be 1-2 hex characters (0-FF).", false},
+        {"ColonSeparated", "colons.txt", "00:FF:FF:FF", "Invalid hex data. Only hex characters (0-9, A-F) are accepted.",
+         false},
+        {"TooShortDump", "short.edid", "00 FF FF FF FF FF FF 00",
+         "Data is too short to be a valid EDID (need at least 128 bytes).", false},
+        {"Directory", "", "", "Error reading file:\n", true},
+        {"MissingFile", "missing.bin", "", "Error reading file:\n", true},
+    };
+    load_bytes(two_block_edid());
+    frame->SetStatusText("Loaded: first.bin", 0);
+    const Shown before = Shown::of(frame);
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path path = tmp.path();
+        if (*c.name) {
+            path = tmp / c.name;
+            if (std::string_view(c.label) != "MissingFile") gui::write_file(path, c.content);
+        }
+        wxTEST_DIALOG(frame->_open_file_by_path(path.string()), ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
+        gui::drain();
+        EXPECT_EQ(Shown::of(frame), before);
+    }
+}
+
+TEST_F(FrameLoad, TextFileWithoutHexDigitsIsReadAsBinary) {
+    Bytes edid = vt::make_edid();
+    // Printable bytes that hold no hex digit at all.
+    std::fill(edid.begin(), edid.end(), static_cast<std::uint8_t>('z'));
+    open_file("plain.txt", edid);
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, edid);
+    EXPECT_EQ(frame->status_text(0), "Loaded: plain.txt");
+}
+
+TEST_F(FrameLoad, OpenDialogRoutesTheChosenFile) {
+    const fs::path path = gui::write_file(tmp / "chosen.bin", two_block_edid());
+    wxCommandEvent e;
+    wxTEST_DIALOG(frame->_on_open(e), ExpectFileDialog(to_wx(path.string()), "Open EDID File", OPEN_FILTER,
+                                                       wxFD_OPEN | wxFD_FILE_MUST_EXIST));
+    gui::drain();
+    EXPECT_EQ(frame->status_text(0), "Loaded: chosen.bin");
+
+    frame->SetStatusText("kept", 0);
+    wxTEST_DIALOG(frame->_on_open(e), ExpectFileDialog("", "Open EDID File", OPEN_FILTER, wxFD_OPEN));
+    EXPECT_EQ(frame->status_text(0), "kept");
+}
+
+TEST_F(FrameLoad, FailedReloadKeepsTheDocumentAndTheProgram) {
+    load_bytes(two_block_edid());
+    const Shown before = Shown::of(frame);
+    // A buffer the parser cannot take any more: the reload must report, not end the program.
+    frame->document()->raw->resize(100);
+    wxTEST_DIALOG(frame->_reload_edid(), ExpectBox("Error reloading EDID:\n", "Error", wxICON_ERROR, true));
+    EXPECT_EQ(frame->document()->base_block.get(), before.base);
+    EXPECT_EQ(frame->status_text(1), before.status1);
+    EXPECT_EQ(frame->summary_text()->GetValue(), before.summary);
+}
+
+TEST_F(FrameLoad, ReloadParsesTheSameBufferAgain) {
+    frame->_reload_edid();  // no document: nothing happens
+    EXPECT_FALSE(frame->document().has_value());
+
+    load_bytes(two_block_edid());
+    const std::shared_ptr<Bytes> raw = frame->document()->raw;
+    const vantrel::EdidField* old_base = frame->document()->base_block.get();
+    (*raw)[126] = 0;
+    frame->_reload_edid();
+    EXPECT_EQ(frame->document()->raw, raw);
+    EXPECT_NE(frame->document()->base_block.get(), old_base);
+    EXPECT_TRUE(frame->document()->extension_blocks.empty());
+    EXPECT_EQ(frame->status_text(1), "256 bytes, 0 extension(s)");
+    EXPECT_EQ(frame->status_text(2), "Checksum: INVALID");
+}
+
+TEST_F(FrameLoad, ExpansionSurvivesAReload) {
+    load_bytes(two_block_edid());
+    wxTreeListCtrl* tree = frame->tree()->tree();
+    const vantrel::EdidField* descriptors = nullptr;
+    for (const vantrel::EdidField* c : frame->document()->base_block->children)
+        if (c->name == "Descriptor Blocks") descriptors = c;
+    ASSERT_NE(descriptors, nullptr);
+    EXPECT_FALSE(tree->IsExpanded(frame->tree()->item_of(descriptors)));
+    tree->Expand(frame->tree()->item_of(descriptors));
+
+    frame->_reload_edid();
+    gui::drain();
+    const vantrel::EdidField* again = nullptr;
+    for (const vantrel::EdidField* c : frame->document()->base_block->children)
+        if (c->name == "Descriptor Blocks") again = c;
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, descriptors);
+    EXPECT_TRUE(tree->IsExpanded(frame->tree()->item_of(again)));
+}
+
+// ---------------------------------------------------------------- samples
+
+struct SampleCase {
+    const char* file;
+    const char* size_status;
+    const char* checksum_status;
+    const char* summary;  // UTF-8, parts joined by " | " here and by the bullet separator in the window
+};
+
+wxString join_parts(const std::string& parts) {
+    wxString out = to_wx(parts);
+    out.Replace(" | ", SEP);
+    return out;
+}
+
+TEST_F(FrameLoad, SamplesShowTheirStatusAndSummary) {
+    const SampleCase cases[] = {
+        {"office27-dp.bin", "256 bytes, 1 extension(s)", "Checksum: Valid",
+         "OFFICE 27 | by ABC (0x1234 (4660)) | 2560x1440p @ 60.0 Hz | Digital, 8 bits per color, DisplayPort | "
+         "60 cm x 34 cm | Mfr. 2021 | EDID 1.4 | + CTA-861"},
+        {"office27-dp.txt", "256 bytes, 1 extension(s)", "Checksum: Valid",
+         "OFFICE 27 | by ABC (0x1234 (4660)) | 2560x1440p @ 60.0 Hz | Digital, 8 bits per color, DisplayPort | "
+         "60 cm x 34 cm | Mfr. 2021 | EDID 1.4 | + CTA-861"},
+        {"office27-dp.xml", "256 bytes, 1 extension(s)", "Checksum: Valid",
+         "OFFICE 27 | by ABC (0x1234 (4660)) | 2560x1440p @ 60.0 Hz | Digital, 8 bits per color, DisplayPort | "
+         "60 cm x 34 cm | Mfr. 2021 | EDID 1.4 | + CTA-861"},
+        {"crt-analog-13.bin", "128 bytes, 0 extension(s)", "Checksum: Valid",
+         "CRT 17 ANALOG | by XYZ (0x0A13 (2579)) | 1280x1024p @ 85.0 Hz | Analog, +0.7/-0.3 V | 32 cm x 24 cm | "
+         "Mfr. 2003 | EDID 1.3"},
+        {"tv-4block.bin", "512 bytes, 3 extension(s)", "Checksum: Valid",
+         "LIVING TV 65 | by VTL (0x6500 (25856)) | 1920x1080p @ 60.0 Hz | Digital | 143 cm x 80 cm | Mfr. 2019 | "
+         "EDID 1.3 | + CTA-861, CTA-861, CTA-861"},
+    };
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        frame->_open_file_by_path((samples_dir() / c.file).string());
+        gui::drain();
+        EXPECT_EQ(frame->status_text(0), wxString("Loaded: ") + c.file);
+        EXPECT_EQ(frame->status_text(1), c.size_status);
+        EXPECT_EQ(frame->status_text(2), c.checksum_status);
+        EXPECT_EQ(frame->summary_text()->GetValue(), join_parts(c.summary));
+    }
+}
+
+// ---------------------------------------------------------------- paste
+
+class PasteKeys : public gui::FrameTest {
+protected:
+    // Puts the pointer and the keyboard focus on the hex view, as a user would.
+    void focus_frame() {
+        frame->Raise();
+        wxUIActionSimulator sim;
+        sim.MouseMove(frame->hex()->GetScreenRect().GetPosition() + wxPoint(40, 40));
+        gui::drain();
+        frame->hex()->SetFocus();
+        gui::drain();
+    }
+    void press_ctrl_v(int extra_modifiers) {
+        wxUIActionSimulator sim;
+        sim.Char('v', wxMOD_CONTROL | extra_modifiers);
+        gui::wait_until([] { return false; }, 300);  // let the key reach the window
+    }
+};
+
+TEST_F(PasteKeys, CtrlVAndCtrlShiftVPasteOnce) {
+    focus_frame();
+    const Bytes first = two_block_edid();
+    set_clipboard_text(to_wx(spaced_hex(first)));
+    press_ctrl_v(0);
+    ASSERT_TRUE(gui::wait_until([&] { return frame->document().has_value(); }));
+    EXPECT_EQ(*frame->document()->raw, first);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex");
+
+    Bytes second = vt::make_edid();
+    set_clipboard_text(to_wx(spaced_hex(second, ",")));
+    press_ctrl_v(wxMOD_SHIFT);
+    ASSERT_TRUE(gui::wait_until([&] { return *frame->document()->raw == second; }));
+
+    // One key press, one paste: a second run would show a second box and trip the safety net.
+    set_clipboard_text("   \n\t ");
+    wxTEST_DIALOG(press_ctrl_v(0), ExpectBox("Clipboard is empty.", "Paste Hex", wxICON_INFORMATION));
+    EXPECT_EQ(*frame->document()->raw, second);
+}
+
+TEST_F(PasteKeys, OtherKeysGoOnToTheFocusedControl) {
+    focus_frame();
+    set_clipboard_text(to_wx(spaced_hex(two_block_edid())));
+    wxUIActionSimulator sim;
+    sim.Char('v');
+    sim.Char('c', wxMOD_CONTROL);
+    gui::wait_until([] { return false; }, 300);
+    EXPECT_FALSE(frame->document().has_value());
+}
+
+TEST_F(FramePaste, HexViewerPasteCommandRunsThePaste) {
+    const Bytes edid = two_block_edid();
+    set_clipboard_text(to_wx("0x" + spaced_hex(edid, " 0x")));
+    // What the hex viewer's "Paste Hex" item does: a queued menu command on its top-level window.
+    wxQueueEvent(wxGetTopLevelParent(frame->hex()), new wxCommandEvent(wxEVT_MENU, wxID_PASTE));
+    gui::drain();
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, edid);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex");
+}
+
+TEST_F(FramePaste, EmptyOrTextlessClipboardShowsAnInformationBox) {
+    load_bytes(two_block_edid());
+    frame->SetStatusText("Loaded: a.bin", 0);
+    const Shown before = Shown::of(frame);
+    wxCommandEvent e;
+
+    set_clipboard_text("");
+    wxTEST_DIALOG(frame->_on_paste_hex(e), ExpectBox("Clipboard is empty.", "Paste Hex", wxICON_INFORMATION));
+    set_clipboard_text(wxString::FromUTF8(" \u3000\t\r\n"));
+    wxTEST_DIALOG(frame->_on_paste_hex(e), ExpectBox("Clipboard is empty.", "Paste Hex", wxICON_INFORMATION));
+    clear_clipboard();
+    wxTEST_DIALOG(frame->_on_paste_hex(e), ExpectBox("No text data on clipboard.", "Paste Hex", wxICON_INFORMATION));
+    EXPECT_EQ(Shown::of(frame), before);
+
+    // The clipboard was closed every time.
+    EXPECT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->Close();
+}
+
+TEST_F(FramePaste, BadHexShowsItsMessageAndChangesNothing) {
+    load_bytes(two_block_edid());
+    frame->SetStatusText("Loaded: a.bin", 0);
+    const Shown before = Shown::of(frame);
+    wxCommandEvent e;
+    set_clipboard_text(to_wx(spaced_hex(two_block_edid(), ":")));
+    wxTEST_DIALOG(frame->_on_paste_hex(e),
+                  ExpectBox("Invalid hex data. Only hex characters (0-9, A-F) are accepted.", "Error", wxICON_ERROR));
+    set_clipboard_text(std::string(254, 'a'));
+    wxTEST_DIALOG(frame->_on_paste_hex(e), ExpectBox("Data is too short to be a valid EDID (need at least 128 bytes).",
+                                                     "Error", wxICON_ERROR));
+    EXPECT_EQ(Shown::of(frame), before);
+}
+
+// ---------------------------------------------------------------- drops
+
+std::vector<wxWindow*> drop_windows(Vantrel_Frame* f) {
+    return {f,
+            f->summary_text(),
+            f->splitter(),
+            f->splitter()->GetWindow1(),
+            f->splitter()->GetWindow2(),
+            f->hex(),
+            f->tree()->tree()};
+}
+
+TEST_F(FrameDrop, EveryDropWindowHasATargetOfItsOwn) {
+    std::set<wxDropTarget*> seen;
+    for (wxWindow* w : drop_windows(frame)) {
+        SCOPED_TRACE(w->GetClassInfo()->GetClassName());
+        ASSERT_NE(w->GetDropTarget(), nullptr);
+        EXPECT_NE(dynamic_cast<EdidFileDropTarget*>(w->GetDropTarget()), nullptr);
+        EXPECT_TRUE(seen.insert(w->GetDropTarget()).second);
+    }
+}
+
+TEST_F(FrameDrop, DropOnTreeOrHexOpensTheFirstFile) {
+    const Bytes first = two_block_edid();
+    const Bytes other = vt::make_edid();
+    wxArrayString paths;
+    paths.Add(to_wx(gui::write_file(tmp / "first.bin", first).string()));
+    paths.Add(to_wx(gui::write_file(tmp / "second.bin", other).string()));
+    paths.Add(to_wx(gui::write_file(tmp / "third.bin", other).string()));
+
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->tree()->tree()->GetDropTarget())->OnDropFiles(0, 0, paths));
+    gui::drain();
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, first);
+    EXPECT_EQ(frame->status_text(0), "Loaded: first.bin");
+
+    paths.RemoveAt(0);
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(5, 5, paths));
+    gui::drain();
+    EXPECT_EQ(*frame->document()->raw, other);
+    EXPECT_EQ(frame->status_text(0), "Loaded: second.bin");
+
+    const Shown before = Shown::of(frame);
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->GetDropTarget())->OnDropFiles(0, 0, wxArrayString()));
+    gui::drain();
+    EXPECT_EQ(Shown::of(frame), before);
+}
+
+TEST_F(FrameDrop, DroppedBadFileShowsItsBox) {
+    load_bytes(two_block_edid());
+    const Shown before = Shown::of(frame);
+    wxArrayString paths;
+    paths.Add(to_wx(gui::write_file(tmp / "tiny.bin", Bytes(100, 1)).string()));
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->summary_text()->GetDropTarget())->OnDropFiles(0, 0, paths));
+    wxTEST_DIALOG(gui::drain(),
+                  ExpectBox("File is too small to be a valid EDID (< 128 bytes).", "Error", wxICON_ERROR));
+    EXPECT_EQ(Shown::of(frame), before);
+}
+
+// ---------------------------------------------------------------- save
+
+TEST_F(FrameSave, WritesTheWholeBufferByteForByte) {
+    Bytes edid = two_block_edid();
+    edid.resize(300, 0x5A);  // trailing bytes are saved too
+    load_bytes(edid);
+    const fs::path out = tmp / "saved";  // no extension is added
+    wxCommandEvent e;
+    wxTEST_DIALOG(frame->_on_save(e), ExpectFileDialog(to_wx(out.string()), "Save EDID File", SAVE_FILTER,
+                                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
+    EXPECT_EQ(gui::read_file(out), edid);
+    EXPECT_EQ(frame->status_text(0), "Saved: saved");
+
+    // Saving over an existing file replaces its content.
+    gui::write_file(out, Bytes(1000, 0xEE));
+    frame->SetStatusText("x", 0);
+    wxTEST_DIALOG(frame->_on_save(e), ExpectFileDialog(to_wx(out.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE));
+    EXPECT_EQ(gui::read_file(out), edid);
+    EXPECT_EQ(frame->status_text(0), "Saved: saved");
+
+    // Cancelling writes nothing.
+    frame->SetStatusText("x", 0);
+    wxTEST_DIALOG(frame->_on_save(e), ExpectFileDialog("", "Save EDID File", SAVE_FILTER, wxFD_SAVE));
+    EXPECT_EQ(frame->status_text(0), "x");
+}
+
+TEST_F(FrameSave, NothingToSaveWithoutADocument) {
+    wxCommandEvent e;
+    wxTEST_DIALOG(frame->_on_save(e), ExpectBox("No EDID data to save.", "Error", wxICON_ERROR));
+    EXPECT_EQ(frame->status_text(0), "No data loaded");
+}
+
+TEST_F(FrameSave, FailedSaveReportsAndLeavesFilesAlone) {
+    load_bytes(two_block_edid());
+    frame->SetStatusText("Loaded: a.bin", 0);
+    const fs::path existing = gui::write_file(tmp / "keep.bin", Bytes(10, 7));
+    fs::create_directory(tmp / "folder");
+    wxCommandEvent e;
+    for (const fs::path& target : {tmp / "no-such-dir" / "x.bin", tmp / "folder"}) {
+        SCOPED_TRACE(target.string());
+        wxTEST_DIALOG(frame->_on_save(e),
+                      ExpectFileDialog(to_wx(target.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE),
+                      ExpectBox("Error saving file:\n", "Error", wxICON_ERROR, true));
+        EXPECT_EQ(frame->status_text(0), "Loaded: a.bin");
+    }
+    EXPECT_EQ(gui::read_file(existing), Bytes(10, 7));
+    EXPECT_TRUE(fs::is_directory(tmp / "folder"));
+    EXPECT_TRUE(fs::is_empty(tmp / "folder"));
+}
+
+// ---------------------------------------------------------------- selection sync
+
+const vantrel::EdidField* child_named(const vantrel::EdidField& node, std::string_view name) {
+    for (const vantrel::EdidField* c : node.children)
+        if (c->name == name) return c;
+    return nullptr;
+}
+
+TEST_F(FrameSync, HexSelectionSelectsTheFieldOfItsLowestByte) {
+    Bytes edid = two_block_edid();
+    edid.resize(384, 0);  // block 2 is not announced, so no field covers it
+    load_bytes(edid);
+    wxTreeListCtrl* tree = frame->tree()->tree();
+
+    post_view_event(frame->hex(), new HexByteSelectedEvent(8, 4));
+    gui::drain();
+    const vantrel::EdidField* manufacturer = frame->document()->field_at_offset(8);
+    ASSERT_NE(manufacturer, nullptr);
+    EXPECT_EQ(manufacturer->name, "Manufacturer ID");
+    EXPECT_EQ(tree->GetSelection(), frame->tree()->item_of(manufacturer));
+
+    post_view_event(frame->hex(), new HexByteSelectedEvent(300, 1));
+    gui::drain();
+    EXPECT_EQ(tree->GetSelection(), frame->tree()->item_of(manufacturer));
+    // The tree's programmatic selection is not echoed back to the hex view.
+    EXPECT_EQ(frame->hex()->highlight_offset(), -1);
+}
+
+TEST_F(FrameSync, ClickOnAByteSelectsItsRow) {
+    load_bytes(two_block_edid());
+    HexViewerPanel* hex = frame->hex();
+    const int y = hex->line_height() + hex->line_height() / 2;  // row 1 holds bytes 16 to 31
+    wxPoint at(-1, -1);
+    for (int x = 0; x < hex->GetClientSize().x && at.x < 0; ++x)
+        if (hex->_byte_index_from_pos(wxPoint(x, y)) == 18) at = wxPoint(x + 2, y);
+    ASSERT_GE(at.x, 0);
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(hex->ClientToScreen(at));
+    gui::drain();
+    sim.MouseClick();
+    const vantrel::EdidField* version = frame->document()->field_at_offset(18);
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(gui::wait_until([&] { return frame->tree()->tree()->GetSelection() == frame->tree()->item_of(version); }))
+        << version->name;
+}
+
+TEST_F(FrameSync, ClickOnARowTintsItsBytes) {
+    load_bytes(two_block_edid());
+    const vantrel::EdidField* base = frame->document()->base_block.get();
+    const vantrel::EdidField* header = child_named(*base, "Header");
+    ASSERT_NE(header, nullptr);
+    const vantrel::EdidField* target = base->children.size() > 2 ? base->children[2] : header;
+
+    wxTreeListCtrl* tree = frame->tree()->tree();
+    wxDataViewCtrl* view = tree->GetDataView();
+    const wxTreeListItem item = frame->tree()->item_of(target);
+    const wxRect rect = view->GetItemRect(wxDataViewItem(item.GetID()));
+    ASSERT_FALSE(rect.IsEmpty());
+
+    wxUIActionSimulator sim;
+    sim.MouseMove(view->ClientToScreen(rect.GetPosition() + wxPoint(60, rect.height / 2)));
+    gui::drain();
+    sim.MouseClick();
+    ASSERT_TRUE(gui::wait_until([&] { return frame->hex()->highlight_offset() >= 0; }));
+    EXPECT_EQ(frame->hex()->highlight_offset(), static_cast<long>(target->byte_offset));
+    EXPECT_EQ(frame->hex()->highlight_length(), static_cast<long>(target->byte_length));
+}
+
+TEST_F(FrameSync, TreeSelectionEventHighlightsAndScrollsTheHexView) {
+    Bytes edid = two_block_edid();
+    edid.resize(4096, 0x11);  // long enough to scroll
+    load_bytes(edid);
+    post_view_event(frame->tree(), new FieldSelectedEvent(1030, 3, frame->document()->base_block));
+    gui::drain();
+    EXPECT_EQ(frame->hex()->highlight_offset(), 1030);
+    EXPECT_EQ(frame->hex()->highlight_length(), 3);
+    EXPECT_EQ(frame->hex()->GetViewStart().y, 1030 / 16);
+}
+
+// ---------------------------------------------------------------- support code without a window
+
+TEST(AppSupport, DisplayNameCapitalisesWords) {
+    EXPECT_EQ(app_display_name(), "Vantrel");
+    EXPECT_EQ(app_display_name("edid_tool_X"), "Edid Tool X");
+    EXPECT_EQ(app_display_name("MY__app"), "My  App");
+}
+
+TEST(AppSupport, ResourceRootPrefersTheInstalledDataFolder) {
+    gui::TempDir prefix;
+    fs::create_directories(prefix / "bin");
+    const fs::path exe = prefix / "bin" / "vantrel";
+    const fs::path cwd = prefix / "elsewhere";
+    EXPECT_EQ(resource_root_for(exe, cwd), cwd);  // no data folder: the working directory
+
+    fs::create_directories(prefix / "share" / "vantrel" / "icon");
+    EXPECT_EQ(resource_root_for(exe, cwd), cwd);  // a folder without the icon does not count
+    gui::write_file(prefix / "share" / "vantrel" / "icon" / "vt.ico", std::string("ico"));
+    EXPECT_EQ(resource_root_for(exe, cwd), prefix / "share" / "vantrel");
+
+    // The test binary is not installed, so resources come from the working directory.
+    EXPECT_EQ(resource_path("docs/help.html"), fs::current_path() / "docs" / "help.html");
+}
+
+TEST(AppSupport, UserFolderComesFromLocalAppDataOrHome) {
+    gui::TempDir dir;
+    const char* old_local = std::getenv("LOCALAPPDATA");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_local = old_local ? old_local : "", saved_home = old_home ? old_home : "";
+
+    setenv("LOCALAPPDATA", (dir / "local").c_str(), 1);
+    EXPECT_EQ(verify_application_appdata_folder("Vantrel"), dir / "local" / "Vantrel");
+    EXPECT_TRUE(fs::is_directory(dir / "local" / "Vantrel"));
+    EXPECT_EQ(get_user_appdata_folder("Vantrel"), dir / "local" / "Vantrel");  // existing: no error
+
+    setenv("LOCALAPPDATA", "", 1);
+    setenv("HOME", (dir / "home").c_str(), 1);
+    EXPECT_EQ(get_user_appdata_folder("Vantrel"), dir / "home" / "AppData" / "Local" / "Vantrel");
+    EXPECT_TRUE(fs::is_directory(dir / "home" / "AppData" / "Local" / "Vantrel"));
+
+    gui::write_file(dir / "file", std::string("x"));
+    setenv("LOCALAPPDATA", (dir / "file").c_str(), 1);
+    EXPECT_THROW(get_user_appdata_folder("Vantrel"), fs::filesystem_error);
+
+    old_local ? setenv("LOCALAPPDATA", saved_local.c_str(), 1) : unsetenv("LOCALAPPDATA");
+    old_home ? setenv("HOME", saved_home.c_str(), 1) : unsetenv("HOME");
+}
+
+TEST(AppSupport, DiagnosticLinesCarryTimeLevelAndChannel) {
+    std::tm t{};
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    using vantrel::diag::Level;
+    EXPECT_EQ(vantrel::diag::format_line(t, Level::info, "Vantrel", "ready"), "09:05:07 INFO:Vantrel: ready");
+    EXPECT_EQ(vantrel::diag::format_line(t, Level::warning, "Base Utilities", "x"), "09:05:07 WARNING:Base Utilities: x");
+
+    ::testing::internal::CaptureStderr();
+    vantrel::diag::log(Level::debug, vantrel::diag::CHANNEL_BASE_UTILITIES, "not shown");
+    vantrel::diag::log(Level::error, vantrel::diag::CHANNEL_APP, "shown");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("not shown"), std::string::npos);
+    ASSERT_EQ(err.size(), std::string("00:00:00 ERROR:Vantrel: shown\n").size()) << err;
+    EXPECT_EQ(err.substr(8), " ERROR:Vantrel: shown\n");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#pragma once
+// A real main window for tests: created and shown in SetUp, destroyed in
+// TearDown, with helpers to load bytes and to write input files.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
+#include "field_value.h"
+#include "gui_test_support.h"
+#include "vantrel_frame.h"
+
+namespace gui {
+
+// A fresh folder under the system temp folder, removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "vantrel-gui-XXXXXX").string();
+        const char* made = mkdtemp(templ.data());
+        path_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::filesystem::path write_file(const std::filesystem::path& p, const vantrel::Bytes& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+inline std::filesystem::path write_file(const std::filesystem::path& p, std::string_view text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return p;
+}
+
+inline vantrel::Bytes read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return vantrel::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Expects one message box with this caption and icon, whose text is
+// `message` (or starts with it, for boxes that quote a system error); OK
+// closes it. Use inside wxTEST_DIALOG(call, ExpectBox(...)).
+class ExpectBox : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectBox(const wxString& message, const wxString& caption, long icon, bool prefix_only = false, int answer = wxID_OK)
+        : wxExpectModal<wxMessageDialog>(answer), message_(message), caption_(caption), icon_(icon),
+          prefix_only_(prefix_only) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        if (prefix_only_)
+            EXPECT_TRUE(dlg->GetMessage().StartsWith(message_)) << dlg->GetMessage().utf8_str().data();
+        else
+            EXPECT_EQ(dlg->GetMessage(), message_);
+        EXPECT_EQ(dlg->GetCaption(), caption_);
+        EXPECT_EQ(dlg->GetMessageDialogStyle() & wxICON_MASK, icon_);
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+
+private:
+    wxString message_, caption_;
+    long icon_;
+    bool prefix_only_;
+};
+
+// Creates the main window before each test and destroys it after. The
+// per-user folder goes into a temporary LOCALAPPDATA, not the real home.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("LOCALAPPDATA");
+        had_appdata_ = old != nullptr;
+        if (old) old_appdata_ = old;
+        setenv("LOCALAPPDATA", appdata_.path().c_str(), 1);
+        frame = new Vantrel_Frame();
+        frame->Show();
+        gui::drain();
+    }
+
+    void TearDown() override {
+        if (frame) frame->Destroy();
+        frame = nullptr;
+        gui::drain();
+        if (had_appdata_)
+            setenv("LOCALAPPDATA", old_appdata_.c_str(), 1);
+        else
+            unsetenv("LOCALAPPDATA");
+    }
+
+    // Runs the document load on a copy of `bytes`, as every input path does,
+    // and drains the events it causes.
+    void load_bytes(const vantrel::Bytes& bytes) {
+        frame->_load_edid(std::make_shared<vantrel::Bytes>(bytes));
+        gui::drain();
+    }
+
+    // Writes `bytes` (or text) to a file in the test's temp folder and routes
+    // it as File > Open would.
+    template <class Content>
+    void open_file(std::string_view name, const Content& content) {
+        frame->_open_file_by_path(write_file(tmp / name, content).string());
+        gui::drain();
+    }
+
+    TempDir appdata_;
+    TempDir tmp;
+    Vantrel_Frame* frame = nullptr;
+
+private:
+    bool had_appdata_ = false;
+    std::string old_appdata_;
+};
+
+}  // namespace gui
