@@ -70,16 +70,21 @@ struct EdidField {
     // Appends `child`, which must belong to the same tree, and links it back.
     EdidField& add(EdidField& child);
 
-    // Formats straight into the arena-backed strings.
+    // Formats into a stack buffer, then one copy into the arena: formatting
+    // straight into a pmr::string goes a character at a time.
     template <class... A>
     void set_display(fmt::format_string<A...> f, A&&... args) {
-        display_value.clear();
-        fmt::format_to(std::back_inserter(display_value), f, std::forward<A>(args)...);
+        assign_formatted(display_value, f, std::forward<A>(args)...);
     }
     template <class... A>
     void set_description(fmt::format_string<A...> f, A&&... args) {
-        description.clear();
-        fmt::format_to(std::back_inserter(description), f, std::forward<A>(args)...);
+        assign_formatted(description, f, std::forward<A>(args)...);
+    }
+    template <class... A>
+    static void assign_formatted(std::pmr::string& out, fmt::format_string<A...> f, A&&... args) {
+        fmt::memory_buffer buf;
+        fmt::format_to(std::back_inserter(buf), f, std::forward<A>(args)...);
+        out.assign(buf.data(), buf.size());
     }
 
 private:
