@@ -1,9 +1,162 @@
-// Placeholder until the edit dialogs land.
 #include "edit_dialogs.h"
 
-CapabilitiesDialog::CapabilitiesDialog(wxWindow* parent, const std::string&) : wxDialog(parent, wxID_ANY, "Edit Capabilities") {}
-std::string CapabilitiesDialog::get_value() const { return {}; }
-wxCheckBox* CapabilitiesDialog::check(const std::string&) const { return nullptr; }
-AddDtdDialog::AddDtdDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Add Detailed Timing Descriptor") {}
-vantrel::Bytes AddDtdDialog::get_dtd_bytes() const { return {}; }
-void AddDtdDialog::_update_refresh() {}
+#include <algorithm>
+#include <utility>
+
+#include <fmt/format.h>
+#include <wx/button.h>
+#include <wx/statbox.h>
+
+#include "edid_fields.h"
+#include "view_events.h"
+
+namespace {
+
+// GTK puts both spin buttons beside the entry and clips them below its own
+// minimum width, so the asked-for width is a floor, not a cap.
+void set_spin_width(wxSpinCtrl* spin, int width) {
+    spin->SetInitialSize(wxSize(std::max(width, spin->GetBestSize().x), -1));
+}
+
+}  // namespace
+
+// --- CapabilitiesDialog
+
+CapabilitiesDialog::CapabilitiesDialog(wxWindow* parent, const std::string& current_value)
+    : wxDialog(parent, wxID_ANY, "Edit Capabilities") {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    auto* flags = new wxStaticBoxSizer(wxVERTICAL, this, "Capability Flags");
+    for (const Flag& flag : _FLAGS) {
+        auto* box = new wxCheckBox(flags->GetStaticBox(), wxID_ANY, to_wx(flag.label));
+        box->SetToolTip(to_wx(flag.tooltip));
+        // The same plain substring test the encoder applies.
+        box->SetValue(current_value.find(flag.label) != std::string::npos);
+        flags->Add(box, 0, wxALL, 4);
+        _checks.emplace(std::string(flag.label), box);
+    }
+    top->Add(flags, 0, wxEXPAND | wxALL, 8);
+
+    auto* count_row = new wxBoxSizer(wxHORIZONTAL);
+    count_row->Add(new wxStaticText(this, wxID_ANY, "First N DTDs are preferred modes:"), 0,
+                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    const std::int64_t count = vantrel::find_native_dtd_count(current_value).value_or(0);
+    _dtd_spin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
+                               15, static_cast<int>(std::clamp<std::int64_t>(count, 0, 15)));
+    set_spin_width(_dtd_spin, 60);
+    count_row->Add(_dtd_spin, 0);
+    top->Add(count_row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
+
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
+    SetSizerAndFit(top);
+}
+
+wxCheckBox* CapabilitiesDialog::check(const std::string& label) const {
+    const auto it = _checks.find(label);
+    return it == _checks.end() ? nullptr : it->second;
+}
+
+std::string CapabilitiesDialog::get_value() const {
+    std::string text;
+    for (const Flag& flag : _FLAGS) {
+        if (!check(std::string(flag.label))->GetValue()) continue;
+        if (!text.empty()) text += ", ";
+        text += flag.label;
+    }
+    if (text.empty()) text = "None";
+    return fmt::format("{}, {} native DTD(s)", text, _dtd_spin->GetValue());
+}
+
+// --- AddDtdDialog
+
+AddDtdDialog::AddDtdDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Add Detailed Timing Descriptor", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    // Every range is the width of the descriptor field the control fills;
+    // the clock is 16 bits of 10 kHz.
+    auto* clock_row = new wxBoxSizer(wxHORIZONTAL);
+    clock_row->Add(new wxStaticText(this, wxID_ANY, "Pixel Clock (MHz):"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    _pc = new wxSpinCtrlDouble(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0.01,
+                               655.35, 148.5, 0.25);
+    _pc->SetDigits(2);
+    _pc->Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent&) { _update_refresh(); });
+    clock_row->Add(_pc, 0);
+    top->Add(clock_row, 0, wxALL, 8);
+
+    auto make_group = [this, top](const wxString& title) {
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, title);
+        auto* grid = new wxFlexGridSizer(4, 4, 6);
+        grid->AddGrowableCol(1);
+        grid->AddGrowableCol(3);
+        box->Add(grid, 0, wxEXPAND | wxALL, 4);
+        top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+        return std::pair{box->GetStaticBox(), grid};
+    };
+
+    const auto [h_box, h_grid] = make_group("Horizontal");
+    _h_active = _add_spin_row(h_box, h_grid, "Active:", 0, 4095, 1920);
+    _h_blank = _add_spin_row(h_box, h_grid, "Blank:", 0, 4095, 280);
+    _h_sync_off = _add_spin_row(h_box, h_grid, "Sync Offset:", 0, 1023, 88);
+    _h_sync_w = _add_spin_row(h_box, h_grid, "Sync Width:", 0, 1023, 44);
+    _h_image = _add_spin_row(h_box, h_grid, "Image (mm):", 0, 4095, 527);
+
+    const auto [v_box, v_grid] = make_group("Vertical");
+    _v_active = _add_spin_row(v_box, v_grid, "Active:", 0, 4095, 1080);
+    _v_blank = _add_spin_row(v_box, v_grid, "Blank:", 0, 4095, 45);
+    _v_sync_off = _add_spin_row(v_box, v_grid, "Sync Offset:", 0, 63, 4);
+    _v_sync_w = _add_spin_row(v_box, v_grid, "Sync Width:", 0, 63, 5);
+    _v_image = _add_spin_row(v_box, v_grid, "Image (mm):", 0, 4095, 296);
+
+    _interlaced = new wxCheckBox(this, wxID_ANY, "Interlaced");
+    _interlaced->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { _update_refresh(); });
+    top->Add(_interlaced, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    _refresh_text = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    top->Add(_refresh_text, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
+    _update_refresh();
+    SetSizerAndFit(top);
+}
+
+wxSpinCtrl* AddDtdDialog::_add_spin_row(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label,
+                                        int min_val, int max_val, int initial) {
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                min_val, max_val, initial);
+    set_spin_width(spin, 80);
+    spin->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { _update_refresh(); });
+    grid->Add(spin, 0, wxEXPAND);
+    return spin;
+}
+
+void AddDtdDialog::_update_refresh() {
+    wxString text;
+    try {
+        const double p = _pc->GetValue();
+        const long h_total = static_cast<long>(_h_active->GetValue()) + _h_blank->GetValue();
+        const long v_total = static_cast<long>(_v_active->GetValue()) + _v_blank->GetValue();
+        if (h_total > 0 && v_total > 0 && p > 0) {
+            const double refresh = p * 1'000'000.0 / (static_cast<double>(h_total) * static_cast<double>(v_total));
+            text = to_wx(fmt::format("Calculated: {}x{}{} @ {:.2f} Hz", _h_active->GetValue(), _v_active->GetValue(),
+                                     _interlaced->GetValue() ? "i" : "p", refresh));
+        } else {
+            text = "Calculated: (enter valid values)";
+        }
+    } catch (...) {
+        text.clear();
+    }
+    _refresh_text->SetLabel(text);
+    // The label is not stretched; let it take the width its new text needs.
+    if (GetSizer() != nullptr) Layout();
+}
+
+vantrel::Bytes AddDtdDialog::get_dtd_bytes() const {
+    return vantrel::encode_detailed_timing(_pc->GetValue(), _h_active->GetValue(), _h_blank->GetValue(),
+                                           _v_active->GetValue(), _v_blank->GetValue(), _h_sync_off->GetValue(),
+                                           _h_sync_w->GetValue(), _v_sync_off->GetValue(), _v_sync_w->GetValue(),
+                                           _h_image->GetValue(), _v_image->GetValue(), 0, 0,
+                                           _interlaced->GetValue());
+}

@@ -1,18 +1,33 @@
 #pragma once
 // Modal dialogs that collect structured input for CTA block edits.
 
+#include <array>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include "field_value.h"
 
+// The capabilities byte of a CTA-861 block: four flags and the native DTD count.
 class CapabilitiesDialog : public wxDialog {
 public:
+    struct Flag {
+        std::string_view label;  // also the text the capabilities leaf shows
+        std::string_view tooltip;
+    };
+    static constexpr std::array<Flag, 4> _FLAGS = {{
+        {"Underscan", "Bit 7: Display supports underscan"},
+        {"Basic Audio", "Bit 6: Display supports basic audio"},
+        {"YCbCr 4:4:4", "Bit 5: YCbCr 4:4:4 supported"},
+        {"YCbCr 4:2:2", "Bit 4: YCbCr 4:2:2 supported"},
+    }};
+
     CapabilitiesDialog(wxWindow* parent, const std::string& current_value);
     // Same form as the capabilities leaf's display text.
     std::string get_value() const;
@@ -21,10 +36,11 @@ public:
     wxSpinCtrl* dtd_spin() const { return _dtd_spin; }
 
 private:
-    std::map<std::string, wxCheckBox*> _checks;
+    std::map<std::string, wxCheckBox*, std::less<>> _checks;
     wxSpinCtrl* _dtd_spin = nullptr;
 };
 
+// The parameters of a new 18-byte detailed timing descriptor.
 class AddDtdDialog : public wxDialog {
 public:
     explicit AddDtdDialog(wxWindow* parent);
@@ -47,4 +63,9 @@ public:
     wxStaticText* _refresh_text = nullptr;
 
     void _update_refresh();
+
+private:
+    // One label and spin control pair in `grid`; the controls are children of `parent`.
+    wxSpinCtrl* _add_spin_row(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int min_val,
+                              int max_val, int initial);
 };

@@ -1,19 +1,370 @@
-// Placeholder until the field tree lands.
 #include "field_tree.h"
 
+#include <functional>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <wx/accel.h>
+#include <wx/clipbrd.h>
+#include <wx/dataview.h>
 #include <wx/sizer.h>
+#include <wx/textdlg.h>
+#include <wx/windowid.h>
+
+#include "edit_dialogs.h"
+#include "view_events.h"
+
+using vantrel::EdidField;
+using vantrel::FieldPtr;
+
+namespace {
+
+// Keeps the row's node (and its tree) alive as long as the row exists.
+class FieldClientData : public wxClientData {
+public:
+    explicit FieldClientData(FieldPtr field) : field_(std::move(field)) {}
+
+private:
+    FieldPtr field_;
+};
+
+// A popup menu that owns the ids it allocated for its items.
+class ContextMenu : public wxMenu {
+public:
+    int fresh_id() {
+        ids_.emplace_back(wxWindow::NewControlId());
+        return ids_.back().GetValue();
+    }
+
+private:
+    std::vector<wxWindowIDRef> ids_;
+};
+
+// Rows are recognised by the names the CTA parser gives them.
+bool starts_with(const std::pmr::string& s, std::string_view prefix) {
+    return std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+bool parent_named(const EdidField& node, std::string_view name) {
+    return node.parent != nullptr && node.parent->name == name;
+}
+bool is_video_data_block(const EdidField& n) { return n.name == "Video Data Block"; }
+bool is_svd(const EdidField& n) { return starts_with(n.name, "SVD ") && parent_named(n, "Video Data Block"); }
+bool is_dtd_group(const EdidField& n) { return n.name == "Detailed Timing Descriptors"; }
+bool is_extension_dtd(const EdidField& n) {
+    return starts_with(n.name, "Extension DTD ") && parent_named(n, "Detailed Timing Descriptors");
+}
+bool is_capabilities(const EdidField& n) { return n.name == "Capabilities"; }
+
+wxString row_line(const wxTreeListCtrl& tree, wxTreeListItem item) {
+    wxString line = tree.GetItemText(item, 0);
+    line << '\t' << tree.GetItemText(item, 1) << '\t' << tree.GetItemText(item, 2);
+    return line;
+}
+
+}  // namespace
 
 FieldTreePanel::FieldTreePanel(wxWindow* parent) : wxPanel(parent) {
     _tree = new wxTreeListCtrl(this, wxID_ANY);
-    auto* s = new wxBoxSizer(wxVERTICAL);
-    s->Add(_tree, 1, wxEXPAND);
-    SetSizer(s);
+    _tree->AppendColumn("Field", 220);
+    _tree->AppendColumn("Value", 280);
+    _tree->AppendColumn("Description", 400);
+    wxDataViewCtrl* view = _tree->GetDataView();
+    for (unsigned i = 0; i < view->GetColumnCount(); ++i)
+        view->GetColumn(i)->GetRenderer()->EnableEllipsize(wxELLIPSIZE_END);
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(_tree, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    _tree->Bind(wxEVT_TREELIST_SELECTION_CHANGED, &FieldTreePanel::_on_selection, this);
+    _tree->Bind(wxEVT_TREELIST_ITEM_ACTIVATED, &FieldTreePanel::_on_activated, this);
+
+    wxAcceleratorEntry copy_key(wxACCEL_CTRL, 'C', wxID_COPY);
+    _tree->SetAcceleratorTable(wxAcceleratorTable(1, &copy_key));
+    _tree->Bind(wxEVT_MENU, &FieldTreePanel::_on_copy, this, wxID_COPY);
+
+    // GTK's tree view swallows right-button presses before wx sees them; the
+    // control's context-menu notification comes after it has selected the
+    // row under the pointer, which is the order the menu needs.
+    _tree->Bind(wxEVT_TREELIST_ITEM_CONTEXT_MENU, &FieldTreePanel::_on_right_down, this);
 }
-void FieldTreePanel::populate(const vantrel::FieldPtr&, const std::vector<vantrel::FieldPtr>&) {}
-void FieldTreePanel::select_field(const vantrel::EdidField*) {}
+
 void FieldTreePanel::set_drop_target(wxDropTarget* drop_target) { _tree->SetDropTarget(drop_target); }
-const vantrel::EdidField* FieldTreePanel::field_of(wxTreeListItem) const { return nullptr; }
-wxTreeListItem FieldTreePanel::item_of(const vantrel::EdidField*) const { return {}; }
-void FieldTreePanel::_on_copy(wxCommandEvent&) {}
-void FieldTreePanel::_on_copy_value(wxCommandEvent&) {}
-void FieldTreePanel::_on_copy_all(wxCommandEvent&) {}
+
+const EdidField* FieldTreePanel::field_of(wxTreeListItem item) const {
+    if (!item.IsOk()) return nullptr;
+    const auto it = _item_to_field.find(item.GetID());
+    return it == _item_to_field.end() ? nullptr : it->second;
+}
+
+wxTreeListItem FieldTreePanel::item_of(const EdidField* field) const {
+    const auto it = _field_to_item.find(field);
+    return it == _field_to_item.end() ? wxTreeListItem() : it->second;
+}
+
+// --- building the tree
+
+void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks) {
+    const std::unordered_set<std::string> expanded = _get_expanded_names();
+    const std::size_t rows = _item_to_field.size();
+
+    // While the view watches the model, every row and every text costs a
+    // change notification through GTK; detached, the model fills in a
+    // fraction of the time, and reattaching shows the new rows at once.
+    wxDataViewCtrl* view = _tree->GetDataView();
+    wxDataViewModel* model = view->GetModel();
+    model->IncRef();
+    const wxObjectDataPtr<wxDataViewModel> keep(model);
+    _tree->Freeze();
+    view->AssociateModel(nullptr);
+    _tree->DeleteAllItems();
+    _item_to_field.clear();
+    _field_to_item.clear();
+    // Only now may the previous trees go: the maps no longer point into them.
+    _roots.clear();
+    if (base_block) _roots.push_back(base_block);
+    for (const FieldPtr& ext : extension_blocks)
+        if (ext) _roots.push_back(ext);
+
+    _item_to_field.reserve(rows);
+    _field_to_item.reserve(rows);
+    const wxTreeListItem root = _tree->GetRootItem();
+    for (const FieldPtr& r : _roots) _add_field_to_tree(root, *r, r);
+    view->AssociateModel(model);
+
+    if (!expanded.empty()) {
+        _restore_expanded_names(expanded);
+    } else {
+        for (const FieldPtr& r : _roots) _tree->Expand(_field_to_item.at(r.get()));
+    }
+    _tree->Thaw();
+}
+
+void FieldTreePanel::_add_field_to_tree(wxTreeListItem parent, const EdidField& node, const FieldPtr& owner) {
+    const wxTreeListItem item =
+        _tree->AppendItem(parent, to_wx(node.name), -1, -1, new FieldClientData(FieldPtr(owner, &node)));
+    // An empty column needs no update; each one costs a change notification.
+    if (!node.display_value.empty()) _tree->SetItemText(item, 1, to_wx(node.display_value));
+    if (!node.description.empty()) _tree->SetItemText(item, 2, to_wx(node.description));
+    _item_to_field.emplace(item.GetID(), &node);
+    _field_to_item.emplace(&node, item);
+    for (const EdidField* child : node.children) _add_field_to_tree(item, *child, owner);
+}
+
+std::unordered_set<std::string> FieldTreePanel::_get_expanded_names() const {
+    std::unordered_set<std::string> out;
+    std::string path;
+    for (wxTreeListItem i = _tree->GetFirstChild(_tree->GetRootItem()); i.IsOk(); i = _tree->GetNextSibling(i))
+        _collect_expanded(i, path, out);
+    return out;
+}
+
+void FieldTreePanel::_collect_expanded(wxTreeListItem item, std::string& path,
+                                       std::unordered_set<std::string>& out) const {
+    const wxTreeListItem first = _tree->GetFirstChild(item);
+    if (!first.IsOk()) return;  // a leaf row cannot be expanded
+    const std::size_t mark = path.size();
+    path += '/';
+    if (const EdidField* node = field_of(item))
+        path += node->name;
+    else
+        path += from_wx(_tree->GetItemText(item));
+    if (_tree->IsExpanded(item)) out.insert(path);
+    for (wxTreeListItem c = first; c.IsOk(); c = _tree->GetNextSibling(c)) _collect_expanded(c, path, out);
+    path.resize(mark);
+}
+
+void FieldTreePanel::_restore_expanded_names(const std::unordered_set<std::string>& names) {
+    std::string path;
+    for (const FieldPtr& r : _roots) _expand_matching(*r, path, names);
+}
+
+void FieldTreePanel::_expand_matching(const EdidField& node, std::string& path,
+                                      const std::unordered_set<std::string>& names) {
+    if (node.children.empty()) return;
+    const std::size_t mark = path.size();
+    path += '/';
+    path += node.name;
+    if (names.count(path) != 0) _tree->Expand(_field_to_item.at(&node));
+    for (const EdidField* child : node.children) _expand_matching(*child, path, names);
+    path.resize(mark);
+}
+
+// --- selection
+
+void FieldTreePanel::select_field(const EdidField* field) {
+    const auto it = _field_to_item.find(field);
+    if (it == _field_to_item.end()) return;
+    const wxTreeListItem item = it->second;
+    const wxTreeListItem root = _tree->GetRootItem();
+    for (wxTreeListItem p = _tree->GetItemParent(item); p.IsOk() && p != root; p = _tree->GetItemParent(p))
+        _tree->Expand(p);
+    _tree->Select(item);
+}
+
+void FieldTreePanel::_on_selection(wxTreeListEvent& event) {
+    const EdidField* node = field_of(event.GetItem());
+    if (node == nullptr) return;
+    post_view_event(this, new FieldSelectedEvent(static_cast<long>(node->byte_offset),
+                                                 static_cast<long>(node->byte_length), node->handle()));
+}
+
+// --- copy
+
+void FieldTreePanel::_copy_to_clipboard(const wxString& text) const {
+    if (!wxTheClipboard->Open()) return;
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+
+void FieldTreePanel::_on_copy(wxCommandEvent&) {
+    wxTreeListItems selected;
+    if (_tree->GetSelections(selected) == 0) return;
+    wxString text;
+    for (const wxTreeListItem& item : selected) {
+        if (!text.empty()) text << '\n';
+        text << row_line(*_tree, item);
+    }
+    _copy_to_clipboard(text);
+}
+
+void FieldTreePanel::_on_copy_value(wxCommandEvent&) {
+    wxTreeListItems selected;
+    if (_tree->GetSelections(selected) == 0) return;
+    wxString text;
+    bool first = true;
+    for (const wxTreeListItem& item : selected) {
+        const wxString& value = _tree->GetItemText(item, 1);
+        if (value.empty()) continue;
+        if (!first) text << '\n';
+        text << value;
+        first = false;
+    }
+    _copy_to_clipboard(text);
+}
+
+void FieldTreePanel::_on_copy_all(wxCommandEvent&) {
+    wxString text;
+    _collect_visible_rows(_tree->GetRootItem(), 0, text);
+    _copy_to_clipboard(text);
+}
+
+void FieldTreePanel::_collect_visible_rows(wxTreeListItem parent, int depth, wxString& out) const {
+    for (wxTreeListItem item = _tree->GetFirstChild(parent); item.IsOk(); item = _tree->GetNextSibling(item)) {
+        if (!out.empty()) out << '\n';
+        out.append(static_cast<std::size_t>(2 * depth), ' ');
+        out << row_line(*_tree, item);
+        if (_tree->GetFirstChild(item).IsOk() && _tree->IsExpanded(item))
+            _collect_visible_rows(item, depth + 1, out);
+    }
+}
+
+// --- activation
+
+void FieldTreePanel::_on_activated(wxTreeListEvent& event) {
+    const EdidField* node = field_of(event.GetItem());
+    if (node == nullptr) return;
+    if (is_video_data_block(*node)) {
+        _on_add_svd_request(*node);
+    } else if (is_svd(*node)) {
+        _on_delete_svd_request(*node);
+    } else if (is_dtd_group(*node)) {
+        _on_add_dtd_request(*node);
+    } else if (is_extension_dtd(*node)) {
+        _on_delete_dtd_request(*node);
+    } else if (node->can_edit()) {
+        _edit_field(*node);
+    }
+}
+
+void FieldTreePanel::_edit_field(const EdidField& node) {
+    // Holding the node keeps it valid while the dialog's loop runs.
+    const FieldPtr field = node.handle();
+    const std::string current(field->display_value);
+    std::string entered;
+    if (is_capabilities(*field)) {
+        CapabilitiesDialog dialog(this, current);
+        if (dialog.ShowModal() != wxID_OK) return;
+        entered = dialog.get_value();
+    } else {
+        wxTextEntryDialog dialog(this, to_wx(fmt::format("Edit {}:\n\n{}", field->name, field->description)),
+                                 to_wx(fmt::format("Edit {}", field->name)), to_wx(current));
+        if (dialog.ShowModal() != wxID_OK) return;
+        entered = from_wx(dialog.GetValue());
+    }
+    if (entered != current) post_view_event(this, new FieldEditedEvent(field, std::move(entered)));
+}
+
+// --- descriptor requests
+
+void FieldTreePanel::_on_add_svd_request(const EdidField& vdb_field) {
+    post_view_event(this, new SvdAddRequestEvent(vdb_field.handle()));
+}
+
+void FieldTreePanel::_on_delete_svd_request(const EdidField& svd_field) {
+    post_view_event(this, new SvdDeleteRequestEvent(svd_field.handle()));
+}
+
+void FieldTreePanel::_on_add_dtd_request(const EdidField& dtd_parent_field) {
+    const FieldPtr group = dtd_parent_field.handle();
+    AddDtdDialog dialog(this);
+    if (dialog.ShowModal() != wxID_OK) return;
+    post_view_event(this, new DtdAddRequestEvent(group, dialog.get_dtd_bytes()));
+}
+
+void FieldTreePanel::_on_delete_dtd_request(const EdidField& dtd_field) {
+    post_view_event(this, new DtdDeleteRequestEvent(dtd_field.handle()));
+}
+
+// --- context menu
+
+void FieldTreePanel::_on_right_down(wxTreeListEvent& event) {
+    event.Skip();
+    CallAfter(&FieldTreePanel::_show_context_menu);
+}
+
+std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
+    auto menu = std::make_unique<ContextMenu>();
+    const EdidField* selected = field_of(_tree->GetSelection());
+    // The menu's actions hold their node, so a reload while the menu is up cannot pull it away.
+    const FieldPtr node = selected ? selected->handle() : FieldPtr();
+
+    menu->Append(wxID_COPY, "Copy Row(s)\tCtrl+C");
+    menu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy(e); }, wxID_COPY);
+    const int copy_value = menu->fresh_id();
+    menu->Append(copy_value, "Copy Value");
+    menu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy_value(e); }, copy_value);
+    const int copy_all = menu->fresh_id();
+    menu->Append(copy_all, "Copy All Visible");
+    menu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy_all(e); }, copy_all);
+
+    auto add_action = [&menu](const char* label, std::function<void()> action) {
+        const int id = menu->fresh_id();
+        menu->Append(id, label);
+        menu->Bind(wxEVT_MENU, [action = std::move(action)](wxCommandEvent&) { action(); }, id);
+    };
+    if (node && is_video_data_block(*node)) {
+        menu->AppendSeparator();
+        add_action("Add SVD...", [this, node] { _on_add_svd_request(*node); });
+    } else if (node && is_svd(*node)) {
+        menu->AppendSeparator();
+        const FieldPtr vdb = node->parent->handle();
+        add_action("Add SVD...", [this, vdb] { _on_add_svd_request(*vdb); });
+        add_action("Delete SVD", [this, node] { _on_delete_svd_request(*node); });
+    }
+    if (node && is_dtd_group(*node)) {
+        menu->AppendSeparator();
+        add_action("Add Extension DTD...", [this, node] { _on_add_dtd_request(*node); });
+    } else if (node && is_extension_dtd(*node)) {
+        menu->AppendSeparator();
+        const FieldPtr group = node->parent->handle();
+        add_action("Add Extension DTD...", [this, group] { _on_add_dtd_request(*group); });
+        add_action("Delete Extension DTD", [this, node] { _on_delete_dtd_request(*node); });
+    }
+    return menu;
+}
+
+void FieldTreePanel::_show_context_menu() {
+    const std::unique_ptr<wxMenu> menu = _build_context_menu();
+    PopupMenu(menu.get());
+}

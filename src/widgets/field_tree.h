@@ -1,16 +1,15 @@
 #pragma once
-// The tree of decoded fields (name, value, description), its selection and
-// copy operations, activation and context menu, and the two edit dialogs of
-// CTA blocks.
+// The tree of decoded fields (name, value, description): its selection and
+// copy operations, activation (edits and descriptor requests) and context menu.
 
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include <wx/dialog.h>
 #include <wx/dnd.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/treelist.h>
 
@@ -20,7 +19,7 @@ class FieldTreePanel : public wxPanel {
 public:
     explicit FieldTreePanel(wxWindow* parent);
 
-    void populate(const vantrel::FieldPtr& base_block, const std::vector<vantrel::FieldPtr>& extension_blocks);
+    void populate(const vantrel::FieldPtr& base_block, const std::vector<vantrel::FieldPtr>& extension_blocks = {});
     // Selects and unfolds the row of a node of the current document, without a notification.
     void select_field(const vantrel::EdidField* field);
     void set_drop_target(wxDropTarget* drop_target);
@@ -34,7 +33,37 @@ public:
     void _on_copy_value(wxCommandEvent& event);
     void _on_copy_all(wxCommandEvent& event);
 
+    // The popup menu for the selected row, with its actions bound on the
+    // menu itself; `_show_context_menu` pops it up and destroys it.
+    std::unique_ptr<wxMenu> _build_context_menu();
+    void _show_context_menu();
+
+    // Descriptor requests; the node is kept alive across the add dialog.
+    void _on_add_svd_request(const vantrel::EdidField& vdb_field);
+    void _on_delete_svd_request(const vantrel::EdidField& svd_field);
+    void _on_add_dtd_request(const vantrel::EdidField& dtd_parent_field);
+    void _on_delete_dtd_request(const vantrel::EdidField& dtd_field);
+
+    // Expansion paths ("/EDID Base Block/Descriptor Blocks") of the expanded rows.
+    std::unordered_set<std::string> _get_expanded_names() const;
+
 private:
-    // (the implementation adds its handlers and helpers here)
+    void _on_selection(wxTreeListEvent& event);
+    void _on_activated(wxTreeListEvent& event);
+    void _on_right_down(wxTreeListEvent& event);
+
+    void _add_field_to_tree(wxTreeListItem parent, const vantrel::EdidField& node, const vantrel::FieldPtr& owner);
+    void _collect_expanded(wxTreeListItem item, std::string& path, std::unordered_set<std::string>& out) const;
+    void _restore_expanded_names(const std::unordered_set<std::string>& names);
+    void _expand_matching(const vantrel::EdidField& node, std::string& path,
+                          const std::unordered_set<std::string>& names);
+    void _collect_visible_rows(wxTreeListItem parent, int depth, wxString& out) const;
+    void _edit_field(const vantrel::EdidField& node);
+    void _copy_to_clipboard(const wxString& text) const;
+
     wxTreeListCtrl* _tree = nullptr;
+    // The trees on show; they keep every node in the maps alive.
+    std::vector<vantrel::FieldPtr> _roots;
+    std::unordered_map<const void*, const vantrel::EdidField*> _item_to_field;
+    std::unordered_map<const vantrel::EdidField*, wxTreeListItem> _field_to_item;
 };

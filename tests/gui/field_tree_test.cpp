@@ -1,0 +1,668 @@
+// The field tree panel in a real frame: building and expansion, selection in
+// both directions, the copy operations, activation and the context menu.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataview.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include "edid_fields.h"
+#include "edit_dialogs.h"
+#include "field_tree.h"
+#include "gui_test_support.h"
+#include "view_events.h"
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using vantrel::EdidField;
+using vantrel::FieldPtr;
+using vantrel::FieldTree;
+
+namespace {
+
+// Small hand-built trees with the names the panel recognises.
+struct Trees {
+    FieldPtr base;
+    FieldPtr cta;
+};
+
+EdidField& leaf(FieldTree& t, EdidField& parent, const char* name, std::size_t off, std::size_t len,
+                const char* display = "", const char* description = "") {
+    EdidField& n = t.make(name, off, len, {});
+    n.editable = false;
+    n.display_value = display;
+    n.description = description;
+    return parent.add(n);
+}
+
+FieldPtr make_base_tree() {
+    auto t = FieldTree::create();
+    EdidField& root = t->make("EDID Base Block", 0, 128, {});
+    root.description = "The 128-byte base block.";
+    leaf(*t, root, "Header", 0, 8, "Valid", "Fixed header pattern");
+    EdidField& id = leaf(*t, root, "Manufacturer ID", 8, 2, "ABC", "Three-letter PNP ID");
+    id.editable = true;
+    id.encoder = [](const std::string&) { return vantrel::Bytes{0, 0}; };
+    EdidField& serial = leaf(*t, root, "Serial Number", 12, 4, "", "Serial number, empty when unused");
+    serial.editable = true;
+    serial.encoder = [](const std::string&) { return vantrel::Bytes(4, 0); };
+    EdidField& descriptors = leaf(*t, root, "Descriptor Blocks", 54, 72);
+    EdidField& d1 = leaf(*t, descriptors, "Descriptor 1", 54, 18, "1920x1080p @ 60.00 Hz, 148.50 MHz");
+    leaf(*t, d1, "Pixel Clock", 54, 18, "148.50 MHz", "Pixel clock frequency in MHz");
+    leaf(*t, descriptors, "Descriptor 2", 72, 18, "Monitor Name: Test");
+    leaf(*t, root, "Checksum", 127, 1, "0x00 (Valid)");
+    return t->root_handle();
+}
+
+FieldPtr make_cta_tree(std::size_t at = 128) {
+    auto t = FieldTree::create();
+    EdidField& root = t->make("CTA-861 Extension Block", at, 128, {});
+    root.editable = false;
+    EdidField& caps = leaf(*t, root, "Capabilities", at + 3, 1, "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)",
+                           "Bits of the capabilities byte");
+    caps.editable = true;
+    caps.encoder = vantrel::encode_cta_capabilities;
+    EdidField& blocks = leaf(*t, root, "Data Blocks", at + 4, 20);
+    EdidField& vdb = leaf(*t, blocks, "Video Data Block", at + 4, 4, "3 SVDs");
+    for (int i = 1; i <= 3; ++i)
+        leaf(*t, vdb, ("SVD " + std::to_string(i)).c_str(), at + 4 + static_cast<std::size_t>(i), 1, "VIC");
+    EdidField& map = leaf(*t, blocks, "YCbCr 4:2:0 Capability Map", at + 8, 3);
+    leaf(*t, map, "SVD 9", at + 10, 1, "listed");
+    leaf(*t, blocks, "YCbCr 4:2:0 SVD", at + 11, 2, "VIC 97");
+    EdidField& dtds = leaf(*t, root, "Detailed Timing Descriptors", at + 24, 103);
+    leaf(*t, dtds, "Extension DTD 1", at + 24, 18, "1280x720p @ 60.00 Hz, 74.25 MHz");
+    leaf(*t, root, "Checksum", at + 127, 1, "0x00 (Valid)");
+    return t->root_handle();
+}
+
+const EdidField* find(const FieldPtr& root, std::string_view name) {
+    std::function<const EdidField*(const EdidField&)> walk = [&](const EdidField& n) -> const EdidField* {
+        if (n.name == name) return &n;
+        for (const EdidField* c : n.children)
+            if (const EdidField* f = walk(*c)) return f;
+        return nullptr;
+    };
+    return walk(*root);
+}
+
+wxString clipboard_text() {
+    wxString text;
+    if (wxTheClipboard->Open()) {
+        wxTextDataObject data;
+        if (wxTheClipboard->GetData(data)) text = data.GetText();
+        wxTheClipboard->Close();
+    }
+    return text;
+}
+
+void set_clipboard(const wxString& text) {
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+
+// What the panel posted, in order.
+struct Posted {
+    std::string kind;
+    FieldPtr field;
+    long offset = -1;
+    long length = 0;
+    std::string text;
+    vantrel::Bytes bytes;
+};
+
+Posted request(std::string kind, FieldPtr field) {
+    Posted p;
+    p.kind = std::move(kind);
+    p.field = std::move(field);
+    return p;
+}
+
+// The message of a text entry dialog as its lines show it, an empty line for a spacer.
+wxString dialog_message(wxDialog* dialog) {
+    wxStaticText* first = nullptr;
+    for (wxWindow* w : dialog->GetChildren())
+        if ((first = dynamic_cast<wxStaticText*>(w)) != nullptr) break;
+    if (first == nullptr || first->GetContainingSizer() == nullptr) return {};
+    wxString message;
+    bool begin = true;
+    for (wxSizerItem* item : first->GetContainingSizer()->GetChildren()) {
+        if (!begin) message << '\n';
+        begin = false;
+        if (auto* text = dynamic_cast<wxStaticText*>(item->GetWindow())) message << text->GetLabelText();
+    }
+    return message;
+}
+
+// Checks the text editor's texts, then answers it.
+class ExpectTextEdit : public wxExpectModalBase<wxTextEntryDialog, ExpectTextEdit> {
+public:
+    ExpectTextEdit(wxString message, wxString caption, wxString initial, wxString answer, int id = wxID_OK)
+        : message_(std::move(message)), caption_(std::move(caption)), initial_(std::move(initial)),
+          answer_(std::move(answer)), id_(id) {}
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dlg) const override {
+        EXPECT_EQ(dialog_message(dlg), message_);
+        EXPECT_EQ(dlg->GetTitle(), caption_);
+        EXPECT_EQ(dlg->GetValue(), initial_);
+        dlg->SetValue(answer_);
+        return id_;
+    }
+
+private:
+    wxString message_, caption_, initial_, answer_;
+    int id_;
+};
+
+class AnswerCapabilities : public wxExpectModalBase<CapabilitiesDialog, AnswerCapabilities> {
+public:
+    AnswerCapabilities(std::function<void(CapabilitiesDialog*)> set, int id = wxID_OK) : set_(std::move(set)), id_(id) {}
+
+protected:
+    int OnInvoked(CapabilitiesDialog* dlg) const override {
+        set_(dlg);
+        return id_;
+    }
+
+private:
+    std::function<void(CapabilitiesDialog*)> set_;
+    int id_;
+};
+
+class AnswerAddDtd : public wxExpectModalBase<AddDtdDialog, AnswerAddDtd> {
+public:
+    explicit AnswerAddDtd(int id, std::function<void(AddDtdDialog*)> set = {}) : set_(std::move(set)), id_(id) {}
+
+protected:
+    int OnInvoked(AddDtdDialog* dlg) const override {
+        if (set_) set_(dlg);
+        return id_;
+    }
+
+private:
+    std::function<void(AddDtdDialog*)> set_;
+    int id_;
+};
+
+const vantrel::Bytes DEFAULT_DTD = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
+                                    0x2C, 0x45, 0x00, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x1E};
+
+class FieldTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "Field tree test", wxPoint(0, 0), wxSize(1000, 700));
+        host = new wxPanel(frame);
+        panel = new FieldTreePanel(host);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(panel, 1, wxEXPAND);
+        host->SetSizer(sizer);
+        host->Bind(EVT_FIELD_SELECTED, [this](FieldSelectedEvent& e) {
+            Posted p = request("selected", e.field);
+            p.offset = e.offset;
+            p.length = e.length;
+            posted.push_back(p);
+        });
+        host->Bind(EVT_FIELD_EDITED, [this](FieldEditedEvent& e) {
+            Posted p = request("edited", e.field);
+            p.text = e.new_value;
+            posted.push_back(p);
+        });
+        host->Bind(EVT_SVD_ADD_REQUEST, [this](SvdAddRequestEvent& e) { posted.push_back(request("svd add", e.vdb_field)); });
+        host->Bind(EVT_SVD_DELETE_REQUEST, [this](SvdDeleteRequestEvent& e) { posted.push_back(request("svd delete", e.svd_field)); });
+        host->Bind(EVT_DTD_ADD_REQUEST, [this](DtdAddRequestEvent& e) {
+            Posted p = request("dtd add", e.dtd_parent_field);
+            p.bytes = e.dtd_bytes;
+            posted.push_back(p);
+        });
+        host->Bind(EVT_DTD_DELETE_REQUEST, [this](DtdDeleteRequestEvent& e) { posted.push_back(request("dtd delete", e.dtd_field)); });
+        frame->Show();
+        gui::drain();
+    }
+    void TearDown() override {
+        frame->Destroy();
+        gui::drain();
+    }
+
+    void load() {
+        trees = {make_base_tree(), make_cta_tree()};
+        panel->populate(trees.base, {trees.cta});
+        gui::drain();
+    }
+    wxTreeListCtrl* tree() const { return panel->tree(); }
+    wxTreeListItem item(const FieldPtr& root, std::string_view name) const { return panel->item_of(find(root, name)); }
+    bool expanded(const FieldPtr& root, std::string_view name) const { return tree()->IsExpanded(item(root, name)); }
+
+    // Activates a row the way the control reports a double-click or Enter.
+    void activate(wxTreeListItem row) {
+        wxDataViewCtrl* view = tree()->GetDataView();
+        wxDataViewEvent event(wxEVT_DATAVIEW_ITEM_ACTIVATED, view, wxDataViewItem(row.GetID()));
+        view->ProcessWindowEvent(event);
+        gui::drain();
+    }
+
+    wxPoint row_centre_on_screen(wxTreeListItem row) const {
+        wxDataViewCtrl* view = tree()->GetDataView();
+        view->EnsureVisible(wxDataViewItem(row.GetID()));
+        gui::drain();
+        const wxRect r = view->GetItemRect(wxDataViewItem(row.GetID()));
+        return view->ClientToScreen(wxPoint(r.x + 40, r.y + r.height / 2));
+    }
+
+    std::vector<std::string> kinds() const {
+        std::vector<std::string> out;
+        for (const Posted& p : posted) out.push_back(p.kind);
+        return out;
+    }
+
+    wxFrame* frame = nullptr;
+    wxPanel* host = nullptr;
+    FieldTreePanel* panel = nullptr;
+    Trees trees;
+    std::vector<Posted> posted;
+};
+
+std::vector<std::string> menu_labels(const wxMenu& menu) {
+    std::vector<std::string> out;
+    for (const wxMenuItem* item : menu.GetMenuItems())
+        out.push_back(item->IsSeparator() ? "-" : std::string(item->GetItemLabel().utf8_str()));
+    return out;
+}
+
+}  // namespace
+
+// --- building and expansion
+
+TEST_F(FieldTreeTest, FirstLoadShowsEveryNodeAndExpandsTopLevelRowsOnly) {
+    load();
+    EXPECT_THAT(panel->_get_expanded_names(), UnorderedElementsAre("/EDID Base Block", "/CTA-861 Extension Block"));
+    EXPECT_FALSE(expanded(trees.base, "Descriptor Blocks"));
+    EXPECT_FALSE(expanded(trees.cta, "Data Blocks"));
+    EXPECT_FALSE(tree()->GetSelection().IsOk());
+
+    const wxTreeListItem id = item(trees.base, "Manufacturer ID");
+    EXPECT_EQ(tree()->GetItemText(id, 0), "Manufacturer ID");
+    EXPECT_EQ(tree()->GetItemText(id, 1), "ABC");
+    EXPECT_EQ(tree()->GetItemText(id, 2), "Three-letter PNP ID");
+    EXPECT_EQ(panel->field_of(id), find(trees.base, "Manufacturer ID"));
+    // Pre-order: the extension root follows the whole base tree.
+    EXPECT_EQ(panel->field_of(tree()->GetFirstItem()), trees.base.get());
+    EXPECT_EQ(panel->field_of(tree()->GetNextSibling(tree()->GetFirstItem())), trees.cta.get());
+    EXPECT_EQ(tree()->GetDataView()->GetColumnCount(), 3u);
+    EXPECT_EQ(tree()->GetDataView()->GetColumn(2)->GetTitle(), "Description");
+}
+
+TEST_F(FieldTreeTest, PopulateKeepsExpansionByPathAndReleasesTheOldTrees) {
+    load();
+    tree()->Expand(item(trees.base, "Descriptor Blocks"));
+    tree()->Expand(item(trees.base, "Descriptor 1"));
+    tree()->Collapse(item(trees.cta, "CTA-861 Extension Block"));
+    panel->select_field(find(trees.base, "Pixel Clock"));
+    // As after an edit from the tree: the control has the focus.
+    tree()->GetDataView()->SetFocus();
+    gui::drain();
+    posted.clear();
+    const std::weak_ptr<const EdidField> old_base = trees.base;
+
+    // A reload brings new trees with the same names.
+    trees = {make_base_tree(), make_cta_tree()};
+    panel->populate(trees.base, {trees.cta});
+    gui::drain();
+
+    EXPECT_TRUE(old_base.expired()) << "the panel still holds a node of the previous parse";
+    EXPECT_TRUE(expanded(trees.base, "EDID Base Block"));
+    EXPECT_TRUE(expanded(trees.base, "Descriptor Blocks"));
+    EXPECT_TRUE(expanded(trees.base, "Descriptor 1"));
+    EXPECT_FALSE(expanded(trees.cta, "CTA-861 Extension Block"));
+    EXPECT_FALSE(tree()->GetSelection().IsOk());
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(FieldTreeTest, SameNamedExtensionRootsShareOnePath) {
+    trees = {make_base_tree(), make_cta_tree()};
+    FieldPtr second = make_cta_tree(256);
+    panel->populate(trees.base, {trees.cta, second});
+    tree()->Collapse(item(second, "CTA-861 Extension Block"));
+    tree()->Expand(item(second, "Data Blocks"));
+    EXPECT_FALSE(expanded(trees.cta, "Data Blocks"));
+
+    trees = {make_base_tree(), make_cta_tree()};
+    second = make_cta_tree(256);
+    panel->populate(trees.base, {trees.cta, second});
+    EXPECT_TRUE(expanded(trees.cta, "CTA-861 Extension Block"));
+    EXPECT_TRUE(expanded(second, "CTA-861 Extension Block"));
+    EXPECT_TRUE(expanded(trees.cta, "Data Blocks"));
+    EXPECT_TRUE(expanded(second, "Data Blocks"));
+}
+
+TEST_F(FieldTreeTest, AllCollapsedExpandsTopLevelRowsAgain) {
+    load();
+    tree()->Collapse(item(trees.base, "EDID Base Block"));
+    tree()->Collapse(item(trees.cta, "CTA-861 Extension Block"));
+    ASSERT_TRUE(panel->_get_expanded_names().empty());
+    load();
+    EXPECT_THAT(panel->_get_expanded_names(), UnorderedElementsAre("/EDID Base Block", "/CTA-861 Extension Block"));
+}
+
+TEST_F(FieldTreeTest, PopulateWithoutExtensionsAndEmptyTree) {
+    trees.base = make_base_tree();
+    panel->populate(trees.base, {});
+    EXPECT_EQ(panel->field_of(tree()->GetFirstItem()), trees.base.get());
+    EXPECT_FALSE(tree()->GetNextSibling(tree()->GetFirstItem()).IsOk());
+    EXPECT_EQ(panel->field_of(wxTreeListItem()), nullptr);
+}
+
+// --- selection
+
+TEST_F(FieldTreeTest, SelectFieldUnfoldsAncestorsAndPostsNothing) {
+    load();
+    const EdidField* clock = find(trees.base, "Pixel Clock");
+    panel->select_field(clock);
+    gui::drain();
+    EXPECT_TRUE(expanded(trees.base, "Descriptor Blocks"));
+    EXPECT_TRUE(expanded(trees.base, "Descriptor 1"));
+    EXPECT_EQ(panel->field_of(tree()->GetSelection()), clock);
+    EXPECT_TRUE(posted.empty());
+
+    // A node of an earlier parse is not on show: the selection stays.
+    const FieldPtr stale = make_base_tree();
+    panel->select_field(find(stale, "Header"));
+    panel->select_field(nullptr);
+    EXPECT_EQ(panel->field_of(tree()->GetSelection()), clock);
+}
+
+TEST_F(FieldTreeTest, ClickingARowPostsItsByteRange) {
+    load();
+    load();  // the rows of a reload answer just as well
+    const EdidField* id = find(trees.base, "Manufacturer ID");
+    wxUIActionSimulator sim;
+    sim.MouseMove(row_centre_on_screen(panel->item_of(id)));
+    gui::drain();
+    sim.MouseClick();
+    ASSERT_TRUE(gui::wait_until([&] { return !posted.empty() && posted.back().field.get() == id; }));
+    EXPECT_EQ(posted.back().kind, "selected");
+    EXPECT_EQ(posted.back().offset, 8);
+    EXPECT_EQ(posted.back().length, 2);
+    EXPECT_EQ(panel->field_of(tree()->GetSelection()), id);
+}
+
+// --- copy
+
+TEST_F(FieldTreeTest, CopyRowValueAndAllVisible) {
+    wxCommandEvent none;
+    set_clipboard("sentinel");
+    panel->_on_copy_all(none);
+    EXPECT_EQ(clipboard_text(), "") << "an empty tree copies an empty text";
+
+    load();
+    set_clipboard("sentinel");
+    panel->_on_copy(none);
+    panel->_on_copy_value(none);
+    EXPECT_EQ(clipboard_text(), "sentinel") << "no selected row leaves the clipboard alone";
+
+    panel->select_field(find(trees.base, "Manufacturer ID"));
+    panel->_on_copy(none);
+    EXPECT_EQ(clipboard_text(), "Manufacturer ID\tABC\tThree-letter PNP ID");
+    panel->_on_copy_value(none);
+    EXPECT_EQ(clipboard_text(), "ABC");
+
+    panel->select_field(find(trees.base, "Descriptor Blocks"));
+    panel->_on_copy(none);
+    EXPECT_EQ(clipboard_text(), "Descriptor Blocks\t\t");
+    panel->_on_copy_value(none);
+    EXPECT_EQ(clipboard_text(), "") << "a selected row with no value copies an empty text";
+
+    // "Descriptor Blocks" is now unfolded (select_field unfolded nothing else).
+    tree()->Collapse(item(trees.cta, "CTA-861 Extension Block"));
+    panel->_on_copy_all(none);
+    EXPECT_EQ(clipboard_text(),
+              "EDID Base Block\t\tThe 128-byte base block.\n"
+              "  Header\tValid\tFixed header pattern\n"
+              "  Manufacturer ID\tABC\tThree-letter PNP ID\n"
+              "  Serial Number\t\tSerial number, empty when unused\n"
+              "  Descriptor Blocks\t\t\n"
+              "  Checksum\t0x00 (Valid)\t\n"
+              "CTA-861 Extension Block\t\t");
+    tree()->Expand(item(trees.base, "Descriptor Blocks"));
+    panel->_on_copy_all(none);
+    EXPECT_THAT(std::string(clipboard_text().utf8_str()),
+                ::testing::HasSubstr("  Descriptor Blocks\t\t\n"
+                                     "    Descriptor 1\t1920x1080p @ 60.00 Hz, 148.50 MHz\t\n"
+                                     "    Descriptor 2\tMonitor Name: Test\t\n"
+                                     "  Checksum"));
+}
+
+TEST_F(FieldTreeTest, CtrlCInTheControlCopiesTheSelectedRow) {
+    load();
+    panel->select_field(find(trees.base, "Header"));
+    set_clipboard("sentinel");
+    wxUIActionSimulator sim;
+    sim.MouseMove(row_centre_on_screen(item(trees.base, "Checksum")));
+    tree()->GetDataView()->SetFocus();
+    gui::drain();
+    sim.Char('C', wxMOD_CONTROL);
+    EXPECT_TRUE(gui::wait_until([] { return clipboard_text() == "Header\tValid\tFixed header pattern"; }))
+        << clipboard_text();
+}
+
+// --- activation
+
+TEST_F(FieldTreeTest, ActivatingDescriptorRowsRaisesTheirRequests) {
+    load();
+    struct Case {
+        const char* row;
+        const char* kind;      // empty: nothing posted
+        const char* subject;   // the node the request names
+    };
+    const Case cases[] = {
+        {"Video Data Block", "svd add", "Video Data Block"},
+        {"SVD 3", "svd delete", "SVD 3"},
+        {"Extension DTD 1", "dtd delete", "Extension DTD 1"},
+        {"SVD 9", "", ""},               // parent is not a video data block, and read-only
+        {"YCbCr 4:2:0 SVD", "", ""},     // no "SVD " prefix
+        {"Data Blocks", "", ""},         // a group row
+        {"Header", "", ""},              // read-only leaf
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        posted.clear();
+        activate(item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row));
+        if (*c.kind == '\0') {
+            EXPECT_TRUE(posted.empty());
+            continue;
+        }
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].kind, c.kind);
+        EXPECT_EQ(posted[0].field.get(), find(trees.cta, c.subject));
+    }
+}
+
+TEST_F(FieldTreeTest, DoubleClickOnTheThirdSvdAsksToDeleteIt) {
+    load();
+    panel->select_field(find(trees.cta, "SVD 3"));
+    wxUIActionSimulator sim;
+    sim.MouseMove(row_centre_on_screen(item(trees.cta, "SVD 3")));
+    gui::drain();
+    sim.MouseDblClick();
+    ASSERT_TRUE(gui::wait_until([&] { return !posted.empty() && posted.back().kind == "svd delete"; }));
+    EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 3"));
+}
+
+TEST_F(FieldTreeTest, DtdGroupOpensTheAddDialogFirst) {
+    load();
+    const wxTreeListItem group = item(trees.cta, "Detailed Timing Descriptors");
+    wxTEST_DIALOG(activate(group), AnswerAddDtd(wxID_CANCEL));
+    gui::drain();
+    EXPECT_TRUE(posted.empty());
+
+    wxTEST_DIALOG(activate(group), AnswerAddDtd(wxID_OK));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].kind, "dtd add");
+    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Detailed Timing Descriptors"));
+    EXPECT_EQ(posted[0].bytes, DEFAULT_DTD);
+}
+
+TEST_F(FieldTreeTest, EditableRowOpensTheTextEditorAndPostsOnlyAChange) {
+    load();
+    const wxTreeListItem row = item(trees.base, "Manufacturer ID");
+    const wxString message = "Edit Manufacturer ID:\n\nThree-letter PNP ID";
+    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "ABC"));
+    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "XYZ", wxID_CANCEL));
+    gui::drain();
+    EXPECT_TRUE(posted.empty());
+
+    // Blanks around the text count as a change and travel as typed.
+    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", " ABC "));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].kind, "edited");
+    EXPECT_EQ(posted[0].field.get(), find(trees.base, "Manufacturer ID"));
+    EXPECT_EQ(posted[0].text, " ABC ");
+
+    // No display text: the editor starts empty.
+    posted.clear();
+    wxTEST_DIALOG(activate(item(trees.base, "Serial Number")),
+                  ExpectTextEdit("Edit Serial Number:\n\nSerial number, empty when unused", "Edit Serial Number", "",
+                                 "42"));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].text, "42");
+}
+
+TEST_F(FieldTreeTest, CapabilitiesRowOpensItsDialog) {
+    load();
+    const wxTreeListItem row = item(trees.cta, "Capabilities");
+    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) {
+                      EXPECT_TRUE(d->check("Basic Audio")->GetValue());
+                      EXPECT_TRUE(d->check("YCbCr 4:4:4")->GetValue());
+                      EXPECT_FALSE(d->check("Underscan")->GetValue());
+                      EXPECT_EQ(d->dtd_spin()->GetValue(), 1);
+                  }));
+    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) { d->check("Underscan")->SetValue(true); },
+                                                    wxID_CANCEL));
+    gui::drain();
+    EXPECT_TRUE(posted.empty()) << "unchanged or cancelled posts nothing";
+
+    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) {
+                      d->check("Basic Audio")->SetValue(false);
+                      d->dtd_spin()->SetValue(3);
+                  }));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].kind, "edited");
+    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Capabilities"));
+    EXPECT_EQ(posted[0].text, "YCbCr 4:4:4, 3 native DTD(s)");
+}
+
+// --- context menu
+
+TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
+    load();
+    const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> all = copies;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
+    };
+    struct Case {
+        const char* row;  // nullptr: no selection
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {nullptr, copies},
+        {"Header", copies},
+        {"Capabilities", copies},
+        {"YCbCr 4:2:0 SVD", copies},
+        {"SVD 9", copies},
+        {"Video Data Block", with({"-", "Add SVD..."})},
+        {"SVD 3", with({"-", "Add SVD...", "Delete SVD"})},
+        {"Detailed Timing Descriptors", with({"-", "Add Extension DTD..."})},
+        {"Extension DTD 1", with({"-", "Add Extension DTD...", "Delete Extension DTD"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row ? c.row : "(no selection)");
+        if (c.row != nullptr) {
+            const wxTreeListItem row = item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row);
+            panel->select_field(panel->field_of(row));
+        }
+        const std::unique_ptr<wxMenu> menu = panel->_build_context_menu();
+        EXPECT_EQ(menu_labels(*menu), c.labels);
+        EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_COPY);
+        for (const wxMenuItem* it : menu->GetMenuItems()) EXPECT_TRUE(it->IsSeparator() || it->IsEnabled());
+    }
+}
+
+TEST_F(FieldTreeTest, ContextMenuActionsRaiseRequestsForTheRightNodes) {
+    load();
+    auto choose = [&](const char* row, const char* label) {
+        panel->select_field(find(trees.cta, row));
+        const std::unique_ptr<wxMenu> menu = panel->_build_context_menu();
+        const int id = menu->FindItem(label);
+        ASSERT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(menu.get());
+        menu->ProcessEvent(event);
+        gui::drain();
+    };
+    choose("SVD 3", "Add SVD...");
+    choose("SVD 3", "Delete SVD");
+    choose("Extension DTD 1", "Delete Extension DTD");
+    wxTEST_DIALOG(choose("Extension DTD 1", "Add Extension DTD..."), AnswerAddDtd(wxID_OK));
+    wxTEST_DIALOG(choose("Detailed Timing Descriptors", "Add Extension DTD..."), AnswerAddDtd(wxID_CANCEL));
+    choose("Video Data Block", "Add SVD...");
+    gui::drain();
+    ASSERT_THAT(kinds(), ElementsAre("svd add", "svd delete", "dtd delete", "dtd add", "svd add"));
+    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Video Data Block"));
+    EXPECT_EQ(posted[1].field.get(), find(trees.cta, "SVD 3"));
+    EXPECT_EQ(posted[2].field.get(), find(trees.cta, "Extension DTD 1"));
+    EXPECT_EQ(posted[3].field.get(), find(trees.cta, "Detailed Timing Descriptors"));
+    EXPECT_EQ(posted[3].bytes, DEFAULT_DTD);
+
+    set_clipboard("sentinel");
+    choose("Capabilities", "Copy Value");
+    EXPECT_EQ(clipboard_text(), "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)");
+}
+
+TEST_F(FieldTreeTest, RightClickSelectsTheRowThenShowsItsMenu) {
+    load();
+    panel->select_field(find(trees.cta, "SVD 1"));
+    const wxPoint target = row_centre_on_screen(item(trees.cta, "SVD 2"));
+    posted.clear();
+
+    // The menu runs its own loop; pick its fifth item ("Delete SVD") from the keyboard.
+    wxTimer keys;
+    int step = 0;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxUIActionSimulator k;
+        if (step < 5)
+            k.Char(WXK_DOWN);
+        else
+            k.Char(WXK_RETURN);
+        if (++step > 5) keys.Stop();
+    });
+    wxUIActionSimulator sim;
+    sim.MouseMove(target);
+    gui::drain();
+    keys.Start(150);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    const bool done = gui::wait_until([&] { return !posted.empty() && posted.back().kind == "svd delete"; }, 5000);
+    keys.Stop();
+    ASSERT_TRUE(done) << "menu not shown or item not chosen";
+    ASSERT_GE(posted.size(), 2u);
+    EXPECT_EQ(posted.front().kind, "selected") << "the press selects the row before the menu is built";
+    EXPECT_EQ(posted.front().field.get(), find(trees.cta, "SVD 2"));
+    EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 2"));
+}
