@@ -79,16 +79,6 @@ std::string printable(std::string_view s) {
     return out;
 }
 
-std::string hex_pairs(const vantrel::Bytes& bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out.push_back(' ');
-        fmt::format_to(std::back_inserter(out), "{:02X}", bytes[i]);
-    }
-    return out;
-}
-
 Json value_json(const Value& v) {
     switch (v.kind()) {
         case ValueKind::nothing:
@@ -104,7 +94,7 @@ Json value_json(const Value& v) {
         case ValueKind::text_list:
             return v.as_text_list();
         case ValueKind::byte_string:
-            return hex_pairs(v.as_bytes());
+            return vantrel::text::hex_pairs(v.as_bytes());
         case ValueKind::record: {
             Json obj = Json::object();
             for (const auto& entry : v.as_record()) obj[std::string(entry.key)] = value_json(entry.value);

@@ -2,11 +2,12 @@
 // decoders of the video, audio, speaker allocation, vendor-specific and
 // extended-tag data blocks.
 #include "cta_data_blocks.h"
+#include "text_rules.h"
 
 namespace vantrel {
 
 using cta::append_flags;
-using cta::append_hex;
+using text::append_hex_pairs;
 using cta::make_fixed;
 using cta::make_fixed_fmt;
 
@@ -293,7 +294,7 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
     if (s < 1 + n) {
         const ByteSpan rest = db.subspan(s, 1 + n - s);
         EdidField& payload = make_fixed(tree, "Additional Payload", offset + s, rest.size(), rest);
-        append_hex(payload.display_value, rest);
+        append_hex_pairs(payload.display_value, rest);
         payload.description.assign("Additional vendor-specific data bytes.");
         node.add(payload);
     }
@@ -326,7 +327,7 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
     } else if (n >= 2) {
         const ByteSpan rest = db.subspan(2, n - 1);
         EdidField& payload = make_fixed(tree, "Payload", offset + 2, rest.size(), rest);
-        append_hex(payload.display_value, rest);
+        append_hex_pairs(payload.display_value, rest);
         payload.set_description("Raw payload for {}.", name.view());
         node.add(payload);
     }

@@ -71,15 +71,5 @@ bool append_flags(Str& out, unsigned byte, const Table& names, std::string_view 
     return any;
 }
 
-// Two upper-case hex digits per byte, separated by single blanks.
-inline void append_hex(std::pmr::string& out, std::span<const std::uint8_t> bytes) {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out.push_back(' ');
-        out.push_back(DIGITS[bytes[i] >> 4]);
-        out.push_back(DIGITS[bytes[i] & 0x0F]);
-    }
-}
-
 }  // namespace cta
 }  // namespace vantrel

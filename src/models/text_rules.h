@@ -43,4 +43,25 @@ std::optional<double> parse_real(std::string_view s);
 
 std::string to_upper_ascii(std::string_view s);
 
+// Appends each byte as two upper-case hex digits, the bytes separated by
+// single blanks ("00 FF 0A"); works on any string type.
+template <class String>
+void append_hex_pairs(String& out, std::span<const std::uint8_t> bytes) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    if (bytes.empty()) return;
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * 3 - 1, ' ');
+    char* p = out.data() + start;
+    for (std::size_t i = 0; i < bytes.size(); ++i, p += 3) {
+        p[0] = DIGITS[bytes[i] >> 4];
+        p[1] = DIGITS[bytes[i] & 0x0F];
+    }
+}
+
+inline std::string hex_pairs(std::span<const std::uint8_t> bytes) {
+    std::string out;
+    append_hex_pairs(out, bytes);
+    return out;
+}
+
 }  // namespace vantrel::text

@@ -27,17 +27,7 @@ constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 char hex_view_char(std::uint8_t b) { return b >= 32 && b <= 126 ? static_cast<char>(b) : '.'; }
 
-std::string hex_view_text(std::span<const std::uint8_t> bytes) {
-    std::string out;
-    if (bytes.empty()) return out;
-    out.resize(bytes.size() * 3 - 1, ' ');
-    char* p = out.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i, p += 3) {
-        p[0] = HEX_DIGITS[bytes[i] >> 4];
-        p[1] = HEX_DIGITS[bytes[i] & 0x0F];
-    }
-    return out;
-}
+std::string hex_view_text(std::span<const std::uint8_t> bytes) { return text::hex_pairs(bytes); }
 
 std::optional<std::uint8_t> parse_hex_byte(std::string_view text) {
     const std::string_view t = text::trim(text);
