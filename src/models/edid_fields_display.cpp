@@ -7,21 +7,23 @@
 
 #include "bit_utils.h"
 #include "edid_fields.h"
+#include "format_text.h"
 #include "text_rules.h"
 
 namespace vantrel {
 
 Decoded decode_video_input(ByteSpan data, int edid_revision) {
-    static constexpr std::array<std::string_view, 4> SIGNAL_LEVELS = {"+0.7/-0.3 V", "+0.714/-0.286 V",
-                                                                      "+1.0/-0.4 V", "+0.7/0 V"};
+    static constexpr std::array<std::string_view, 4> SIGNAL_LEVELS = {"+0.7/-0.3 V", "+0.714/-0.286 V", "+1.0/-0.4 V",
+                                                                      "+0.7/0 V"};
     const unsigned b = data[0];
     if (bit(b, 7)) {
         if (edid_revision >= 4 && bits(b, 6, 0) != 0) {
             const std::string_view depth = DIGITAL_BIT_DEPTHS[bits(b, 6, 4)];
             const unsigned code = bits(b, 3, 0);
             const std::string_view interface = code < DIGITAL_INTERFACES.size() ? DIGITAL_INTERFACES[code] : "Unknown";
-            return {Value(Record{{"digital", true}, {"bit_depth", std::string(depth)}, {"interface", std::string(interface)}}),
-                    fmt::format("Digital, {}, {}", depth, interface)};
+            return {Value(Record{
+                        {"digital", true}, {"bit_depth", std::string(depth)}, {"interface", std::string(interface)}}),
+                    format_text(FMT_COMPILE("Digital, {}, {}"), depth, interface)};
         }
         if (edid_revision < 4 && bit(b, 0))
             return {Value(Record{{"digital", true}, {"dfp_compatible", true}}), "Digital (DFP 1.x compatible)"};
@@ -35,7 +37,7 @@ Decoded decode_video_input(ByteSpan data, int edid_revision) {
                          {"composite_sync", bit(b, 2)},
                          {"sync_on_green", bit(b, 1)},
                          {"vsync_serrated", bit(b, 0)}}),
-            fmt::format("Analog, {}", level)};
+            format_text(FMT_COMPILE("Analog, {}"), level)};
 }
 
 Decoded decode_screen_size(ByteSpan data) {
@@ -44,13 +46,15 @@ Decoded decode_screen_size(ByteSpan data) {
     // One side 0: the other holds an aspect ratio instead of a size.
     if (v == 0) {
         const double ratio = (h + 99) / 100.0;
-        return {Value(Record{{"aspect_landscape", ratio}}), fmt::format("Aspect ratio {:.2f} (landscape)", ratio)};
+        return {Value(Record{{"aspect_landscape", ratio}}),
+                format_text(FMT_COMPILE("Aspect ratio {:.2f} (landscape)"), ratio)};
     }
     if (h == 0) {
         const double ratio = 100.0 / (v + 99);
-        return {Value(Record{{"aspect_portrait", ratio}}), fmt::format("Aspect ratio {:.2f} (portrait)", ratio)};
+        return {Value(Record{{"aspect_portrait", ratio}}),
+                format_text(FMT_COMPILE("Aspect ratio {:.2f} (portrait)"), ratio)};
     }
-    return {Value(Record{{"h_cm", h}, {"v_cm", v}}), fmt::format("{} cm x {} cm", h, v)};
+    return {Value(Record{{"h_cm", h}, {"v_cm", v}}), format_text(FMT_COMPILE("{} cm x {} cm"), h, v)};
 }
 
 Bytes encode_screen_size(const std::string& text) {
@@ -78,7 +82,7 @@ Bytes encode_screen_size(const std::string& text) {
 Decoded decode_gamma(ByteSpan data) {
     if (data[0] == 0xFF) return {Value(0.0), "Stored in extension block"};
     const double gamma = (data[0] + 100) / 100.0;
-    return {Value(gamma), fmt::format("{:.2f}", gamma)};
+    return {Value(gamma), format_text(FMT_COMPILE("{:.2f}"), gamma)};
 }
 
 Bytes encode_gamma(const std::string& text) {
@@ -113,23 +117,49 @@ Decoded decode_feature_support(ByteSpan data) {
             std::move(display)};
 }
 
+namespace {
+
+// "0.ddd" for n/1024 (n below 1024), rounded on the exact value with ties to even: the
+// same text as {:.3f} gives, without the general float formatter on a hot path.
+void append_coordinate(std::string& out, unsigned n) {
+    unsigned q = n * 125 / 128;  // n / 1024 in thousandths
+    const unsigned r = n * 125 % 128;
+    if (r > 64 || (r == 64 && (q & 1u) != 0)) ++q;
+    const char text[5] = {'0', '.', static_cast<char>('0' + q / 100), static_cast<char>('0' + q / 10 % 10),
+                          static_cast<char>('0' + q % 10)};
+    out.append(text, sizeof text);
+}
+
+}  // namespace
+
 Decoded decode_chromaticity(ByteSpan data) {
     // Bytes 0 and 1 carry the two low bits of each coordinate, bytes 2 to 9 the eight high bits.
-    std::array<double, 8> c{};
-    for (unsigned i = 0; i < 8; ++i) {
-        const unsigned low = bits(data[i / 4], 7 - 2 * (i % 4), 6 - 2 * (i % 4));
-        c[i] = static_cast<double>(data[2 + i] * 4u + low) / 1024.0;
+    std::array<unsigned, 8> n{};
+    for (unsigned i = 0; i < 8; ++i) n[i] = data[2 + i] * 4u + bits(data[i / 4], 7 - 2 * (i % 4), 6 - 2 * (i % 4));
+    const auto c = [&](unsigned i) { return static_cast<double>(n[i]) / 1024.0; };
+
+    // R(x,y) G(x,y) B(x,y) W(x,y)
+    std::string display;
+    display.reserve(64);
+    static constexpr std::array<char, 4> PRIMARIES = {'R', 'G', 'B', 'W'};
+    for (unsigned p = 0; p < 4; ++p) {
+        if (p > 0) display += ' ';
+        display += PRIMARIES[p];
+        display += '(';
+        append_coordinate(display, n[2 * p]);
+        display += ',';
+        append_coordinate(display, n[2 * p + 1]);
+        display += ')';
     }
-    return {Value(Record{{"red_x", c[0]},
-                         {"red_y", c[1]},
-                         {"green_x", c[2]},
-                         {"green_y", c[3]},
-                         {"blue_x", c[4]},
-                         {"blue_y", c[5]},
-                         {"white_x", c[6]},
-                         {"white_y", c[7]}}),
-            fmt::format("R({:.3f},{:.3f}) G({:.3f},{:.3f}) B({:.3f},{:.3f}) W({:.3f},{:.3f})", c[0], c[1], c[2], c[3],
-                        c[4], c[5], c[6], c[7])};
+    return {Value(Record{{"red_x", c(0)},
+                         {"red_y", c(1)},
+                         {"green_x", c(2)},
+                         {"green_y", c(3)},
+                         {"blue_x", c(4)},
+                         {"blue_y", c(5)},
+                         {"white_x", c(6)},
+                         {"white_y", c(7)}}),
+            std::move(display)};
 }
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "edid_fields.h"
+#include "format_text.h"
 
 namespace vantrel {
 
@@ -25,8 +26,8 @@ Decoded decode_detailed_timing(ByteSpan d) {
     Value refresh = total > 0 ? Value(pixel_clock_khz * 1000.0 / static_cast<double>(total)) : Value(0);
     const double refresh_hz = total > 0 ? refresh.as_real() : 0.0;
 
-    std::string display = fmt::format("{}x{}{} @ {:.2f} Hz, {:.2f} MHz", h_active, v_active, interlaced ? "i" : "p",
-                                      refresh_hz, pixel_clock_khz / 1000.0);
+    std::string display = format_text(FMT_COMPILE("{}x{}{} @ {:.2f} Hz, {:.2f} MHz"), h_active, v_active,
+                                      interlaced ? "i" : "p", refresh_hz, pixel_clock_khz / 1000.0);
     Record r{{"pixel_clock_khz", pixel_clock_khz},
              {"h_active", h_active},
              {"h_blank", h_blank},
@@ -54,12 +55,14 @@ unsigned wrap_bits(double v, int bits) {
     if (r < 0) r += m;
     return static_cast<unsigned>(r);
 }
-unsigned cut(int v, int bits) { return static_cast<unsigned>(v) & ((1u << bits) - 1u); }
+unsigned cut(int v, int bits) {
+    return static_cast<unsigned>(v) & ((1u << bits) - 1u);
+}
 }  // namespace
 
 Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, int v_active, int v_blank,
-                             int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width,
-                             int h_image_mm, int v_image_mm, int h_border, int v_border, bool interlaced) {
+                             int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width, int h_image_mm,
+                             int v_image_mm, int h_border, int v_border, bool interlaced) {
     // Default rounding mode: nearest, exact ties to even (100.005 MHz stores 10000).
     const unsigned clock = wrap_bits(std::nearbyint(pixel_clock_mhz * 100.0), 16);
     const unsigned ha = cut(h_active, 12), hb = cut(h_blank, 12), va = cut(v_active, 12), vb = cut(v_blank, 12);
@@ -106,7 +109,8 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent, const Val
     leaf("H Sync Width", "Horizontal sync pulse width").set_display("{} pixels", i("h_sync_width"));
     leaf("V Sync Offset", "Vertical sync offset from blanking start").set_display("{} lines", i("v_sync_offset"));
     leaf("V Sync Width", "Vertical sync pulse width").set_display("{} lines", i("v_sync_width"));
-    leaf("Image Size", "Physical image size in millimeters").set_display("{}mm x {}mm", i("h_image_mm"), i("v_image_mm"));
+    leaf("Image Size", "Physical image size in millimeters")
+        .set_display("{}mm x {}mm", i("h_image_mm"), i("v_image_mm"));
     leaf("Interlaced", "Whether the timing uses interlaced scanning")
         .display_value.assign(info.get_bool("interlaced", false) ? "Yes" : "No");
     leaf("Refresh Rate", "Calculated vertical refresh rate").set_display("{:.2f} Hz", info.get_real("refresh_hz", 0.0));
@@ -114,7 +118,8 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent, const Val
 
 Decoded decode_checksum(std::uint8_t checksum, std::size_t block_start, ByteSpan data) {
     const bool valid = block_checksum_valid(data, block_start);
-    return {Value(static_cast<int>(checksum)), fmt::format("0x{:02X} ({})", checksum, valid ? "Valid" : "INVALID")};
+    return {Value(static_cast<int>(checksum)),
+            format_text(FMT_COMPILE("0x{:02X} ({})"), checksum, valid ? "Valid" : "INVALID")};
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 
 #include "bit_utils.h"
 #include "edid_fields.h"
+#include "format_text.h"
 #include "text_rules.h"
 
 namespace vantrel {
@@ -18,18 +19,20 @@ std::int64_t read_decimal(const std::string& text) {
     return *v;
 }
 
-// A decimal integer that must lie in [lo, hi]; `message` is the refusal text (empty: generic).
+// A decimal integer that must lie in [lo, hi]; `message` is the refusal text (nullptr: generic).
 std::int64_t read_in_range(const std::string& text, std::int64_t lo, std::int64_t hi, const char* message) {
     const std::int64_t v = read_decimal(text);
     if (v < lo || v > hi) throw message ? InvalidValue(message) : InvalidValue();
     return v;
 }
 
-Bytes one_byte(std::int64_t v) { return Bytes{static_cast<std::uint8_t>(v)}; }
+Bytes one_byte(std::int64_t v) {
+    return Bytes{static_cast<std::uint8_t>(v)};
+}
 
 Decoded decimal_byte(ByteSpan data) {
     const int v = data[0];
-    return {Value(v), fmt::format("{}", v)};
+    return {Value(v), format_text(FMT_COMPILE("{}"), v)};
 }
 
 }  // namespace
@@ -53,14 +56,14 @@ Bytes encode_manufacturer_id(const std::string& text) {
     const auto is_letter = [](char c) { return c >= 'A' && c <= 'Z'; };
     if (id.size() != 3 || !is_letter(id[0]) || !is_letter(id[1]) || !is_letter(id[2]))
         throw InvalidValue("Manufacturer ID must be exactly 3 letters");
-    const unsigned word = (static_cast<unsigned>(id[0] - 'A' + 1) << 10) | (static_cast<unsigned>(id[1] - 'A' + 1) << 5) |
-                          static_cast<unsigned>(id[2] - 'A' + 1);
+    const unsigned word = (static_cast<unsigned>(id[0] - 'A' + 1) << 10) |
+                          (static_cast<unsigned>(id[1] - 'A' + 1) << 5) | static_cast<unsigned>(id[2] - 'A' + 1);
     return Bytes{static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word & 0xFF)};
 }
 
 Decoded decode_product_code(ByteSpan data) {
     const int code = data[0] | (data[1] << 8);
-    return {Value(code), fmt::format("0x{:04X} ({})", code, code)};
+    return {Value(code), format_text(FMT_COMPILE("0x{:04X} ({})"), code, code)};
 }
 
 Bytes encode_product_code(const std::string& text) {
@@ -74,12 +77,14 @@ Bytes encode_product_code(const std::string& text) {
 
 Decoded decode_serial_number(ByteSpan data) {
     const std::uint32_t serial = data[0] | (static_cast<std::uint32_t>(data[1]) << 8) |
-                                 (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
-    return {Value(serial), serial == 0 ? std::string("Not specified") : fmt::format("{}", serial)};
+                                 (static_cast<std::uint32_t>(data[2]) << 16) |
+                                 (static_cast<std::uint32_t>(data[3]) << 24);
+    return {Value(serial), serial == 0 ? std::string("Not specified") : format_text(FMT_COMPILE("{}"), serial)};
 }
 
 Bytes encode_serial_number(const std::string& text) {
-    const auto v = static_cast<std::uint32_t>(read_in_range(text, 0, 0xFFFFFFFFLL, "Serial number must be 0-4294967295"));
+    const auto v =
+        static_cast<std::uint32_t>(read_in_range(text, 0, 0xFFFFFFFFLL, "Serial number must be 0-4294967295"));
     return Bytes{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
                  static_cast<std::uint8_t>(v >> 24)};
 }
@@ -88,7 +93,7 @@ Decoded decode_manufacture_week(ByteSpan data) {
     const int week = data[0];
     if (week == 0) return {Value(week), "Not specified"};
     if (week == 0xFF) return {Value(week), "Model year flag"};
-    return {Value(week), fmt::format("Week {}", week)};
+    return {Value(week), format_text(FMT_COMPILE("Week {}"), week)};
 }
 
 Bytes encode_manufacture_week(const std::string& text) {
@@ -97,7 +102,7 @@ Bytes encode_manufacture_week(const std::string& text) {
 
 Decoded decode_manufacture_year(ByteSpan data) {
     const int year = 1990 + data[0];
-    return {Value(year), fmt::format("{}", year)};
+    return {Value(year), format_text(FMT_COMPILE("{}"), year)};
 }
 
 Bytes encode_manufacture_year(const std::string& text) {
@@ -105,11 +110,23 @@ Bytes encode_manufacture_year(const std::string& text) {
     return one_byte(read_in_range(text, 1990, 1990 + 255, "Year must be 1990-2245") - 1990);
 }
 
-Decoded decode_edid_version(ByteSpan data) { return decimal_byte(data); }
-Bytes encode_edid_version(const std::string& text) { return one_byte(read_in_range(text, 0, 255, nullptr)); }
-Decoded decode_edid_revision(ByteSpan data) { return decimal_byte(data); }
-Bytes encode_edid_revision(const std::string& text) { return one_byte(read_in_range(text, 0, 255, nullptr)); }
-Decoded decode_extension_count(ByteSpan data) { return decimal_byte(data); }
-Bytes encode_extension_count(const std::string& text) { return one_byte(read_in_range(text, 0, 255, nullptr)); }
+Decoded decode_edid_version(ByteSpan data) {
+    return decimal_byte(data);
+}
+Bytes encode_edid_version(const std::string& text) {
+    return one_byte(read_in_range(text, 0, 255, nullptr));
+}
+Decoded decode_edid_revision(ByteSpan data) {
+    return decimal_byte(data);
+}
+Bytes encode_edid_revision(const std::string& text) {
+    return one_byte(read_in_range(text, 0, 255, nullptr));
+}
+Decoded decode_extension_count(ByteSpan data) {
+    return decimal_byte(data);
+}
+Bytes encode_extension_count(const std::string& text) {
+    return one_byte(read_in_range(text, 0, 255, nullptr));
+}
 
 }  // namespace vantrel

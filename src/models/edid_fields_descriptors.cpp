@@ -1,0 +1,161 @@
+// Display descriptors of the four 18-byte slots: texts, range limits and tagged blocks.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "edid_fields.h"
+#include "format_text.h"
+#include "text_rules.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::uint8_t TAG_SERIAL = 0xFF;
+constexpr std::uint8_t TAG_TEXT = 0xFE;
+constexpr std::uint8_t TAG_RANGE_LIMITS = 0xFD;
+constexpr std::uint8_t TAG_NAME = 0xFC;
+constexpr std::uint8_t TAG_WHITE_POINT = 0xFB;
+constexpr std::uint8_t TAG_STD_TIMINGS = 0xFA;
+constexpr std::uint8_t TAG_EST_TIMINGS_III = 0xF7;
+constexpr std::uint8_t TAG_DUMMY = 0x10;
+
+constexpr std::size_t PAYLOAD = 5;       // first byte after the descriptor header
+constexpr std::size_t TEXT_LENGTH = 13;  // payload bytes of a text descriptor
+
+// The whitespace stripped around descriptor texts: 09-0D, 1C-1F and space.
+bool is_text_space(char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+}
+
+std::string decode_descriptor_text(ByteSpan payload) {
+    std::size_t begin = 0, end = payload.size();
+    while (begin < end && is_text_space(static_cast<char>(payload[begin]))) ++begin;
+    while (end > begin && is_text_space(static_cast<char>(payload[end - 1]))) --end;
+    std::string out;
+    out.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        if (payload[i] < 0x80)
+            out.push_back(static_cast<char>(payload[i]));
+        else
+            out += "\xEF\xBF\xBD";  // U+FFFD: the text is ASCII, anything above 7F is not
+    }
+    return out;
+}
+
+Bytes payload_bytes(ByteSpan data) {
+    return Bytes(data.begin() + PAYLOAD, data.end());
+}
+
+}  // namespace
+
+DisplayDescriptor decode_display_descriptor(ByteSpan data) {
+    const std::uint8_t tag = data[3];
+    switch (tag) {
+        case TAG_SERIAL:
+        case TAG_NAME:
+        case TAG_TEXT: {
+            std::string text = decode_descriptor_text(data.subspan(PAYLOAD, TEXT_LENGTH));
+            std::string display = text;
+            const char* type = tag == TAG_SERIAL ? "Monitor Serial Number"
+                               : tag == TAG_NAME ? "Monitor Name"
+                                                 : "Unspecified Text";
+            return {Value(std::move(text)), std::move(display), type};
+        }
+        case TAG_RANGE_LIMITS: {
+            Value limits(_decode_range_limits(data));
+            std::string display = format_range_limits(limits);
+            return {std::move(limits), std::move(display), "Monitor Range Limits"};
+        }
+        case TAG_DUMMY:
+            return {Value(), std::string(), "Dummy Descriptor"};
+        case TAG_EST_TIMINGS_III:
+            return {Value(payload_bytes(data)), "Established Timings III", "Established Timings III"};
+        default:
+            return {Value(payload_bytes(data)), format_text(FMT_COMPILE("Tag 0x{:02X}"), tag),
+                    format_text(FMT_COMPILE("Unknown Descriptor (0x{:02X})"), tag)};
+    }
+}
+
+Record _decode_range_limits(ByteSpan data) {
+    return Record{{"min_v_hz", static_cast<int>(data[5])},
+                  {"max_v_hz", static_cast<int>(data[6])},
+                  {"min_h_khz", static_cast<int>(data[7])},
+                  {"max_h_khz", static_cast<int>(data[8])},
+                  {"max_pixel_clock_mhz", data[9] * 10}};
+}
+
+std::string format_range_limits(const Value& record) {
+    const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
+    return format_text(FMT_COMPILE("V: {}-{} Hz, H: {}-{} kHz, Max: {} MHz"), i("min_v_hz"), i("max_v_hz"),
+                       i("min_h_khz"), i("max_h_khz"), i("max_pixel_clock_mhz"));
+}
+
+void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset) {
+    const ByteSpan raw(node.raw_bytes.data(), node.raw_bytes.size());
+    const auto leaf = [&](std::string_view name, std::string_view description) -> EdidField& {
+        EdidField& f = tree.make(name, offset, 18, raw);
+        f.editable = false;
+        f.description.assign(description);
+        return node.add(f);
+    };
+    const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
+    node.children.reserve(node.children.size() + 5);
+    leaf("Min Vertical Rate", "Minimum vertical refresh rate supported").set_display("{} Hz", i("min_v_hz"));
+    leaf("Max Vertical Rate", "Maximum vertical refresh rate supported").set_display("{} Hz", i("max_v_hz"));
+    leaf("Min Horizontal Rate", "Minimum horizontal line rate supported").set_display("{} kHz", i("min_h_khz"));
+    leaf("Max Horizontal Rate", "Maximum horizontal line rate supported").set_display("{} kHz", i("max_h_khz"));
+    leaf("Max Pixel Clock", "Maximum supported pixel clock frequency").set_display("{} MHz", i("max_pixel_clock_mhz"));
+}
+
+std::string_view _get_descriptor_description(std::uint8_t tag) {
+    switch (tag) {
+        case TAG_SERIAL:
+            return "Contains the monitor's serial number as ASCII text.";
+        case TAG_TEXT:
+            return "Unspecified ASCII text string.";
+        case TAG_RANGE_LIMITS:
+            return "Specifies the monitor's supported frequency ranges and maximum pixel clock.";
+        case TAG_NAME:
+            return "Contains the monitor's name as ASCII text (up to 13 characters).";
+        case TAG_WHITE_POINT:
+            return "Additional white point data.";
+        case TAG_STD_TIMINGS:
+            return "Additional standard timing identifiers.";
+        case TAG_EST_TIMINGS_III:
+            return "Established Timings III - additional standard VESA timings.";
+        case TAG_DUMMY:
+            return "Dummy descriptor used as a placeholder.";
+        default:
+            return "Manufacturer-defined descriptor.";
+    }
+}
+
+Bytes encode_display_text(const std::string& text) {
+    // Counted in characters of the UTF-8 input: the first 13 are kept, then LF, then space padding.
+    Bytes out;
+    out.reserve(TEXT_LENGTH);
+    for (std::size_t pos = 0; pos < text.size() && out.size() < TEXT_LENGTH;) {
+        const char32_t c = text::decode_utf8(text, pos);  // malformed input decodes to U+FFFD
+        if (c > 0x7F) throw InvalidValue();
+        out.push_back(static_cast<std::uint8_t>(c));
+    }
+    if (out.size() < TEXT_LENGTH) out.push_back(0x0A);
+    out.resize(TEXT_LENGTH, 0x20);
+    return out;
+}
+
+Encoder make_text_encoder(std::uint8_t /*tag*/, ByteSpan slot_bytes) {
+    // The header bytes (00 00 00, tag, 00) are kept as they were when the tree was built.
+    std::array<std::uint8_t, PAYLOAD> header{};
+    std::copy_n(slot_bytes.begin(), std::min(PAYLOAD, slot_bytes.size()), header.begin());
+    return [header](const std::string& text) {
+        const Bytes payload = encode_display_text(text);
+        Bytes out(header.begin(), header.end());
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+}
+
+}  // namespace vantrel
