@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "base_block_parser.h"
+#include "edid_document.h"
+#include "edid_model.h"
+#include "test_support.h"
+
+using namespace vantrel;
+using vantrel::testing::make_cta_block;
+using vantrel::testing::make_edid;
+
+namespace {
+
+EdidData document_of(Bytes bytes) { return load_edid_document(std::make_shared<Bytes>(std::move(bytes))); }
+
+// A one-leaf tree over `length` bytes at `offset` with the given encoder.
+FieldPtr leaf_with_encoder(const Bytes& raw, std::size_t offset, std::size_t length, Encoder encoder) {
+    auto tree = FieldTree::create();
+    EdidField& leaf = tree->make("Leaf", offset, length, std::span(raw).subspan(offset, length));
+    leaf.encoder = std::move(encoder);
+    return leaf.handle();
+}
+
+}  // namespace
+
+TEST(Checksum, MakesTheBlockSumToZero) {
+    struct Case {
+        unsigned sum_of_127;
+        std::uint8_t expected;
+    };
+    for (const Case c : {Case{0x00, 0x00}, Case{0x37, 0xC9}, Case{0xFF, 0x01}}) {
+        auto raw = std::make_shared<Bytes>(128, 0);
+        (*raw)[5] = static_cast<std::uint8_t>(c.sum_of_127);
+        (*raw)[127] = 0x55;
+        EdidData doc(raw, parse_base_block(*raw));
+        doc.recalculate_checksum(0);
+        EXPECT_EQ((*raw)[127], c.expected) << c.sum_of_127;
+        EXPECT_TRUE(block_checksum_valid(*raw, 0));
+    }
+}
+
+TEST(Checksum, LeavesABlockThatIsNotPresentInFull) {
+    auto raw = std::make_shared<Bytes>(200, 0x11);
+    EdidData doc(raw, parse_base_block(*raw));
+    const Bytes before = *raw;
+    doc.recalculate_checksum(1);
+    doc.recalculate_checksum(99);
+    EXPECT_EQ(*raw, before);
+    doc.recalculate_checksum(0);
+    EXPECT_NE((*raw)[127], before[127]);
+    EXPECT_TRUE(block_checksum_valid(*raw, 0));
+}
+
+TEST(UpdateField, RefusesWithoutWritingAnything) {
+    const Bytes bytes = make_edid();
+    const auto refused = {
+        Encoder{},                                                             // no encoder
+        Encoder{[](const std::string&) -> Bytes { throw InvalidValue("no"); }},  // the encoders' refusal
+        Encoder{[](const std::string&) -> Bytes { throw std::runtime_error("any failure"); }},
+        Encoder{[](const std::string&) { return Bytes{0x01}; }},              // one byte for a two-byte field
+        Encoder{[](const std::string&) { return Bytes{0x01, 0x02, 0x03}; }},
+    };
+    for (const Encoder& e : refused) {
+        EdidData doc = document_of(bytes);
+        EXPECT_FALSE(doc.update_field(*leaf_with_encoder(bytes, 8, 2, e), "x"));
+        EXPECT_EQ(*doc.raw, bytes);
+    }
+}
+
+TEST(UpdateField, WritesTheFieldAndTheChecksumOfItsOwnBlockOnly) {
+    Bytes bytes = make_edid({make_cta_block(4), make_cta_block(4)});
+    bytes[383] ^= 0x5A;  // block 2 starts with a wrong checksum
+    EdidData doc = document_of(bytes);
+    const auto field = leaf_with_encoder(bytes, 300, 2, [](const std::string&) { return Bytes{0xAB, 0xCD}; });
+    ASSERT_TRUE(doc.update_field(*field, "anything"));
+    EXPECT_EQ((*doc.raw)[300], 0xAB);
+    EXPECT_EQ((*doc.raw)[301], 0xCD);
+    EXPECT_TRUE(block_checksum_valid(*doc.raw, 256));
+    EXPECT_EQ((*doc.raw)[127], bytes[127]);
+    EXPECT_EQ((*doc.raw)[255], bytes[255]);
+    EXPECT_EQ(doc.raw->size(), bytes.size());
+}
+
+TEST(UpdateField, RefusesAFieldBeyondTheBuffer) {
+    const Bytes bytes = make_edid();
+    const Bytes longer(512, 0);
+    EdidData doc = document_of(bytes);
+    EXPECT_FALSE(doc.update_field(*leaf_with_encoder(longer, 300, 2, [](const std::string&) { return Bytes{1, 2}; }), "x"));
+    EXPECT_EQ(*doc.raw, bytes);
+}
+
+TEST(AllLeaves, GivesLeavesDepthFirstAndNeverAGroup) {
+    const Bytes raw(128, 0);
+    auto tree = FieldTree::create();
+    EdidField& root = tree->make("root", 0, 128, raw);
+    EdidField& a = root.add(tree->make("a", 0, 1, raw));
+    EdidField& b = root.add(tree->make("b", 1, 2, raw));
+    EdidField& b1 = b.add(tree->make("b1", 1, 1, raw));
+    EdidField& b2 = b.add(tree->make("b2", 2, 1, raw));
+    EdidField& c = root.add(tree->make("c", 3, 1, raw));
+    EdidField& empty_holder = c.add(tree->make("empty group", 3, 1, raw));
+
+    EXPECT_EQ(a.all_leaves(), (std::vector<const EdidField*>{&a}));
+    EXPECT_EQ(c.all_leaves(), (std::vector<const EdidField*>{&empty_holder}));
+    EXPECT_EQ(root.all_leaves(), (std::vector<const EdidField*>{&a, &b1, &b2, &empty_holder}));
+    EXPECT_EQ(b1.parent, &b);
+}
+
+TEST(FieldAtOffset, FindsTheFirstCoveringLeafOrNothing) {
+    const EdidData doc = document_of(make_edid({make_cta_block(4)}));
+    ASSERT_NE(doc.field_at_offset(127), nullptr);
+    EXPECT_EQ(doc.field_at_offset(127)->name, "Checksum");
+    EXPECT_EQ(doc.field_at_offset(255)->name, "Checksum");
+    EXPECT_EQ(doc.field_at_offset(255)->byte_offset, 255u);
+    EXPECT_EQ(doc.field_at_offset(-1), nullptr);
+    EXPECT_EQ(doc.field_at_offset(256), nullptr);
+}
+
+TEST(FieldLifetime, AHeldNodeKeepsItsTreeAndParentsAlive) {
+    FieldPtr held;
+    {
+        EdidData doc = document_of(make_edid({make_cta_block(4)}));
+        held = doc.field_at_offset(8)->handle();
+        EXPECT_TRUE(doc.owns(*held));
+        const EdidData reloaded = load_edid_document(doc.raw);
+        EXPECT_FALSE(reloaded.owns(*held));
+    }
+    ASSERT_NE(held->parent, nullptr);
+    EXPECT_EQ(held->name, "Manufacturer ID");
+    EXPECT_EQ(held->parent->name, "EDID Base Block");
+    EXPECT_EQ(held->parent->children.size(), 15u);
+}
+
+TEST(DecodedValue, RecordLookupsFallBackToTheirDefaults) {
+    const Value record(Record{{"h_active", 1920}, {"refresh_hz", 0}, {"interlaced", true}});
+    EXPECT_EQ(record.get_int("h_active", 0), 1920);
+    EXPECT_EQ(record.get_int("v_active", 7), 7);
+    EXPECT_EQ(record.get_real("refresh_hz", 5.0), 0.0);  // an integer reads as a real
+    EXPECT_TRUE(record.get_bool("interlaced", false));
+    EXPECT_FALSE(Value(42).get_bool("interlaced", false));  // not a record
+    EXPECT_TRUE(record.is_nonempty_record());
+    EXPECT_FALSE(Value(Record{}).is_nonempty_record());
+}
