@@ -33,9 +33,13 @@ test-sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 $(XVFB) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# libFuzzer targets with ASan and UBSan; `make fuzz-run FUZZ_SECONDS=600` runs each one.
+# libFuzzer targets with ASan and UBSan (clang), seeded from fuzz/seeds/<target>/.
+# `make fuzz-run FUZZ_SECONDS=600` runs each target in turn on one core; the
+# corpus grows in build-fuzz/corpus/<target>/, the log goes to
+# build-fuzz/<target>.log and a crash leaves build-fuzz/<target>-crash-*.
+# `make fuzz-run FUZZ_TARGETS=fuzz_text` runs just one.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = fuzz_load fuzz_edits fuzz_text
+FUZZ_TARGETS ?= fuzz_load fuzz_edits fuzz_text
 fuzz:
 	@scripts/install-deps.sh fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_FUZZ=ON -DVANTREL_GUI=OFF >/dev/null
@@ -44,8 +48,13 @@ fuzz:
 fuzz-run: fuzz
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t; \
+	  echo "== $$t: $(FUZZ_SECONDS) s"; \
 	  build-fuzz/fuzz/$$t build-fuzz/corpus/$$t fuzz/seeds/$$t -max_total_time=$(FUZZ_SECONDS) \
-	    -max_len=4096 -timeout=10 -artifact_prefix=build-fuzz/$$t- -print_final_stats=1 2>&1 | tail -n 12 || exit 1; \
+	    -max_len=4096 -timeout=10 -artifact_prefix=build-fuzz/$$t- -print_final_stats=1 \
+	    >build-fuzz/$$t.log 2>&1; rc=$$?; \
+	  grep -E '^(Done|stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb))' build-fuzz/$$t.log; \
+	  grep -E '^#[0-9]+[[:space:]]+DONE' build-fuzz/$$t.log | tail -n 1; \
+	  if [ $$rc -ne 0 ]; then tail -n 60 build-fuzz/$$t.log; exit 1; fi; \
 	done
 
 install: build

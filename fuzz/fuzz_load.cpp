@@ -1,34 +1,93 @@
-// Any bytes from 128 up: the document load, a walk over every node, the
-// lookup of every offset and the summary line.
+// Any bytes from 128 up, as File > Open hands a binary file to the document
+// load: parse, walk every node, look up every offset, build the summary line
+// and the status texts.
+//
+// Besides the sanitizers, the walk checks what the views rely on: every text
+// is valid UTF-8 (the window converts it as such, vantrel-cli's JSON refuses
+// anything else), every node's raw bytes are the buffer's bytes at its offset,
+// parent links point back, and a lookup only ever gives a leaf that covers the
+// offset it was asked for.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 #include "edid_document.h"
+#include "text_rules.h"
 
 namespace {
-void walk(const vantrel::EdidField& f, std::size_t buffer_size) {
-    if (f.byte_length == 0 || f.raw_bytes.size() > f.byte_length + 18) std::abort();
+
+[[noreturn]] void fail(const char* what, const vantrel::EdidField* f = nullptr) {
+    std::fprintf(stderr, "fuzz_load: %s", what);
+    if (f) std::fprintf(stderr, " (node '%.*s' at %zu)", static_cast<int>(f->name.size()), f->name.data(), f->byte_offset);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+bool valid_utf8(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t before = pos;
+        // Malformed input decodes to U+FFFD too; only its own three bytes are the real one.
+        if (vantrel::text::decode_utf8(s, pos) == 0xFFFD && s.substr(before, pos - before) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
+void walk(const vantrel::EdidField& f, const vantrel::Bytes& buffer, std::size_t& leaves) {
+    if (f.byte_length == 0) fail("empty node", &f);
+    if (f.raw_bytes.size() > f.byte_length) fail("raw bytes longer than the node", &f);
+    if (f.byte_offset > buffer.size() || buffer.size() - f.byte_offset < f.raw_bytes.size())
+        fail("raw bytes outside the buffer", &f);
+    for (std::size_t i = 0; i < f.raw_bytes.size(); ++i)
+        if (f.raw_bytes[i] != buffer[f.byte_offset + i]) fail("raw bytes differ from the buffer", &f);
+    if (!valid_utf8(f.name) || !valid_utf8(f.display_value) || !valid_utf8(f.description)) fail("text is not UTF-8", &f);
+    if (f.can_edit() && f.raw_bytes.size() != f.byte_length) fail("editable node is cut short", &f);
+    if (f.is_leaf()) ++leaves;
     for (const auto* c : f.children) {
-        if (c->parent != &f) std::abort();
-        walk(*c, buffer_size);
+        if (!c) fail("null child", &f);
+        if (c->parent != &f) fail("parent link does not point back", c);
+        if (c->tree() != f.tree()) fail("child of another tree", c);
+        walk(*c, buffer, leaves);
     }
 }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 128 || size > 8192) return 0;
     auto raw = std::make_shared<vantrel::Bytes>(data, data + size);
     const vantrel::EdidData doc = vantrel::load_edid_document(raw);
-    walk(*doc.base_block, size);
-    for (const auto& e : doc.extension_blocks) walk(*e, size);
+    if (doc.raw != raw || raw->size() != size) fail("the document does not keep the buffer");
+
+    // Exactly the announced blocks that are present in full.
+    const std::size_t announced = data[126];
+    const std::size_t present = size / 128 - 1;
+    if (doc.extension_blocks.size() != (announced < present ? announced : present)) fail("wrong extension count");
+
+    std::size_t leaves = 0;
+    if (doc.base_block->parent) fail("root with a parent", doc.base_block.get());
+    walk(*doc.base_block, *raw, leaves);
+    for (const auto& e : doc.extension_blocks) {
+        if (e->parent) fail("root with a parent", e.get());
+        walk(*e, *raw, leaves);
+    }
+    const auto flat = doc.all_fields_flat();
+    if (flat.size() != leaves) fail("flat list misses leaves");
+
     for (long long off = -1; off <= static_cast<long long>(size); ++off) {
         const vantrel::EdidField* f = doc.field_at_offset(off);
-        if (f && !(f->byte_offset <= static_cast<std::size_t>(off) && static_cast<std::size_t>(off) < f->byte_offset + f->byte_length))
-            std::abort();
+        if (!f) continue;
+        if (!f->is_leaf()) fail("lookup gave a group", f);
+        const auto o = static_cast<std::size_t>(off);
+        if (off < 0 || f->byte_offset > o || o - f->byte_offset >= f->byte_length) fail("lookup gave a node not covering the offset", f);
     }
-    (void)vantrel::build_summary(*doc.base_block, doc.extension_blocks);
-    if (raw->size() != size) std::abort();
+
+    if (!valid_utf8(vantrel::build_summary(*doc.base_block, doc.extension_blocks))) fail("summary is not UTF-8");
+    (void)vantrel::format_size_status(doc);
+    (void)vantrel::format_checksum_status(doc);
+    if (*raw != vantrel::Bytes(data, data + size)) fail("the load changed the buffer");
     return 0;
 }

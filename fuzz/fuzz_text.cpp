@@ -1,31 +1,107 @@
-// Arbitrary text through every reader of text: the hex parse, the text dump
-// filter, the XML block scan, and every encoder.
+// Arbitrary text through every reader of text: the file routing by name, the
+// text file decoding, the hex line filter, the XML block scan, the hex parse,
+// the number readers, and every encoder. The input is used both as it is and
+// as decoded from a text file.
+//
+// Checks besides the sanitizers: an encoder gives exactly its field's length
+// or refuses with InvalidValue; a hex parse that succeeds gives at least 128
+// bytes, and the canonical dump of those bytes parses back to the same bytes;
+// the XML scan gives hex digits only; the text decoding gives valid UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "edid_fields.h"
 #include "input_rules.h"
 #include "text_rules.h"
 
 namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_text: %s\n", what);
+    std::abort();
+}
+
 template <class F>
-void encode(F f, const std::string& s, std::size_t length) {
+void encode(const F& f, const std::string& s, std::size_t length) {
     try {
-        if (f(s).size() != length) std::abort();
+        if (f(s).size() != length) fail("an encoder gave the wrong number of bytes");
     } catch (const vantrel::InvalidValue&) {
     }
 }
+
+std::string dump(const vantrel::Bytes& bytes) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        s += DIGITS[bytes[i] >> 4];
+        s += DIGITS[bytes[i] & 15];
+        s += i % 16 == 15 ? '\n' : ' ';
+    }
+    return s;
+}
+
+void check_hex_parse(std::string_view text) {
+    const vantrel::InputResult r = vantrel::parse_hex_text(text);
+    if (const auto* bytes = std::get_if<vantrel::Bytes>(&r)) {
+        if (bytes->size() < 128) fail("hex parse gave fewer than 128 bytes");
+        const vantrel::InputResult again = vantrel::parse_hex_text(dump(*bytes));
+        const auto* same = std::get_if<vantrel::Bytes>(&again);
+        if (!same || *same != *bytes) fail("the dump of parsed bytes does not parse back");
+    } else if (std::get<vantrel::InputError>(r).message.empty()) {
+        fail("a refusal without a message");
+    }
+}
+
+bool valid_utf8(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t before = pos;
+        if (vantrel::text::decode_utf8(s, pos) == 0xFFFD && s.substr(before, pos - before) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text = vantrel::text::decode_text_file({data, size});
+    const std::span<const std::uint8_t> bytes(data, size);
+    const std::string text = vantrel::text::decode_text_file(bytes);
+    if (!valid_utf8(text)) fail("decoded text is not UTF-8");
     const std::string raw(reinterpret_cast<const char*>(data), size);
+
+    // Every route a file can take, by a name for each.
+    for (const char* name : {"in.bin", "in.TXT", "in.edid", "in.xml"}) {
+        const vantrel::InputResult r = vantrel::read_edid_input(name, bytes);
+        if (const auto* b = std::get_if<vantrel::Bytes>(&r); b && b->size() < 128) fail("a loaded input under 128 bytes");
+    }
+    // The input as a path.
+    (void)vantrel::route_by_extension(raw);
+    (void)vantrel::file_name_of(raw);
+
     for (const std::string* s : {&text, &raw}) {
-        (void)vantrel::parse_hex_text(*s);
-        (void)vantrel::filter_text_dump(*s);
-        (void)vantrel::scan_xml_blocks(*s);
+        check_hex_parse(*s);
+        const std::string filtered = vantrel::filter_text_dump(*s);
+        check_hex_parse(filtered);
+        (void)vantrel::is_hex_line(*s);
+        (void)vantrel::contains_hex_digit(*s);
+        if (const auto hex = vantrel::scan_xml_blocks(*s)) {
+            for (char c : *hex)
+                if (vantrel::text::hex_value(static_cast<unsigned char>(c)) < 0) fail("XML scan gave a non-hex digit");
+            check_hex_parse(*hex);
+        }
+
+        (void)vantrel::text::trim(*s);
+        (void)vantrel::text::parse_decimal(*s);
+        (void)vantrel::text::parse_prefixed_hex(*s);
+        (void)vantrel::text::parse_real(*s);
+        (void)vantrel::find_native_dtd_count(*s);
+
         encode(vantrel::encode_manufacturer_id, *s, 2);
         encode(vantrel::encode_product_code, *s, 2);
         encode(vantrel::encode_serial_number, *s, 4);
@@ -39,6 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         encode(vantrel::encode_standard_timing, *s, 2);
         encode(vantrel::encode_display_text, *s, 13);
         encode(vantrel::encode_cta_capabilities, *s, 1);
+        // The text descriptors' encoders keep the slot's header bytes: give them a slot cut from the input.
+        const std::size_t slot_len = size < 18 ? size : 18;
+        for (const std::uint8_t tag : {std::uint8_t{0xFC}, std::uint8_t{0xFE}, std::uint8_t{0xFF}})
+            encode(vantrel::make_text_encoder(tag, bytes.first(slot_len)), *s, 18);
     }
     return 0;
 }

@@ -95,6 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A pasted megabyte-long bad piece once went whole into the message box,
+// which then took most of a minute to lay out: pieces are quoted up to 1024
+// characters, longer ones cut there with an ellipsis.
+TEST(HexParse, QuotesALongBadPieceOnlyUpTo1024Characters) {
+    const std::string whole(1024, 'g');
+    EXPECT_EQ(message_of(parse_hex_text("00 " + whole)), bad_byte(whole));
+    EXPECT_EQ(message_of(parse_hex_text("00 " + whole + "g")), bad_byte(whole + "\u2026"));
+    std::string accents;
+    for (int i = 0; i < 2'500'000; ++i) accents += "\u00E9";  // 5 MB, two bytes a character
+    std::string first;
+    for (int i = 0; i < 1024; ++i) first += "\u00E9";
+    EXPECT_EQ(message_of(parse_hex_text("00, " + accents + ", 11")), bad_byte(first + "\u2026"));
+}
+
 TEST(HexParse, ReadsSingleDigitsAsPaddedBytesHighHalfFirst) {
     const InputResult r = parse_hex_text("0,ff,ff," + hex_bytes(","));
     ASSERT_TRUE(std::holds_alternative<Bytes>(r));

@@ -127,3 +127,44 @@ inline CommandResult run_command(const std::vector<std::string>& argv) {
 }
 
 }  // namespace vantrel::testing
+
+// ---- Permission bits when the tests run as root ------------------------------
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+
+namespace vantrel::testing {
+
+// While alive, the calling thread works without root's override of file
+// permission bits (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so an unreadable
+// file or a read-only folder refuses root too. For other users nothing needs
+// dropping. active() is false when the override could not be dropped; a test
+// of permission bits then skips.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride() {
+        if (::geteuid() != 0) {
+            active_ = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+        active_ = dropped_;
+    }
+    ~WithoutPermissionOverride() {
+        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+    bool active() const { return active_; }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+    bool active_ = false;
+};
+
+}  // namespace vantrel::testing

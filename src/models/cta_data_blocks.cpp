@@ -104,8 +104,8 @@ EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::si
 
 EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
     EdidField& node = make_fixed_fmt(tree, offset, db.size(), db, "Data Block (Tag {})", tag);
-    node.set_display("Tag {}, {} bytes", tag, length);
-    node.set_description("Unknown CTA data block with tag code {}.", tag);
+    node.set_display(FMT_COMPILE("Tag {}, {} bytes"), tag, length);
+    node.set_description(FMT_COMPILE("Unknown CTA data block with tag code {}."), tag);
     return node;
 }
 
@@ -154,7 +154,7 @@ void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offse
 EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     EdidField& node = make_fixed(tree, "Video Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
-    node.set_display("{} SVD(s)", n);
+    node.set_display(FMT_COMPILE("{} SVD(s)"), n);
     node.description.assign(
         "Short Video Descriptors (SVDs). Each byte identifies a supported video format by VIC (Video "
         "Identification Code). Bit 7 indicates native resolution.");
@@ -162,10 +162,10 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const int vic = db[i] & 0x7F;
         const bool native = (db[i] & 0x80) != 0;
         const ShortText desc(vic_description(vic), "VIC {}", vic);
-        EdidField& svd = make_fixed_fmt(tree, offset + i, 1, db.subspan(i, 1), "SVD {}", i);
+        EdidField& svd = make_fixed_fmt(tree, offset + i, 1, db.subspan(i, 1), FMT_COMPILE("SVD {}"), i);
         svd.value = Value(vic);
-        svd.set_display("VIC {}: {}{}", vic, desc.view(), native ? " [Native]" : "");
-        svd.set_description("Video Identification Code {}. {}{}", vic, native ? "Native resolution. " : "",
+        svd.set_display(FMT_COMPILE("VIC {}: {}{}"), vic, desc.view(), native ? " [Native]" : "");
+        svd.set_description(FMT_COMPILE("Video Identification Code {}. {}{}"), vic, native ? "Native resolution. " : "",
                             desc.view());
         node.add(svd);
     }
@@ -177,7 +177,7 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     const std::size_t n = payload_length(db, length);
     const std::size_t sads = n / 3;
     EdidField& node = make_fixed(tree, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
-    node.set_display("{} SAD(s)", sads);
+    node.set_display(FMT_COMPILE("{} SAD(s)"), sads);
     node.description.assign(
         "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel count, "
         "sample rates, and bit depth or bitrate.");
@@ -188,10 +188,11 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const int channels = (b0 & 0x07) + 1;
         const ShortText format_name(audio_format_name(code), "Format {}", code);
 
-        EdidField& sad = make_fixed_fmt(tree, offset + k, 3, db.subspan(k, 3), "SAD {}: {}", j, format_name.view());
+        EdidField& sad =
+            make_fixed_fmt(tree, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"), j, format_name.view());
         sad.value = Value(code);
+        sad.set_display(FMT_COMPILE("{}, {}ch"), format_name.view(), channels);
         auto& text = sad.display_value;
-        fmt::format_to(std::back_inserter(text), "{}, {}ch", format_name.view(), channels);
         if ((b1 & 0x7F) != 0) {
             text.append(", ");
             append_flags(text, b1, SAMPLE_RATES_KHZ, "/");
@@ -206,7 +207,8 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         } else if (code >= 2 && code <= 8) {
             fmt::format_to(std::back_inserter(text), ", max {} kbps", b2 * 8);
         }
-        sad.set_description("Audio format: {}. Channels: {}. Supported sample rates: ", format_name.view(), channels);
+        sad.set_description(FMT_COMPILE("Audio format: {}. Channels: {}. Supported sample rates: "), format_name.view(),
+                            channels);
         append_flags(sad.description, b1, SAMPLE_RATES_KHZ, ", ");
         sad.description.append(" kHz.");
         node.add(sad);
@@ -227,7 +229,7 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
         EdidField& f = make_fixed(tree, s.name, offset + 1, 1, db.subspan(1, 1));
         f.value = Value(true);
         f.display_value.assign("Present");
-        f.set_description("Speaker position: {}", s.name);
+        f.set_description(FMT_COMPILE("Speaker position: {}"), s.name);
         node.add(f);
     }
     return node;
@@ -265,13 +267,13 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
 
     EdidField& oui_leaf = make_fixed(tree, "IEEE OUI", offset + 1, 3, db.subspan(1, 3));
     oui_leaf.value = Value(oui);
-    oui_leaf.set_display("0x{:06X} ({})", oui, vendor);
+    oui_leaf.set_display(FMT_COMPILE("0x{:06X} ({})"), oui, vendor);
     oui_leaf.description.assign("IEEE Organizationally Unique Identifier identifying the vendor.");
     node.add(oui_leaf);
 
     if (hdmi && n >= 5) {
         EdidField& addr = make_fixed(tree, "CEC Physical Address", offset + 4, 2, db.subspan(4, 2));
-        addr.set_display("{}.{}.{}.{}", db[4] >> 4, db[4] & 0x0F, db[5] >> 4, db[5] & 0x0F);
+        addr.set_display(FMT_COMPILE("{}.{}.{}.{}"), db[4] >> 4, db[4] & 0x0F, db[5] >> 4, db[5] & 0x0F);
         addr.value = Value(std::string(std::string_view(addr.display_value)));
         addr.description.assign("HDMI CEC physical address (A.B.C.D format).");
         node.add(addr);
@@ -286,7 +288,7 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
             EdidField& clock = payload_leaf(tree, node, db, offset, 7, "Max TMDS Clock",
                                             "Maximum TMDS clock frequency supported (value * 5 MHz).");
             clock.value = Value(mhz);
-            clock.set_display("{} MHz", mhz);
+            clock.set_display(FMT_COMPILE("{} MHz"), mhz);
         }
     }
 
@@ -315,7 +317,7 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
     const ShortText name(extended_tag_name(ext_tag), "Extended Tag {}", ext_tag);
     EdidField& node = make_fixed(tree, name.view(), offset, 1 + n, db.first(1 + n));
     node.display_value.assign(name.view());
-    node.set_description("Extended CTA Data Block. Extended tag: {} ({}).", ext_tag, name.view());
+    node.set_description(FMT_COMPILE("Extended CTA Data Block. Extended tag: {} ({})."), ext_tag, name.view());
 
     const int len = static_cast<int>(n);
     if (ext_tag == EXT_TAG_HDR_STATIC && n >= 3) {
@@ -328,7 +330,7 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
         const ByteSpan rest = db.subspan(2, n - 1);
         EdidField& payload = make_fixed(tree, "Payload", offset + 2, rest.size(), rest);
         append_hex_pairs(payload.display_value, rest);
-        payload.set_description("Raw payload for {}.", name.view());
+        payload.set_description(FMT_COMPILE("Raw payload for {}."), name.view());
         node.add(payload);
     }
     return node;
@@ -360,7 +362,7 @@ void _parse_hdr_static(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         if (n < l.k) break;
         EdidField& f = payload_leaf(tree, parent, db, offset, l.k, l.name, l.description);
         f.value = Value(db[l.k]);
-        f.set_display("Code value: {}", db[l.k]);
+        f.set_display(FMT_COMPILE("Code value: {}"), db[l.k]);
     }
 }
 
@@ -386,8 +388,8 @@ void _parse_ycbcr420_vdb(FieldTree& tree, ByteSpan db, std::size_t offset, int l
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         EdidField& f = make_fixed(tree, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
         f.value = Value(vic);
-        f.set_display("VIC {}: {} (4:2:0 only)", vic, desc.view());
-        f.set_description("This video format supports only YCbCr 4:2:0 sampling. {}", desc.view());
+        f.set_display(FMT_COMPILE("VIC {}: {} (4:2:0 only)"), vic, desc.view());
+        f.set_description(FMT_COMPILE("This video format supports only YCbCr 4:2:0 sampling. {}"), desc.view());
         parent.add(f);
     }
 }

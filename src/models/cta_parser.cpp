@@ -48,12 +48,12 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
         return root.add(f);
     };
     header_leaf("Extension Tag", 0, "Extension block tag. 0x02 = CTA-861 extension.")
-        .set_display("0x{:02X} ({})", tag, tag == CTA_EXTENSION_TAG ? "CTA-861" : "Unknown");
-    header_leaf("Revision", 1, "CTA-861 revision number (typically 3).").set_display("{}", block[1]);
+        .set_display(FMT_COMPILE("0x{:02X} ({})"), tag, tag == CTA_EXTENSION_TAG ? "CTA-861" : "Unknown");
+    header_leaf("Revision", 1, "CTA-861 revision number (typically 3).").set_display(FMT_COMPILE("{}"), block[1]);
     header_leaf("DTD Offset", 2,
                 "Byte offset within this block where 18-byte Detailed Timing Descriptors begin. Data blocks occupy "
                 "bytes 4 through (offset-1).")
-        .set_display("{}", d);
+        .set_display(FMT_COMPILE("{}"), d);
     EdidField& caps = header_leaf("Capabilities", 3,
                                   "Bit 7: Underscan support. Bit 6: Basic Audio. Bit 5: YCbCr 4:4:4. Bit 4: YCbCr "
                                   "4:2:2. Bits 3-0: Number of native DTDs.");
@@ -81,8 +81,8 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
             const std::size_t pos = start + (n - 1) * CTA_DTD_LENGTH;
             const auto slot = block.subspan(pos, CTA_DTD_LENGTH);
             Decoded timing = decode_detailed_timing(slot);
-            EdidField& dtd =
-                cta::make_fixed_fmt(*tree, block_offset + pos, CTA_DTD_LENGTH, slot, "Extension DTD {}", n);
+            EdidField& dtd = cta::make_fixed_fmt(*tree, block_offset + pos, CTA_DTD_LENGTH, slot,
+                                                 FMT_COMPILE("Extension DTD {}"), n);
             dtd.value = std::move(timing.value);
             dtd.display_value.assign(timing.display);
             dtd.description.assign("Detailed Timing Descriptor in CTA extension block.");

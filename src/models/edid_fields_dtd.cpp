@@ -100,20 +100,23 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent, const Val
         return parent.add(f);
     };
     leaf("Pixel Clock", "Pixel clock frequency in MHz")
-        .set_display("{:.2f} MHz", static_cast<double>(i("pixel_clock_khz")) / 1000.0);
-    leaf("H Active", "Horizontal active pixels").set_display("{} pixels", i("h_active"));
-    leaf("H Blanking", "Horizontal blanking pixels").set_display("{} pixels", i("h_blank"));
-    leaf("V Active", "Vertical active lines").set_display("{} lines", i("v_active"));
-    leaf("V Blanking", "Vertical blanking lines").set_display("{} lines", i("v_blank"));
-    leaf("H Sync Offset", "Horizontal sync offset from blanking start").set_display("{} pixels", i("h_sync_offset"));
-    leaf("H Sync Width", "Horizontal sync pulse width").set_display("{} pixels", i("h_sync_width"));
-    leaf("V Sync Offset", "Vertical sync offset from blanking start").set_display("{} lines", i("v_sync_offset"));
-    leaf("V Sync Width", "Vertical sync pulse width").set_display("{} lines", i("v_sync_width"));
+        .set_display(FMT_COMPILE("{:.2f} MHz"), static_cast<double>(i("pixel_clock_khz")) / 1000.0);
+    leaf("H Active", "Horizontal active pixels").set_display(FMT_COMPILE("{} pixels"), i("h_active"));
+    leaf("H Blanking", "Horizontal blanking pixels").set_display(FMT_COMPILE("{} pixels"), i("h_blank"));
+    leaf("V Active", "Vertical active lines").set_display(FMT_COMPILE("{} lines"), i("v_active"));
+    leaf("V Blanking", "Vertical blanking lines").set_display(FMT_COMPILE("{} lines"), i("v_blank"));
+    leaf("H Sync Offset", "Horizontal sync offset from blanking start")
+        .set_display(FMT_COMPILE("{} pixels"), i("h_sync_offset"));
+    leaf("H Sync Width", "Horizontal sync pulse width").set_display(FMT_COMPILE("{} pixels"), i("h_sync_width"));
+    leaf("V Sync Offset", "Vertical sync offset from blanking start")
+        .set_display(FMT_COMPILE("{} lines"), i("v_sync_offset"));
+    leaf("V Sync Width", "Vertical sync pulse width").set_display(FMT_COMPILE("{} lines"), i("v_sync_width"));
     leaf("Image Size", "Physical image size in millimeters")
-        .set_display("{}mm x {}mm", i("h_image_mm"), i("v_image_mm"));
+        .set_display(FMT_COMPILE("{}mm x {}mm"), i("h_image_mm"), i("v_image_mm"));
     leaf("Interlaced", "Whether the timing uses interlaced scanning")
         .display_value.assign(info.get_bool("interlaced", false) ? "Yes" : "No");
-    leaf("Refresh Rate", "Calculated vertical refresh rate").set_display("{:.2f} Hz", info.get_real("refresh_hz", 0.0));
+    leaf("Refresh Rate", "Calculated vertical refresh rate")
+        .set_display(FMT_COMPILE("{:.2f} Hz"), info.get_real("refresh_hz", 0.0));
 }
 
 Decoded decode_checksum(std::uint8_t checksum, std::size_t block_start, ByteSpan data) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "field_value.h"
@@ -71,19 +72,30 @@ struct EdidField {
     EdidField& add(EdidField& child);
 
     // Formats into a stack buffer, then one copy into the arena: formatting
-    // straight into a pmr::string goes a character at a time.
+    // straight into a pmr::string goes a character at a time. Loops that
+    // build many nodes pass FMT_COMPILE("...") and skip parsing the format.
     template <class... A>
     void set_display(fmt::format_string<A...> f, A&&... args) {
         assign_formatted(display_value, f, std::forward<A>(args)...);
+    }
+    template <class S, class... A, std::enable_if_t<fmt::detail::is_compiled_string<S>::value, int> = 0>
+    void set_display(const S& f, const A&... args) {
+        assign_formatted(display_value, f, args...);
     }
     template <class... A>
     void set_description(fmt::format_string<A...> f, A&&... args) {
         assign_formatted(description, f, std::forward<A>(args)...);
     }
-    template <class... A>
-    static void assign_formatted(std::pmr::string& out, fmt::format_string<A...> f, A&&... args) {
-        fmt::memory_buffer buf;
-        fmt::format_to(std::back_inserter(buf), f, std::forward<A>(args)...);
+    template <class S, class... A, std::enable_if_t<fmt::detail::is_compiled_string<S>::value, int> = 0>
+    void set_description(const S& f, const A&... args) {
+        assign_formatted(description, f, args...);
+    }
+    // fmt::appender writes straight into the buffer; a std::back_inserter
+    // would go through an intermediate buffer of its own.
+    template <class S, class... A>
+    static void assign_formatted(std::pmr::string& out, const S& f, A&&... args) {
+        fmt::basic_memory_buffer<char, 256> buf;
+        fmt::format_to(fmt::appender(buf), f, std::forward<A>(args)...);
         out.assign(buf.data(), buf.size());
     }
 

@@ -24,14 +24,16 @@ enum class ValueKind { nothing, boolean, integer, real, text, text_list, byte_st
 class Value {
 public:
     Value() = default;
-    Value(bool b) : v_(b) {}
+    // Defined below RecordEntry: clang instantiates the variant's destructor
+    // in every constructor, which needs the record's element type complete.
+    Value(bool b);
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
-    Value(I i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(double d) : v_(d) {}
-    Value(std::string s) : v_(std::move(s)) {}
-    Value(const char* s) : v_(std::string(s)) {}
-    Value(std::vector<std::string> l) : v_(std::move(l)) {}
-    Value(Bytes b) : v_(std::move(b)) {}
+    Value(I i);
+    Value(double d);
+    Value(std::string s);
+    Value(const char* s);
+    Value(std::vector<std::string> l);
+    Value(Bytes b);
     Value(Record r);
 
     ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
@@ -68,5 +70,14 @@ struct RecordEntry {
     Value value;
     friend bool operator==(const RecordEntry&, const RecordEntry&) = default;
 };
+
+inline Value::Value(bool b) : v_(b) {}
+template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int>>
+Value::Value(I i) : v_(static_cast<std::int64_t>(i)) {}
+inline Value::Value(double d) : v_(d) {}
+inline Value::Value(std::string s) : v_(std::move(s)) {}
+inline Value::Value(const char* s) : v_(std::string(s)) {}
+inline Value::Value(std::vector<std::string> l) : v_(std::move(l)) {}
+inline Value::Value(Bytes b) : v_(std::move(b)) {}
 
 }  // namespace vantrel

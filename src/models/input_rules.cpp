@@ -121,6 +121,20 @@ bool collect_hex_lines(std::string_view text, std::string& joined) {
     return any;
 }
 
+// A bad piece is quoted in full up to this many characters (a four-block
+// EDID's unbroken run); a longer one is cut there and ends in an ellipsis,
+// since a message box takes seconds per megabyte of unbroken text to lay out.
+constexpr std::size_t MAX_QUOTED_PIECE = 1024;
+
+std::string_view quotable(std::string_view piece, std::string& cut) {
+    std::size_t pos = 0;
+    for (std::size_t count = 0; pos < piece.size() && count < MAX_QUOTED_PIECE; ++count) next_code_point(piece, pos);
+    if (pos >= piece.size()) return piece;
+    cut.assign(piece.substr(0, pos));
+    cut += "\u2026";
+    return cut;
+}
+
 // Joins the pieces of hex text split at commas, semicolons and white space,
 // one-digit pieces padded; the message for the first bad piece otherwise.
 std::optional<InputError> join_separated_pieces(std::string_view s, std::string& joined) {
@@ -142,9 +156,11 @@ std::optional<InputError> join_separated_pieces(std::string_view s, std::string&
         const std::string_view piece = s.substr(start, pos - start);
         const bool ok =
             (piece.size() == 1 || piece.size() == 2) && is_ascii_hex(piece.front()) && is_ascii_hex(piece.back());
-        if (!ok)
-            return InputError{
-                fmt::format("Invalid hex byte: '{}'\nEach byte should be 1-2 hex characters (0-FF).", piece)};
+        if (!ok) {
+            std::string cut;
+            return InputError{fmt::format("Invalid hex byte: '{}'\nEach byte should be 1-2 hex characters (0-FF).",
+                                          quotable(piece, cut))};
+        }
         if (piece.size() == 1) joined.push_back('0');
         joined.append(piece);
     }

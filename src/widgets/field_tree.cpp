@@ -11,6 +11,10 @@
 #include <wx/textdlg.h>
 #include <wx/windowid.h>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #include "edit_dialogs.h"
 #include "view_events.h"
 
@@ -105,6 +109,7 @@ wxTreeListItem FieldTreePanel::item_of(const EdidField* field) const {
 // --- building the tree
 
 void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks) {
+    _fix_cell_sizes();
     const std::unordered_set<std::string> expanded = _get_expanded_names();
     const std::size_t rows = _item_to_field.size();
 
@@ -138,6 +143,36 @@ void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<Fiel
         for (const FieldPtr& r : _roots) _tree->Expand(_field_to_item.at(r.get()));
     }
     _tree->Thaw();
+}
+
+// After a reload GTK lays out the text of every visible cell twice before
+// drawing it, to measure its width and height. Neither counts: the columns
+// have fixed widths that the text cell fills, and the data view keeps its tree
+// in fixed-height mode, where every row takes the first row's height. A fixed
+// size on each text renderer (a width of one pixel, and its own measure of a
+// plain line as height) skips both layouts, which were half of the repaint
+// after a reload; what is drawn stays the same to the pixel. wx hands out the
+// GTK renderers but has no call for this, so the two GTK functions are looked
+// up at run time.
+void FieldTreePanel::_fix_cell_sizes() {
+#ifdef __WXGTK__
+    if (_cell_sizes_fixed) return;
+    _cell_sizes_fixed = true;
+    using SetFixedSize = void (*)(void* cell, int width, int height);
+    using GetPreferredHeight = void (*)(void* cell, void* widget, int* minimum, int* natural);
+    const auto set_fixed_size = reinterpret_cast<SetFixedSize>(dlsym(RTLD_DEFAULT, "gtk_cell_renderer_set_fixed_size"));
+    const auto preferred_height =
+        reinterpret_cast<GetPreferredHeight>(dlsym(RTLD_DEFAULT, "gtk_cell_renderer_get_preferred_height"));
+    if (!set_fixed_size || !preferred_height) return;
+    wxDataViewCtrl* view = _tree->GetDataView();
+    for (unsigned i = 0; i < view->GetColumnCount(); ++i) {
+        // Measured before the first row is drawn, while the renderer holds no text.
+        void* cell = view->GetColumn(i)->GetRenderer()->GetGtkHandle();
+        int natural = 0;
+        preferred_height(cell, view->GtkGetTreeView(), nullptr, &natural);
+        if (natural > 0) set_fixed_size(cell, 1, natural);
+    }
+#endif
 }
 
 void FieldTreePanel::_add_field_to_tree(wxTreeListItem parent, const EdidField& node, const FieldPtr& owner) {

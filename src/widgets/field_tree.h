@@ -53,6 +53,7 @@ private:
     void _on_right_down(wxTreeListEvent& event);
 
     void _add_field_to_tree(wxTreeListItem parent, const vantrel::EdidField& node, const vantrel::FieldPtr& owner);
+    void _fix_cell_sizes();
     void _collect_expanded(wxTreeListItem item, std::string& path, std::unordered_set<std::string>& out) const;
     void _restore_expanded_names(const std::unordered_set<std::string>& names);
     void _expand_matching(const vantrel::EdidField& node, std::string& path,
@@ -62,6 +63,7 @@ private:
     void _copy_to_clipboard(const wxString& text) const;
 
     wxTreeListCtrl* _tree = nullptr;
+    bool _cell_sizes_fixed = false;
     // The trees on show; they keep every node in the maps alive.
     std::vector<vantrel::FieldPtr> _roots;
     std::unordered_map<const void*, const vantrel::EdidField*> _item_to_field;

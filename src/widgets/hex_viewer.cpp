@@ -131,11 +131,40 @@ HexViewerPanel::HexViewerPanel(wxWindow* parent) {
 }
 
 void HexViewerPanel::set_data(const vantrel::Bytes& data) {
+    // The reload after an edit brings the same bytes but one or two. Drawing
+    // text is nearly all a repaint costs, so only the rows that change, and
+    // those of a selection that goes, are invalidated.
+    const bool same_size = data.size() == _data.size();
+    const auto [sel_offset, sel_length] = get_selection();
+    std::vector<std::pair<long, long>> rows;  // runs of changed rows
+    constexpr std::size_t MAX_RUNS = 16;
+    if (same_size) {
+        if (sel_offset >= 0) rows.emplace_back(sel_offset / BYTES_PER_ROW, (sel_offset + sel_length - 1) / BYTES_PER_ROW);
+        for (std::size_t i = 0; i < data.size() && rows.size() <= MAX_RUNS; ++i) {
+            if (data[i] == _data[i]) continue;
+            const long row = static_cast<long>(i / BYTES_PER_ROW);
+            if (!rows.empty() && rows.back().first <= row && row <= rows.back().second + 1)
+                rows.back().second = std::max(rows.back().second, row);
+            else
+                rows.emplace_back(row, row);
+        }
+    }
     _data = data;
     _sel_start = -1;
     _sel_end = -1;
     _update_virtual_size();
-    Refresh();
+    if (!same_size || rows.size() > MAX_RUNS) {
+        Refresh();
+        return;
+    }
+    for (const auto& [first, last] : rows) _refresh_rows(first, last);
+}
+
+void HexViewerPanel::_refresh_rows(long first, long last) {
+    const long long top = static_cast<long long>(first) * _line_height;
+    const long long height = static_cast<long long>(last - first + 1) * _line_height;
+    const wxPoint at = CalcScrolledPosition(wxPoint(0, clamp_to_int(top)));
+    RefreshRect(wxRect(0, at.y, GetClientSize().x, clamp_to_int(height)));
 }
 
 void HexViewerPanel::highlight_bytes(long offset, long length) {
@@ -201,7 +230,16 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     const long visible_rows = GetClientSize().y / _line_height + 2;
     const long n = static_cast<long>(_data.size());
     const long rows = (n + BYTES_PER_ROW - 1) / BYTES_PER_ROW;
-    const long end_row = std::min(static_cast<long>(first_row) + visible_rows, rows);
+    long begin_row = first_row;
+    long end_row = std::min(static_cast<long>(first_row) + visible_rows, rows);
+    // Rows outside the region to repaint would be clipped away, but laying
+    // out their text would still cost as much as drawing it.
+    if (const wxRect box = GetUpdateRegion().GetBox(); !box.IsEmpty()) {
+        const long top = CalcUnscrolledPosition(wxPoint(0, box.GetTop())).y;
+        const long bottom = CalcUnscrolledPosition(wxPoint(0, box.GetBottom())).y;
+        begin_row = std::max(begin_row, floor_div(top, _line_height));
+        end_row = std::min(end_row, floor_div(bottom, _line_height) + 1);
+    }
     long low = -1, high = -1;
     if (_sel_start >= 0) {
         low = std::min(_sel_start, _sel_end);
@@ -222,7 +260,7 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     };
     std::string hex_run, char_run;
 
-    for (long r = first_row; r < end_row; ++r) {
+    for (long r = begin_row; r < end_row; ++r) {
         const int y = clamp_to_int(static_cast<long long>(r) * lh);
         dc.SetTextForeground(_offset_color);
         dc.DrawText(wxString::FromAscii(fmt::format("{:08X}", r * BYTES_PER_ROW).c_str()), 0, y);

@@ -71,6 +71,8 @@ private:
 
     int _calc_row_width() const;  // pixels
     void _update_virtual_size();
+    // Invalidates rows first..last (buffer rows, not screen rows).
+    void _refresh_rows(long first, long last);
     void _post_selection();
     void _edit_byte(long index);
     void _copy_hex() const;

@@ -1,0 +1,364 @@
+// Medians of the window's two costs the user feels: start-up to the first
+// idle event with a 4-block EDID loaded, and the full reload after a byte
+// edit (parse, hex view, tree with its expansion restored, repaint).
+//
+// Start-up is measured in fresh processes: the harness runs itself again
+// with --startup-child and the spawn time, and the child reports when its
+// first idle event arrives. Run under Xvfb.
+
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include "edid_document.h"
+#include "vantrel_frame.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string SAMPLE = std::string(VANTREL_SAMPLES_DIR) + "/tv-4block.bin";
+constexpr int STARTUP_RUNS = 11;
+constexpr int RELOAD_WARMUP = 10;
+int reload_runs = 100;  // --reload-only N changes it, for profiling
+// A product-code byte: every edit changes shown text but no structure.
+constexpr long EDIT_OFFSET = 10;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+struct Stats {
+    double median = 0, min = 0, max = 0;
+    std::size_t runs = 0;
+};
+
+Stats stats_of(std::vector<double> v) {
+    Stats s;
+    if (v.empty()) return s;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    s.median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    s.min = v.front();
+    s.max = v.back();
+    s.runs = n;
+    return s;
+}
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override {
+        wxInitAllImageHandlers();  // as the program's own OnInit
+        return true;               // the base would parse argv and reject the harness's flags
+    }
+};
+
+// Runs queued events, deferred calls and idle handlers until nothing is left.
+void drain() {
+    for (int i = 0; i < 50; ++i) {
+        wxYield();
+        bool more = wxTheApp->HasPendingEvents();
+        wxTheApp->ProcessPendingEvents();
+        more = wxTheApp->ProcessIdle() || more;
+        if (!more) break;
+    }
+}
+
+// A pause between two edits, as a user's would be. GTK paces its frames (60
+// a second): a reload that came right after the previous frame would wait
+// for the next one, which a user never sees.
+void settle() {
+    wxMilliSleep(25);
+    drain();
+}
+
+// The per-user folder goes into a temporary LOCALAPPDATA, not the real home.
+std::filesystem::path make_appdata() {
+    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+    if (!mkdtemp(templ.data())) return {};
+    setenv("LOCALAPPDATA", templ.c_str(), 1);
+    return templ;
+}
+
+// ---------------------------------------------------------------- start-up
+
+// The child: the program's start-up, plus the file load, up to the first idle event.
+int startup_child(std::int64_t spawned_ns, Clock::time_point main_entry, int argc, char** argv) {
+    const std::filesystem::path appdata = make_appdata();
+    if (!wxEntryStart(argc, argv)) return 1;
+    wxTheApp->CallOnInit();
+
+    auto* frame = new Vantrel_Frame();
+    wxTheApp->SetTopWindow(frame);
+    frame->Show();
+    frame->_open_file_by_path(SAMPLE);
+
+    bool reported = false;
+    wxTheApp->Bind(wxEVT_IDLE, [&](wxIdleEvent& event) {
+        event.Skip();
+        if (reported) return;
+        reported = true;
+        const double from_spawn = static_cast<double>(now_ns() - spawned_ns) / 1e6;
+        const double from_main = ms_since(main_entry);
+        const bool loaded = frame->document().has_value();
+        std::printf("%.3f %.3f %d\n", from_spawn, from_main, loaded ? 1 : 0);
+        std::fflush(stdout);
+        wxTheApp->ExitMainLoop();
+    });
+    wxTheApp->OnRun();
+
+    frame->Destroy();
+    drain();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    std::error_code ec;
+    std::filesystem::remove_all(appdata, ec);
+    return reported ? 0 : 1;
+}
+
+struct StartupTimes {
+    std::vector<double> from_spawn, from_main;
+    bool all_loaded = true;
+};
+
+// Spawns `runs` children one after the other and collects what they report.
+StartupTimes measure_startup(int runs) {
+    StartupTimes out;
+    for (int i = 0; i < runs; ++i) {
+        int fds[2];
+        if (pipe(fds) != 0) break;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+
+        const std::int64_t spawned = now_ns();
+        std::string exe = "/proc/self/exe";
+        std::string flag = "--startup-child";
+        std::string when = std::to_string(spawned);
+        char* child_argv[] = {exe.data(), flag.data(), when.data(), nullptr};
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, child_argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            close(fds[0]);
+            std::fprintf(stderr, "cannot start the start-up child\n");
+            break;
+        }
+        std::string text;
+        char buf[256];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        double from_spawn = 0, from_main = 0;
+        int loaded = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(text.c_str(), "%lf %lf %d", &from_spawn, &from_main, &loaded) != 3) {
+            std::fprintf(stderr, "start-up child %d failed\n", i);
+            continue;
+        }
+        out.from_spawn.push_back(from_spawn);
+        out.from_main.push_back(from_main);
+        out.all_loaded = out.all_loaded && loaded == 1;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- reload
+
+void expand_all(wxTreeListCtrl* tree, wxTreeListItem item) {
+    for (wxTreeListItem c = tree->GetFirstChild(item); c.IsOk(); c = tree->GetNextSibling(c)) {
+        if (!tree->GetFirstChild(c).IsOk()) continue;
+        tree->Expand(c);
+        expand_all(tree, c);
+    }
+}
+
+std::size_t count_rows(wxTreeListCtrl* tree, wxTreeListItem item, bool expanded_only, std::size_t& branches) {
+    std::size_t n = 0;
+    for (wxTreeListItem c = tree->GetFirstChild(item); c.IsOk(); c = tree->GetNextSibling(c)) {
+        ++n;
+        if (!tree->GetFirstChild(c).IsOk()) continue;
+        ++branches;
+        if (!expanded_only || tree->IsExpanded(c)) n += count_rows(tree, c, expanded_only, branches);
+    }
+    return n;
+}
+
+struct ReloadTimes {
+    std::vector<double> handler, with_paint, core_load, hex, populate, status, summary;
+    std::size_t rows = 0, shown_rows = 0, branches = 0;
+    long hex_paints = 0;
+    bool expansion_kept = true;
+};
+
+ReloadTimes measure_reload(bool expand_everything) {
+    ReloadTimes out;
+    auto* frame = new Vantrel_Frame();
+    frame->Show();
+    drain();
+    frame->_open_file_by_path(SAMPLE);
+    drain();
+    wxTreeListCtrl* tree = frame->tree()->tree();
+    if (expand_everything) expand_all(tree, tree->GetRootItem());
+    drain();
+    std::size_t branches_all = 0;
+    out.rows = count_rows(tree, tree->GetRootItem(), false, branches_all);
+    out.branches = 0;
+    out.shown_rows = count_rows(tree, tree->GetRootItem(), true, out.branches);
+    out.branches = branches_all;
+
+    long paints = 0;
+    frame->hex()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
+
+    const std::uint8_t original = (*frame->document()->raw)[EDIT_OFFSET];
+    for (int i = 0; i < RELOAD_WARMUP + reload_runs; ++i) {
+        const int value = (i % 2) ? original : original ^ 1;
+        HexByteEditedEvent edit(EDIT_OFFSET, value);
+        settle();
+        const auto t0 = Clock::now();
+        frame->_on_hex_byte_edited(edit);
+        const double handler = ms_since(t0);
+        frame->Update();  // paints what the reload invalidated, now
+        drain();
+        const double total = ms_since(t0);
+        if (i >= RELOAD_WARMUP) {
+            out.handler.push_back(handler);
+            out.with_paint.push_back(total);
+        }
+    }
+    out.hex_paints = paints;
+    std::size_t branches_after = 0;
+    out.expansion_kept = count_rows(tree, tree->GetRootItem(), true, branches_after) == out.shown_rows;
+
+    // The steps of the document load on their own, in its order.
+    for (int i = 0; i < RELOAD_WARMUP + reload_runs; ++i) {
+        settle();
+        auto t0 = Clock::now();
+        vantrel::EdidData doc = vantrel::load_edid_document(frame->document()->raw);
+        const std::string summary = vantrel::build_summary(*doc.base_block, doc.extension_blocks);
+        const std::string size_status = vantrel::format_size_status(doc);
+        const std::string checksum_status = vantrel::format_checksum_status(doc);
+        const double load = ms_since(t0);
+        t0 = Clock::now();
+        frame->hex()->set_data(*doc.raw);
+        const double hex = ms_since(t0);
+        t0 = Clock::now();
+        frame->tree()->populate(doc.base_block, doc.extension_blocks);
+        const double populate = ms_since(t0);
+        t0 = Clock::now();
+        frame->SetStatusText(to_wx(size_status), 1);
+        frame->SetStatusText(to_wx(checksum_status), 2);
+        frame->SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", EDIT_OFFSET, i & 0xFF)), 0);
+        const double status = ms_since(t0);
+        t0 = Clock::now();
+        frame->summary_text()->ChangeValue(to_wx(summary));
+        const double summary_ms = ms_since(t0);
+        frame->Update();
+        drain();
+        if (i >= RELOAD_WARMUP) {
+            out.core_load.push_back(load);
+            out.hex.push_back(hex);
+            out.populate.push_back(populate);
+            out.status.push_back(status);
+            out.summary.push_back(summary_ms);
+        }
+    }
+    frame->Destroy();
+    drain();
+    return out;
+}
+
+void print_row(const char* what, const Stats& s, const char* target) {
+    std::printf("%-58s %9.3f %9.3f %9.3f %5zu   %s\n", what, s.median, s.min, s.max, s.runs, target);
+}
+
+int run_all(int argc, char** argv, bool skip_startup) {
+    std::printf("Window benchmark: %s (%d start-ups, %d reloads), times in ms\n", SAMPLE.c_str(), STARTUP_RUNS,
+                reload_runs);
+    const StartupTimes startup = skip_startup ? StartupTimes{} : measure_startup(STARTUP_RUNS);
+
+    const std::filesystem::path appdata = make_appdata();
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "Cannot start the toolkit (is DISPLAY set?)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    const ReloadTimes roots = measure_reload(false);
+    const ReloadTimes all = measure_reload(true);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    std::error_code ec;
+    std::filesystem::remove_all(appdata, ec);
+
+    std::printf("\n%-58s %9s %9s %9s %5s   %s\n", "", "median", "min", "max", "runs", "target");
+    print_row("start-up to first idle, from process start", stats_of(startup.from_spawn), "<= 300");
+    print_row("start-up to first idle, from main()", stats_of(startup.from_main), "");
+    const auto reload_rows = [](const char* label, const ReloadTimes& r) {
+        std::printf("reload after a byte edit, %s (%zu of %zu rows shown):\n", label, r.shown_rows, r.rows);
+        print_row("  handler returned (parse, hex view, tree, status)", stats_of(r.handler), "");
+        print_row("  handler + drained paint", stats_of(r.with_paint), "<= 10");
+        print_row("  step: document load, summary and status texts (core)", stats_of(r.core_load), "");
+        print_row("  step: hex view set_data", stats_of(r.hex), "");
+        print_row("  step: field tree populate (expansion restored)", stats_of(r.populate), "");
+        print_row("  step: three status fields", stats_of(r.status), "");
+        print_row("  step: summary line", stats_of(r.summary), "");
+    };
+    reload_rows("root rows expanded", roots);
+    reload_rows("every row expanded", all);
+
+    bool ok = skip_startup || (startup.all_loaded && startup.from_spawn.size() == STARTUP_RUNS);
+    for (const ReloadTimes* r : {&roots, &all}) {
+        if (!r->expansion_kept) {
+            std::printf("warning: the expansion was not restored after a reload\n");
+            ok = false;
+        }
+        if (r->hex_paints < reload_runs) {
+            std::printf("warning: the hex view painted %ld times in %d reloads\n", r->hex_paints,
+                        RELOAD_WARMUP + reload_runs);
+            ok = false;
+        }
+    }
+    if (!startup.all_loaded) std::printf("warning: a start-up child had no document loaded\n");
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv) {
+    const auto main_entry = Clock::now();
+    if (argc == 3 && std::string(argv[1]) == "--startup-child") {
+        int child_argc = 1;
+        return startup_child(std::stoll(argv[2]), main_entry, child_argc, argv);
+    }
+    // --reload-only: no start-up children, for profiling the reload.
+    const bool reload_only = argc >= 2 && std::string(argv[1]) == "--reload-only";
+    if (reload_only && argc >= 3) reload_runs = std::max(1, std::atoi(argv[2]));
+    int wx_argc = 1;
+    return run_all(reload_only ? wx_argc : argc, argv, reload_only);
+}

@@ -1,0 +1,285 @@
+// Hostile input in the real window: with a good document loaded, each hostile
+// file, drop, paste or save ends in the program's own message box, and the
+// document, both views and the status fields stay as they were; the huge
+// inputs that are valid load and leave the window responsive.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/treelist.h>
+
+#include "../test_support.h"
+#include "frame_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vt = vantrel::testing;
+using gui::ExpectBox;
+using vantrel::Bytes;
+
+const wxString READ_ERROR = "Error reading file:\n";
+
+// A 256-byte EDID with one CTA block: the good document loaded first.
+Bytes good_edid() {
+    Bytes b = vt::make_edid({vt::make_cta_block(4)});
+    vt::put(b, 8, {0x04, 0x43, 0x34, 0x12});
+    return b;
+}
+
+// Everything a refused input must leave alone.
+struct Shown {
+    const vantrel::EdidField* base;
+    const vantrel::EdidField* first_row;
+    Bytes hex;
+    wxString status0, status1, status2, summary;
+
+    static Shown of(const Vantrel_Frame* f) {
+        wxTreeListCtrl* tree = f->tree()->tree();
+        return {f->document() ? f->document()->base_block.get() : nullptr,
+                f->tree()->field_of(tree->GetFirstItem()),
+                f->hex()->data(),
+                f->status_text(0),
+                f->status_text(1),
+                f->status_text(2),
+                f->summary_text()->GetValue()};
+    }
+    bool operator==(const Shown&) const = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) {
+    *os << "{status0=" << s.status0.utf8_str().data() << ", status1=" << s.status1.utf8_str().data()
+        << ", bytes=" << s.hex.size() << "}";
+}
+
+std::string spaced_hex(const Bytes& b) {
+    std::string s;
+    s.reserve(b.size() * 3);
+    for (std::size_t i = 0; i < b.size(); ++i) s += fmt::format("{:02X}{}", b[i], i % 16 == 15 ? '\n' : ' ');
+    return s;
+}
+
+void set_clipboard_text(const std::string& text) {
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    wxTheClipboard->Close();
+}
+
+// Answers a save dialog with `path`.
+class ExpectSavePath : public wxExpectModal<wxFileDialog> {
+public:
+    explicit ExpectSavePath(const wxString& path) : wxExpectModal<wxFileDialog>(path, wxID_OK) {}
+};
+
+class HostileGui : public gui::FrameTest {
+protected:
+    void SetUp() override {
+        gui::FrameTest::SetUp();
+        load_bytes(good_edid());
+        frame->SetStatusText("Loaded: good.bin", 0);
+        before = Shown::of(frame);
+    }
+
+    double seconds_since(std::chrono::steady_clock::time_point t0) const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    Shown before{};
+};
+
+// ---------------------------------------------------------------- refused files
+
+struct RefusedFile {
+    const char* label;
+    const char* name;
+    std::function<void(const fs::path&)> make;  // none: the path does not exist
+    wxString message;
+    bool prefix_only = false;
+};
+
+TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
+    const Bytes edid = good_edid();
+    const RefusedFile cases[] = {
+        {"Empty", "empty.bin", [](const fs::path& p) { gui::write_file(p, std::string_view()); },
+         "File is too small to be a valid EDID (< 128 bytes)."},
+        {"Bytes127", "short.bin", [&](const fs::path& p) { gui::write_file(p, Bytes(edid.begin(), edid.begin() + 127)); },
+         "File is too small to be a valid EDID (< 128 bytes)."},
+        {"Directory", "folder.bin", [](const fs::path& p) { fs::create_directory(p); }, READ_ERROR + "Is a directory"},
+        {"InvalidUtf8", "broken.txt",
+         [&](const fs::path& p) {
+             std::string text = "00, FF, \xC3\x28";
+             for (std::uint8_t b : edid) text += fmt::format(", {:02X}", b);
+             gui::write_file(p, text);
+         },
+         wxString::FromUTF8("Invalid hex byte: '\xEF\xBF\xBD('\nEach byte should be 1-2 hex characters (0-FF).")},
+        {"UnclosedXmlBlocks", "unclosed.xml",
+         [](const fs::path& p) {
+             std::string xml;
+             for (int i = 0; i < 100'000; ++i) xml += fmt::format("<BLOCK{}>00FF00FF<BLOCK{}>", i, i);
+             gui::write_file(p, xml);
+         },
+         "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format."},
+    };
+    for (const RefusedFile& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path path = tmp / c.name;
+        c.make(path);
+        wxTEST_DIALOG(frame->_open_file_by_path(path.string()), ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
+        gui::drain();
+        EXPECT_EQ(Shown::of(frame), before);
+    }
+}
+
+TEST_F(HostileGui, UnreadableFileShowsTheSystemsReason) {
+    const fs::path path = gui::write_file(tmp / "locked.bin", good_edid());
+    fs::permissions(path, fs::perms::none);
+    vt::WithoutPermissionOverride no_override;
+    if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
+    wxTEST_DIALOG(frame->_open_file_by_path(path.string()),
+                  ExpectBox(READ_ERROR + "Permission denied", "Error", wxICON_ERROR));
+    EXPECT_EQ(Shown::of(frame), before);
+}
+
+TEST_F(HostileGui, DroppedPathThatNoLongerExistsShowsItsBox) {
+    const fs::path path = gui::write_file(tmp / "moved.bin", good_edid());
+    wxArrayString paths;
+    paths.Add(to_wx(path.string()));
+    fs::remove(path);  // gone between the drag and the drop
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(10, 10, paths));
+    wxTEST_DIALOG(gui::drain(), ExpectBox(READ_ERROR + "No such file or directory", "Error", wxICON_ERROR));
+    EXPECT_EQ(Shown::of(frame), before);
+}
+
+// ---------------------------------------------------------------- clipboard
+
+TEST_F(HostileGui, FiveMegabytesOnTheClipboard) {
+    wxCommandEvent e;
+    // One bad piece of 5 MB: the box quotes its first 1024 characters, so it shows at once.
+    const std::string piece(5'000'000, 'g');
+    set_clipboard_text("00 FF " + piece);
+    const auto t0 = std::chrono::steady_clock::now();
+    wxTEST_DIALOG(frame->_on_paste_hex(e),
+                  ExpectBox("Invalid hex byte: '" + wxString(1024, 'g') + wxString::FromUTF8("\u2026") +
+                                "'\nEach byte should be 1-2 hex characters (0-FF).",
+                            "Error", wxICON_ERROR));
+    gui::drain();
+    EXPECT_EQ(Shown::of(frame), before);
+    std::printf("5 MB bad paste refused in %.2f s\n", seconds_since(t0));
+
+    // 5 MB of good hex text loads: 1.7 MB of bytes.
+    Bytes big = good_edid();
+    big.resize(1'750'000, 0x5A);
+    const std::string text = spaced_hex(big);
+    ASSERT_GE(text.size(), 5'000'000u);
+    set_clipboard_text(text);
+    frame->_on_paste_hex(e);
+    gui::drain();
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, big);
+    EXPECT_EQ(frame->hex()->data(), big);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex");
+    EXPECT_EQ(frame->status_text(1), "1750000 bytes, 1 extension(s)");
+}
+
+// ---------------------------------------------------------------- huge files that load
+
+TEST_F(HostileGui, HugeValidInputsLoadAndStayResponsive) {
+    const Bytes edid = good_edid();
+    std::string hex_lines = "EDID dump\n";
+    while (hex_lines.size() < 10'000'000) hex_lines += spaced_hex(edid);
+    std::string digits;
+    for (std::uint8_t b : edid) digits += fmt::format("{:02X}", b);
+    std::string xml = "<EDID>\n";
+    for (int i = 0; i < 100'000; ++i)
+        xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i, digits.substr(static_cast<std::size_t>(i % 16) * 32, 32), i);
+    Bytes huge = vt::make_edid({vt::make_cta_block(4)});
+    huge[126] = 255;
+    vt::fix_checksum(huge, 0);
+    huge.resize(50'000'000, 0xA5);
+
+    struct Big {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        wxString size_status;
+    };
+    const Big cases[] = {
+        {"ten-mb.txt", [&](const fs::path& p) { gui::write_file(p, hex_lines); },
+         fmt::format("{} bytes, 1 extension(s)", (hex_lines.size() - 10) / 3)},
+        {"many.xml", [&](const fs::path& p) { gui::write_file(p, xml); }, "1600000 bytes, 1 extension(s)"},
+        {"huge.bin", [&](const fs::path& p) { gui::write_file(p, huge); }, "50000000 bytes, 255 extension(s)"},
+    };
+    for (const Big& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(tmp / c.name);
+        const auto t0 = std::chrono::steady_clock::now();
+        frame->_open_file_by_path((tmp / c.name).string());
+        gui::drain();
+        std::printf("%s loaded and shown in %.2f s\n", c.name, seconds_since(t0));
+        EXPECT_EQ(frame->status_text(0), wxString("Loaded: ") + c.name);
+        EXPECT_EQ(frame->status_text(1), c.size_status);
+    }
+    ASSERT_EQ(frame->hex()->data().size(), 50'000'000u);
+
+    // Scroll to the last row and repaint: only the visible rows are drawn, so
+    // the bottom of 50 MB paints like the top of 256 bytes.
+    HexViewerPanel* hex = frame->hex();
+    const int last_row = static_cast<int>((huge.size() - 1) / BYTES_PER_ROW);
+    const auto t0 = std::chrono::steady_clock::now();
+    hex->Scroll(0, last_row);
+    hex->Refresh();
+    hex->Update();
+    gui::drain();
+    std::printf("50 MB hex view scrolled to its end and repainted in %.3f s\n", seconds_since(t0));
+    int first_row = 0;
+    hex->GetViewStart(nullptr, &first_row);
+    EXPECT_GT(first_row, last_row - hex->GetClientSize().y / hex->line_height() - 2);
+    const long byte = hex->_byte_index_from_pos(wxPoint(12 * hex->char_width(), 1));
+    EXPECT_GE(byte, static_cast<long>(first_row) * BYTES_PER_ROW);
+    EXPECT_LT(byte, static_cast<long>(huge.size()));
+
+    // A selection far behind the parsed blocks finds no field and selects no row.
+    wxTreeListCtrl* tree = frame->tree()->tree();
+    const wxTreeListItem selected_row = tree->GetSelection();
+    HexByteSelectedEvent selected(byte, 1);
+    frame->_on_hex_selection(selected);
+    gui::drain();
+    EXPECT_EQ(tree->GetSelection(), selected_row);
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(HostileGui, SaveWhereItCannotBeWrittenKeepsTheOldFile) {
+    const fs::path folder = tmp / "read-only";
+    fs::create_directory(folder);
+    const fs::path kept = gui::write_file(folder / "keep.bin", Bytes(10, 7));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    wxCommandEvent e;
+    {
+        vt::WithoutPermissionOverride no_override;
+        if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
+        const std::pair<fs::path, const char*> cases[] = {{kept, "Permission denied"},
+                                                          {folder / "new.bin", "Permission denied"},
+                                                          {tmp / "no-such-folder" / "x.bin", "No such file or directory"}};
+        for (const auto& [target, reason] : cases) {
+            SCOPED_TRACE(target.string());
+            wxTEST_DIALOG(frame->_on_save(e), ExpectSavePath(to_wx(target.string())),
+                          ExpectBox(wxString("Error saving file:\n") + reason, "Error", wxICON_ERROR));
+            EXPECT_EQ(Shown::of(frame), before);
+        }
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(gui::read_file(kept), Bytes(10, 7));
+    EXPECT_FALSE(fs::exists(folder / "new.bin"));
+    EXPECT_FALSE(fs::exists(tmp / "no-such-folder"));
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// Hostile input end to end: files that are empty, too short, not files,
+// unreadable, not UTF-8 or huge go through the load path that File > Open and
+// vantrel-cli share, each ending in the program's own message or a document;
+// saves that cannot be written leave the old file alone; and every real EDID
+// takes each editable field's own display text back without harm.
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "edid_document.h"
+#include "input_rules.h"
+#include "test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string READ_ERROR = "Error reading file:\n";
+const std::string BAD_BYTE_REPLACED =
+    "Invalid hex byte: '\xEF\xBF\xBD'\nEach byte should be 1-2 hex characters (0-FF).";
+
+void write(const fs::path& p, std::string_view content) {
+    std::ofstream(p, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+void write(const fs::path& p, const Bytes& content) {
+    write(p, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+// "00 FF ..." lines of 16 bytes, as a dump tool writes them.
+std::string dump_lines(const Bytes& b) {
+    std::string s;
+    s.reserve(b.size() * 3);
+    for (std::size_t i = 0; i < b.size(); ++i) s += fmt::format("{:02X}{}", b[i], i % 16 == 15 ? '\n' : ' ');
+    return s;
+}
+
+// A base block announcing `extensions`, followed by CTA blocks until `size` bytes.
+Bytes big_edid(std::size_t size, std::uint8_t extensions) {
+    Bytes b = make_base_block();
+    b[126] = extensions;
+    fix_checksum(b, 0);
+    const Bytes cta = make_cta_block(4);
+    b.reserve(size);
+    while (b.size() < size) b.insert(b.end(), cta.begin(), cta.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(128, size - b.size())));
+    return b;
+}
+
+// The load path of File > Open and vantrel-cli: the program's message, or the document.
+using Outcome = std::variant<std::string, EdidData>;
+Outcome open_path(const std::string& path) {
+    try {
+        const Bytes file = read_file_bytes(path);
+        InputResult input = read_edid_input(path, file);
+        if (const auto* refused = std::get_if<InputError>(&input)) return refused->message;
+        return load_edid_document(std::make_shared<Bytes>(std::move(std::get<Bytes>(input))));
+    } catch (const std::exception& e) {
+        return READ_ERROR + e.what();
+    }
+}
+
+CommandResult cli_dump(const std::string& path) { return run_command({VANTREL_CLI_PATH, "dump", path}); }
+
+// vantrel-cli run in a child that has lost root's permission override for
+// good (dropped from the bounding set before exec); exit code 125 when it
+// could not be dropped.
+CommandResult cli_dump_without_override(const std::string& path, const fs::path& dir) {
+    const std::string out = (dir / "cli.out").string(), err = (dir / "cli.err").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 &&
+            (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+             ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+            ::_exit(125);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+        const char* argv[] = {VANTREL_CLI_PATH, "dump", path.c_str(), nullptr};
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    CommandResult r;
+    int status = 0;
+    while (pid > 0 && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (pid > 0 && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    const Bytes o = read_bytes(out), e = read_bytes(err);
+    r.out.assign(o.begin(), o.end());
+    r.err.assign(e.begin(), e.end());
+    return r;
+}
+
+class HostileTemp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "vantrel-hostile-XXXXXX").string();
+        dir_ = ::mkdtemp(templ.data());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+// ---------------------------------------------------------------- hostile files
+
+struct HostileFile {
+    const char* label;
+    const char* name;
+    std::function<void(const fs::path&)> make;  // writes the file; none for a path that does not exist
+    std::string message;                        // the refusal; empty when the file loads
+    std::size_t loaded_bytes = 0;               // the document's length when it loads
+    std::size_t extensions = 0;                 // extension trees parsed when it loads
+};
+
+void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.label; }
+
+const Bytes EDID = make_edid({make_cta_block(4)});
+
+std::vector<HostileFile> hostile_files() {
+    return {
+        {"Empty", "empty.bin", [](const fs::path& p) { write(p, ""); }, std::string(MSG_FILE_TOO_SMALL)},
+        {"EmptyText", "empty.txt", [](const fs::path& p) { write(p, ""); }, std::string(MSG_FILE_TOO_SMALL)},
+        {"EmptyXml", "empty.xml", [](const fs::path& p) { write(p, ""); }, std::string(MSG_NO_XML_BLOCKS)},
+        {"Bytes127", "short.bin", [](const fs::path& p) { write(p, Bytes(EDID.begin(), EDID.begin() + 127)); },
+         std::string(MSG_FILE_TOO_SMALL)},
+        {"Directory", "folder.bin", [](const fs::path& p) { fs::create_directory(p); }, READ_ERROR + "Is a directory"},
+        {"Missing", "gone.bin", nullptr, READ_ERROR + "No such file or directory"},
+        // Not one ASCII hex digit: a binary dump under a text name, and it loads as
+        // such (byte 126 is FE, and one announced block is present in full).
+        {"InvalidUtf8WithoutHexDigits", "garbage.txt",
+         [](const fs::path& p) {
+             Bytes b(300);
+             for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(0x80 + i % 0x80);
+             write(p, b);
+         },
+         "", 300, 1},
+        // Broken UTF-8 around the dump lines is dropped with the other prose.
+        {"InvalidUtf8AroundADump", "mixed.txt",
+         [](const fs::path& p) { write(p, "\xFF\xFE report \xC3\x28\n" + dump_lines(EDID) + "\xE2\x82 end\n"); }, "",
+         256, 1},
+        // Inside comma-separated hex it reads as U+FFFD, which the message quotes as valid UTF-8.
+        {"InvalidUtf8InTheHex", "broken.txt",
+         [](const fs::path& p) {
+             std::string text = "00, FF, \xC3";
+             for (std::uint8_t b : EDID) text += fmt::format(", {:02X}", b);
+             write(p, text);
+         },
+         BAD_BYTE_REPLACED},
+        // 26 dumps of 128 KiB: 10.2 MB of text.
+        {"TenMegabytesOfHex", "big.txt",
+         [](const fs::path& p) {
+             std::string text = "EDID dump\n";
+             const std::string lines = dump_lines(big_edid(128 * 1024, 3));
+             for (int i = 0; i < 26; ++i) text += lines;
+             write(p, text);
+         },
+         "", 128 * 1024 * 26, 3},
+        {"HundredThousandXmlBlocks", "many.xml",
+         [](const fs::path& p) {
+             std::string xml = "<?xml version=\"1.0\"?>\n<EDID>\n";
+             const std::string hex = dump_lines(EDID);
+             std::string digits;
+             for (char c : hex)
+                 if (c != ' ' && c != '\n') digits += c;
+             for (int i = 0; i < 100'000; ++i)
+                 xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i, digits.substr(static_cast<std::size_t>(i % 8) * 32, 32), i);
+             write(p, xml + "</EDID>\n");
+         },
+         "", 1'600'000, 1},
+        {"UnclosedXmlBlocks", "unclosed.xml",
+         [](const fs::path& p) {
+             std::string xml;
+             for (int i = 0; i < 100'000; ++i) xml += fmt::format("<BLOCK{}>00FF00FF<BLOCK{}>", i, i);
+             write(p, xml);
+         },
+         std::string(MSG_NO_XML_BLOCKS)},
+        // 255 announced blocks, all present; the rest trails behind them.
+        {"FiftyMegabytes", "huge.bin", [](const fs::path& p) { write(p, big_edid(50'000'000, 255)); }, "", 50'000'000,
+         255},
+    };
+}
+
+class HostileFiles : public HostileTemp, public ::testing::WithParamInterface<HostileFile> {};
+
+TEST_P(HostileFiles, EndInTheProgramsMessageOrADocument) {
+    const HostileFile& c = GetParam();
+    const fs::path path = dir_ / c.name;
+    if (c.make) c.make(path);
+
+    const Outcome outcome = open_path(path.string());
+    const CommandResult cli = cli_dump(path.string());
+    if (!c.message.empty()) {
+        ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+        EXPECT_EQ(std::get<std::string>(outcome), c.message);
+        EXPECT_EQ(cli.exit_code, 1);
+        EXPECT_EQ(cli.err, path.string() + ": " + c.message + "\n");
+        EXPECT_EQ(cli.out, "");
+        return;
+    }
+    ASSERT_TRUE(std::holds_alternative<EdidData>(outcome)) << std::get<std::string>(outcome);
+    const EdidData& doc = std::get<EdidData>(outcome);
+    EXPECT_EQ(doc.raw->size(), c.loaded_bytes);
+    EXPECT_EQ(doc.extension_blocks.size(), c.extensions);
+    EXPECT_FALSE(build_summary(*doc.base_block, doc.extension_blocks).empty());
+    EXPECT_EQ(cli.exit_code, 0) << cli.err;
+    EXPECT_EQ(cli.err, "");
+    EXPECT_NE(cli.out.find(fmt::format("{} bytes, ", c.loaded_bytes)), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileFiles, ::testing::ValuesIn(hostile_files()),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
+
+TEST_F(HostileTemp, UnreadableFileIsRefusedWithTheSystemsReason) {
+    const fs::path path = dir_ / "locked.bin";
+    write(path, EDID);
+    fs::permissions(path, fs::perms::none);
+    {
+        WithoutPermissionOverride no_override;
+        if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
+        const Outcome outcome = open_path(path.string());
+        ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+        EXPECT_EQ(std::get<std::string>(outcome), READ_ERROR + "Permission denied");
+    }
+    const CommandResult cli = cli_dump_without_override(path.string(), dir_);
+    if (cli.exit_code == 125) GTEST_SKIP() << "root's permission override could not be dropped for vantrel-cli";
+    EXPECT_EQ(cli.exit_code, 1);
+    EXPECT_EQ(cli.err, path.string() + ": " + READ_ERROR + "Permission denied\n");
+}
+
+TEST_F(HostileTemp, FailedSaveLeavesTheOldFileAsItWas) {
+    const fs::path folder = dir_ / "read-only";
+    fs::create_directory(folder);
+    const fs::path kept = folder / "keep.bin";
+    write(kept, "old");
+    auto reason = [&](const fs::path& target) -> std::string {
+        try {
+            write_file_atomically(target.string(), EDID);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "<saved>";
+    };
+    EXPECT_EQ(reason(dir_ / "no-such-folder" / "out.bin"), "No such file or directory");
+    EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        WithoutPermissionOverride no_override;
+        if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
+        EXPECT_EQ(reason(kept), "Permission denied");
+        EXPECT_EQ(reason(folder / "new.bin"), "Permission denied");
+    }
+    EXPECT_EQ(read_bytes(kept), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// ---------------------------------------------------------------- the real corpus
+
+void collect_editable(const EdidField& f, std::vector<const EdidField*>& out) {
+    if (f.can_edit()) out.push_back(&f);
+    for (const EdidField* c : f.children) collect_editable(*c, out);
+}
+
+std::vector<const EdidField*> editable_fields(const EdidData& doc) {
+    std::vector<const EdidField*> out;
+    collect_editable(*doc.base_block, out);
+    for (const FieldPtr& e : doc.extension_blocks) collect_editable(*e, out);
+    return out;
+}
+
+// Gives every editable field of every real EDID its own display text back, as
+// a user who confirms an edit without changing it. The update either fails
+// with the buffer untouched, or writes only the field and its block's
+// checksum; a field whose display then differs after the reload is listed in
+// the test's output (some texts are lossy by design, so this is no failure).
+TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
+    std::vector<std::string> refused, drifted;
+    std::size_t updates = 0;
+    for (const fs::path& path : corpus_files()) {
+        SCOPED_TRACE(path.filename().string());
+        const Bytes original = read_bytes(path);
+        if (original.size() < 128) continue;
+        const std::size_t count = editable_fields(load_edid_document(std::make_shared<Bytes>(original))).size();
+        for (std::size_t k = 0; k < count; ++k) {
+            auto raw = std::make_shared<Bytes>(original);
+            EdidData doc = load_edid_document(raw);
+            const EdidField& field = *editable_fields(doc)[k];
+            const std::string text(field.display_value);
+            const std::string where =
+                fmt::format("{} '{}' at 0x{:04X}", path.filename().string(), std::string_view(field.name), field.byte_offset);
+            if (!doc.update_field(field, text)) {
+                EXPECT_EQ(*raw, original) << where;
+                refused.push_back(fmt::format("{}: '{}'", where, text));
+                continue;
+            }
+            ++updates;
+            ASSERT_EQ(raw->size(), original.size()) << where;
+            const std::size_t checksum = field.byte_offset / 128 * 128 + 127;
+            for (std::size_t i = 0; i < raw->size(); ++i) {
+                if ((*raw)[i] == original[i] || i == checksum) continue;
+                EXPECT_TRUE(i >= field.byte_offset && i < field.byte_offset + field.byte_length)
+                    << where << " changed byte " << i;
+            }
+
+            const EdidData after = load_edid_document(raw);
+            const EdidField* again = nullptr;
+            for (const EdidField* f : editable_fields(after))
+                if (f->name == field.name && f->byte_offset == field.byte_offset) again = f;
+            if (!again)
+                drifted.push_back(fmt::format("{}: '{}' -> field gone", where, text));
+            else if (again->display_value != field.display_value)
+                drifted.push_back(fmt::format("{}: '{}' -> '{}'", where, text, std::string_view(again->display_value)));
+        }
+    }
+    EXPECT_GT(updates, 0u);
+    fmt::print("{} updates applied; {} refused their own display text, {} came back different\n", updates,
+               refused.size(), drifted.size());
+    for (const std::string& r : refused) fmt::print("  refused  {}\n", r);
+    for (const std::string& d : drifted) fmt::print("  drifted  {}\n", d);
+}
+
+}  // namespace
