@@ -116,6 +116,10 @@ HexViewerPanel::HexViewerPanel(wxWindow* parent) {
         _whole_runs = dc.GetTextExtent(probe).x == static_cast<int>(probe.length()) * _char_w;
     }
     _line_height = _char_h + 2;
+    // A window without a font of its own asks the GTK theme for the default
+    // one at every paint; the view draws with this font anyway. SetOwnFont,
+    // not SetFont: nothing created inside the view should take it on.
+    SetOwnFont(_font);
 
     SetScrollRate(0, _line_height);
     _update_virtual_size();
@@ -233,11 +237,13 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     long begin_row = first_row;
     long end_row = std::min(static_cast<long>(first_row) + visible_rows, rows);
     // Rows outside the region to repaint would be clipped away, but laying
-    // out their text would still cost as much as drawing it.
+    // out their text would still cost as much as drawing it. The row above
+    // the region is drawn too: the ends of its separator lines reach into the
+    // first pixel row of the next.
     if (const wxRect box = GetUpdateRegion().GetBox(); !box.IsEmpty()) {
         const long top = CalcUnscrolledPosition(wxPoint(0, box.GetTop())).y;
         const long bottom = CalcUnscrolledPosition(wxPoint(0, box.GetBottom())).y;
-        begin_row = std::max(begin_row, floor_div(top, _line_height));
+        begin_row = std::max(begin_row, floor_div(top, _line_height) - 1);
         end_row = std::min(end_row, floor_div(bottom, _line_height) + 1);
     }
     long low = -1, high = -1;

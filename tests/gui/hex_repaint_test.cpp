@@ -1,0 +1,130 @@
+// A new buffer repaints only the hex rows that changed: what lands on screen
+// must match a repaint of the whole view to the pixel.
+
+#include <cstdint>
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include "gui_test_support.h"
+#include "hex_viewer.h"
+
+namespace {
+
+struct RepaintCase {
+    std::string name;
+    std::vector<long> changed;  // offsets whose byte changes
+    long select_from = -1;      // a selection made before the new buffer
+    long select_to = -1;
+    int scroll_row = 0;
+};
+void PrintTo(const RepaintCase& c, std::ostream* os) { *os << c.name; }
+
+// Exposes the selection the mouse would make.
+class SelectableHexViewer : public HexViewerPanel {
+public:
+    using HexViewerPanel::HexViewerPanel;
+    void select(long from, long to) {
+        for (auto [type, offset] : {std::pair{wxEVT_LEFT_DOWN, from}, std::pair{wxEVT_LEFT_UP, to}}) {
+            wxMouseEvent event(type);
+            event.SetPosition(CalcScrolledPosition(wxPoint(
+                (11 + 3 * static_cast<int>(offset % BYTES_PER_ROW)) * char_width(),
+                static_cast<int>(offset / BYTES_PER_ROW) * line_height() + line_height() / 2)));
+            event.SetEventObject(this);
+            GetEventHandler()->ProcessEvent(event);
+        }
+    }
+};
+
+class HexViewerRepaint : public ::testing::TestWithParam<RepaintCase> {
+protected:
+    void SetUp() override {
+        frame = new wxFrame(nullptr, wxID_ANY, "hex repaint", wxDefaultPosition, wxSize(700, 300));
+        hex = new SelectableHexViewer(frame);
+        frame->Show();
+        // The first map may resize the frame after Show() returns: wait
+        // until the view's size holds, so all grabs compare like with like.
+        wxSize last;
+        int steady = 0;
+        gui::wait_until([&] {
+            const wxSize now = hex->GetClientSize();
+            steady = (now == last && now.y > 0) ? steady + 1 : 0;
+            last = now;
+            return steady >= 10;
+        });
+    }
+    void TearDown() override {
+        frame->Destroy();
+        gui::drain();
+    }
+
+    // The view's pixels once every pending repaint has run.
+    wxImage grab() {
+        hex->Update();
+        gui::drain();
+        const wxSize size = hex->GetClientSize();
+        wxBitmap bmp(size);
+        wxMemoryDC mem(bmp);
+        wxClientDC src(hex);
+        mem.Blit(0, 0, size.x, size.y, &src, 0, 0);
+        mem.SelectObject(wxNullBitmap);
+        return bmp.ConvertToImage();
+    }
+
+    // Compared over the area both grabs share: GTK's overlay scroll bar
+    // comes and goes at the right edge, changing the client width by a few
+    // pixels, beyond the last text column.
+    static long differing_pixels(const wxImage& a, const wxImage& b) {
+        const int w = std::min(a.GetWidth(), b.GetWidth());
+        const int h = std::min(a.GetHeight(), b.GetHeight());
+        long diff = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                diff += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                        a.GetBlue(x, y) != b.GetBlue(x, y);
+        return diff;
+    }
+
+    wxFrame* frame = nullptr;
+    SelectableHexViewer* hex = nullptr;
+};
+
+TEST_P(HexViewerRepaint, MatchesAFullRepaint) {
+    const RepaintCase& c = GetParam();
+    vantrel::Bytes bytes(512);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    hex->set_data(bytes);
+    hex->Scroll(0, c.scroll_row);
+    if (c.select_from >= 0) hex->select(c.select_from, c.select_to);
+    const wxImage before = grab();
+
+    for (long offset : c.changed) bytes[static_cast<std::size_t>(offset)] ^= 0xFF;
+    hex->set_data(bytes);
+    const wxImage after = grab();
+    hex->Refresh();
+    const wxImage full = grab();
+
+    EXPECT_GT(differing_pixels(before, full), 0) << "the change does not show; the case tests nothing";
+    EXPECT_EQ(differing_pixels(after, full), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HexViewerRepaint,
+    ::testing::Values(RepaintCase{"OneByteMidView", {40}},
+                      RepaintCase{"FirstAndLastVisibleRows", {0, 15, 16 * 12 + 3}},
+                      RepaintCase{"AdjacentRows", {31, 32, 48}},
+                      RepaintCase{"SelectionGoesWithoutAnyChange", {}, 50, 70},
+                      RepaintCase{"SelectionGoesAndAByteChanges", {100}, 20, 22},
+                      RepaintCase{"ScrolledView", {16 * 11 + 5}, -1, -1, 10},
+                      RepaintCase{"ManyScatteredRows", {0, 33, 66, 99, 132, 165, 198, 231, 264, 297, 330, 363, 396,
+                                                        429, 462, 495, 20, 52, 84}}),
+    [](const ::testing::TestParamInfo<RepaintCase>& param_info) { return param_info.param.name; });
+
+}  // namespace
