@@ -2,7 +2,10 @@
 // decoders of the video, audio, speaker allocation, vendor-specific and
 // extended-tag data blocks.
 #include "cta_data_blocks.h"
+#include "format_text.h"
 #include "text_rules.h"
+
+#include <charconv>
 
 namespace vantrel {
 
@@ -158,15 +161,21 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     node.description.assign(
         "Short Video Descriptors (SVDs). Each byte identifies a supported video format by VIC (Video "
         "Identification Code). Bit 7 indicates native resolution.");
+    // Up to 31 descriptors: their texts are put together piece by piece
+    // rather than through the formatter.
+    node.children.reserve(n);
     for (std::size_t i = 1; i <= n; ++i) {
         const int vic = db[i] & 0x7F;
         const bool native = (db[i] & 0x80) != 0;
         const ShortText desc(vic_description(vic), "VIC {}", vic);
-        EdidField& svd = make_fixed_fmt(tree, offset + i, 1, db.subspan(i, 1), FMT_COMPILE("SVD {}"), i);
+        char name[16] = "SVD ";
+        const auto end = std::to_chars(name + 4, name + sizeof name, i).ptr;
+        EdidField& svd = make_fixed(tree, std::string_view(name, static_cast<std::size_t>(end - name)), offset + i, 1,
+                                    db.subspan(i, 1));
         svd.value = Value(vic);
-        svd.set_display(FMT_COMPILE("VIC {}: {}{}"), vic, desc.view(), native ? " [Native]" : "");
-        svd.set_description(FMT_COMPILE("Video Identification Code {}. {}{}"), vic, native ? "Native resolution. " : "",
-                            desc.view());
+        assign_joined(svd.display_value, "VIC ", vic, ": ", desc.view(), native ? " [Native]" : "");
+        assign_joined(svd.description, "Video Identification Code ", vic, ". ", native ? "Native resolution. " : "",
+                      desc.view());
         node.add(svd);
     }
     return node;
@@ -191,7 +200,7 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         EdidField& sad =
             make_fixed_fmt(tree, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"), j, format_name.view());
         sad.value = Value(code);
-        sad.set_display(FMT_COMPILE("{}, {}ch"), format_name.view(), channels);
+        assign_joined(sad.display_value, format_name.view(), ", ", channels, "ch");
         auto& text = sad.display_value;
         if ((b1 & 0x7F) != 0) {
             text.append(", ");
@@ -229,7 +238,7 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
         EdidField& f = make_fixed(tree, s.name, offset + 1, 1, db.subspan(1, 1));
         f.value = Value(true);
         f.display_value.assign("Present");
-        f.set_description(FMT_COMPILE("Speaker position: {}"), s.name);
+        assign_joined(f.description, "Speaker position: ", s.name);
         node.add(f);
     }
     return node;
@@ -388,8 +397,8 @@ void _parse_ycbcr420_vdb(FieldTree& tree, ByteSpan db, std::size_t offset, int l
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         EdidField& f = make_fixed(tree, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
         f.value = Value(vic);
-        f.set_display(FMT_COMPILE("VIC {}: {} (4:2:0 only)"), vic, desc.view());
-        f.set_description(FMT_COMPILE("This video format supports only YCbCr 4:2:0 sampling. {}"), desc.view());
+        assign_joined(f.display_value, "VIC ", vic, ": ", desc.view(), " (4:2:0 only)");
+        assign_joined(f.description, "This video format supports only YCbCr 4:2:0 sampling. ", desc.view());
         parent.add(f);
     }
 }

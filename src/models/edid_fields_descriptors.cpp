@@ -102,16 +102,16 @@ void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& r
     };
     const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
     node.children.reserve(node.children.size() + 5);
-    leaf("Min Vertical Rate", "Minimum vertical refresh rate supported")
-        .set_display(FMT_COMPILE("{} Hz"), i("min_v_hz"));
-    leaf("Max Vertical Rate", "Maximum vertical refresh rate supported")
-        .set_display(FMT_COMPILE("{} Hz"), i("max_v_hz"));
-    leaf("Min Horizontal Rate", "Minimum horizontal line rate supported")
-        .set_display(FMT_COMPILE("{} kHz"), i("min_h_khz"));
-    leaf("Max Horizontal Rate", "Maximum horizontal line rate supported")
-        .set_display(FMT_COMPILE("{} kHz"), i("max_h_khz"));
-    leaf("Max Pixel Clock", "Maximum supported pixel clock frequency")
-        .set_display(FMT_COMPILE("{} MHz"), i("max_pixel_clock_mhz"));
+    assign_joined(leaf("Min Vertical Rate", "Minimum vertical refresh rate supported").display_value, i("min_v_hz"),
+                  " Hz");
+    assign_joined(leaf("Max Vertical Rate", "Maximum vertical refresh rate supported").display_value, i("max_v_hz"),
+                  " Hz");
+    assign_joined(leaf("Min Horizontal Rate", "Minimum horizontal line rate supported").display_value,
+                  i("min_h_khz"), " kHz");
+    assign_joined(leaf("Max Horizontal Rate", "Maximum horizontal line rate supported").display_value,
+                  i("max_h_khz"), " kHz");
+    assign_joined(leaf("Max Pixel Clock", "Maximum supported pixel clock frequency").display_value,
+                  i("max_pixel_clock_mhz"), " MHz");
 }
 
 std::string_view _get_descriptor_description(std::uint8_t tag) {

@@ -101,18 +101,20 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent, const Val
     };
     leaf("Pixel Clock", "Pixel clock frequency in MHz")
         .set_display(FMT_COMPILE("{:.2f} MHz"), static_cast<double>(i("pixel_clock_khz")) / 1000.0);
-    leaf("H Active", "Horizontal active pixels").set_display(FMT_COMPILE("{} pixels"), i("h_active"));
-    leaf("H Blanking", "Horizontal blanking pixels").set_display(FMT_COMPILE("{} pixels"), i("h_blank"));
-    leaf("V Active", "Vertical active lines").set_display(FMT_COMPILE("{} lines"), i("v_active"));
-    leaf("V Blanking", "Vertical blanking lines").set_display(FMT_COMPILE("{} lines"), i("v_blank"));
-    leaf("H Sync Offset", "Horizontal sync offset from blanking start")
-        .set_display(FMT_COMPILE("{} pixels"), i("h_sync_offset"));
-    leaf("H Sync Width", "Horizontal sync pulse width").set_display(FMT_COMPILE("{} pixels"), i("h_sync_width"));
-    leaf("V Sync Offset", "Vertical sync offset from blanking start")
-        .set_display(FMT_COMPILE("{} lines"), i("v_sync_offset"));
-    leaf("V Sync Width", "Vertical sync pulse width").set_display(FMT_COMPILE("{} lines"), i("v_sync_width"));
-    leaf("Image Size", "Physical image size in millimeters")
-        .set_display(FMT_COMPILE("{}mm x {}mm"), i("h_image_mm"), i("v_image_mm"));
+    // Every DTD has these twelve leaves: their integer texts are joined
+    // rather than formatted.
+    const auto count = [&](std::string_view name, std::string_view description, std::string_view key,
+                           std::string_view unit) { assign_joined(leaf(name, description).display_value, i(key), unit); };
+    count("H Active", "Horizontal active pixels", "h_active", " pixels");
+    count("H Blanking", "Horizontal blanking pixels", "h_blank", " pixels");
+    count("V Active", "Vertical active lines", "v_active", " lines");
+    count("V Blanking", "Vertical blanking lines", "v_blank", " lines");
+    count("H Sync Offset", "Horizontal sync offset from blanking start", "h_sync_offset", " pixels");
+    count("H Sync Width", "Horizontal sync pulse width", "h_sync_width", " pixels");
+    count("V Sync Offset", "Vertical sync offset from blanking start", "v_sync_offset", " lines");
+    count("V Sync Width", "Vertical sync pulse width", "v_sync_width", " lines");
+    assign_joined(leaf("Image Size", "Physical image size in millimeters").display_value, i("h_image_mm"), "mm x ",
+                  i("v_image_mm"), "mm");
     leaf("Interlaced", "Whether the timing uses interlaced scanning")
         .display_value.assign(info.get_bool("interlaced", false) ? "Yes" : "No");
     leaf("Refresh Rate", "Calculated vertical refresh rate")

@@ -1,7 +1,11 @@
 #include "edid_model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <mutex>
+#include <new>
 #include <numeric>
 
 namespace vantrel {
@@ -11,11 +15,16 @@ EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t len
     : name(name_, alloc),
       byte_offset(offset),
       byte_length(length),
-      raw_bytes(raw.begin(), raw.end(), alloc),
+      raw_bytes(alloc),
       display_value(alloc),
       description(alloc),
       children(alloc),
-      tree_(tree) {}
+      tree_(tree) {
+    // Copying through the allocator goes a byte at a time: the vector calls
+    // the allocator's construct() for each element. Sized first, it is one memcpy.
+    raw_bytes.resize(raw.size());
+    if (!raw.empty()) std::memcpy(raw_bytes.data(), raw.data(), raw.size());
+}
 
 void EdidField::collect_leaves(std::vector<const EdidField*>& out) const {
     if (children.empty()) {
@@ -41,11 +50,106 @@ EdidField& EdidField::add(EdidField& child) {
 
 std::shared_ptr<FieldTree> FieldTree::create() { return std::make_shared<FieldTree>(); }
 
-FieldTree::FieldTree() : arena_(initial_.data(), initial_.size()), nodes_(&arena_) { nodes_.reserve(64); }
+namespace {
+
+// Arena blocks kept between parses. A reload frees one document's trees and
+// builds the next; handing that memory (over 128 KB for four blocks) back to
+// malloc every time made glibc trim the top of the heap and fault the same
+// pages in again on the next load, which cost more than the parse itself.
+constexpr std::size_t ARENA_BLOCK = 16 * 1024;
+// Under AddressSanitizer every block is freed, so that a node used after its
+// tree has gone is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t CACHED_BLOCKS_MAX = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t CACHED_BLOCKS_MAX = 0;
+#else
+constexpr std::size_t CACHED_BLOCKS_MAX = 32;
+#endif
+#else
+constexpr std::size_t CACHED_BLOCKS_MAX = 32;
+#endif
+
+struct BlockCache {
+    std::mutex mutex;
+    std::vector<void*> blocks;
+};
+
+// Never destroyed: trees held by other static objects may go after it.
+BlockCache& block_cache() {
+    static BlockCache* cache = new BlockCache;
+    return *cache;
+}
+
+void* take_block() {
+    BlockCache& cache = block_cache();
+    {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        if (!cache.blocks.empty()) {
+            void* block = cache.blocks.back();
+            cache.blocks.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(ARENA_BLOCK, std::align_val_t(alignof(std::max_align_t)));
+}
+
+void give_block(void* block) {
+    BlockCache& cache = block_cache();
+    {
+        const std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.blocks.size() < CACHED_BLOCKS_MAX) {
+            cache.blocks.push_back(block);
+            return;
+        }
+    }
+    ::operator delete(block, std::align_val_t(alignof(std::max_align_t)));
+}
+
+}  // namespace
+
+FieldTree::Arena::~Arena() {
+    for (void* block : blocks_) give_block(block);
+    for (const Large& l : large_) ::operator delete(l.p, std::align_val_t(l.alignment));
+}
+
+void* FieldTree::Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
+    const auto at = (reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1);
+    if (next_ != nullptr && at + bytes <= reinterpret_cast<std::uintptr_t>(end_)) {
+        next_ = reinterpret_cast<std::byte*>(at + bytes);
+        return reinterpret_cast<void*>(at);
+    }
+    return allocate_slow(bytes, alignment);
+}
+
+void* FieldTree::Arena::allocate_slow(std::size_t bytes, std::size_t alignment) {
+    if (bytes + alignment > ARENA_BLOCK / 4) {
+        large_.reserve(large_.size() + 1);
+        void* p = ::operator new(bytes, std::align_val_t(alignment));
+        large_.push_back({p, alignment});
+        return p;
+    }
+    blocks_.reserve(blocks_.size() + 1);
+    auto* block = static_cast<std::byte*>(take_block());
+    blocks_.push_back(block);
+    next_ = block;
+    end_ = block + ARENA_BLOCK;
+    return do_allocate(bytes, alignment);
+}
+
+FieldTree::FieldTree() : nodes_(&arena_) { nodes_.reserve(64); }
 
 FieldTree::~FieldTree() {
-    // The arena frees the memory; the nodes' own members still need destroying.
-    for (EdidField* n : nodes_) n->~EdidField();
+    // The arena frees the memory. Of a node's members only the value and the
+    // encoder own memory elsewhere; the strings and vectors live in the arena
+    // (their allocator keeps them there), so their destructors, a tenth of a
+    // parse's time, would only hand it back one piece at a time to an arena
+    // that ignores it.
+    for (EdidField* n : nodes_) {
+        n->value.~Value();
+        n->encoder.~Encoder();
+    }
 }
 
 EdidField& FieldTree::make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,

@@ -39,6 +39,8 @@ class FieldTree;
 struct EdidField;
 using FieldPtr = std::shared_ptr<const EdidField>;
 
+// Every member that holds memory outside the tree's arena must be destroyed
+// by ~FieldTree(), which destroys only those (value and encoder).
 struct EdidField {
     using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
 
@@ -96,7 +98,9 @@ struct EdidField {
     static void assign_formatted(std::pmr::string& out, const S& f, A&&... args) {
         fmt::basic_memory_buffer<char, 256> buf;
         fmt::format_to(fmt::appender(buf), f, std::forward<A>(args)...);
-        out.assign(buf.data(), buf.size());
+        // A fresh string of the exact size, moved in: cheaper than assign(),
+        // which grows the empty string through its general replace path.
+        out = std::pmr::string(buf.data(), buf.size(), out.get_allocator());
     }
 
 private:
@@ -122,8 +126,33 @@ public:
     std::size_t node_count() const { return nodes_.size(); }
 
 private:
-    alignas(std::max_align_t) std::array<std::byte, 24 * 1024> initial_;
-    std::pmr::monotonic_buffer_resource arena_;
+    // Hands out memory from blocks that go back to a shared cache when the
+    // tree goes, so the next parse reuses them. Freeing nothing on its own,
+    // it makes a node's strings and vectors cost a pointer bump.
+    class Arena final : public std::pmr::memory_resource {
+    public:
+        Arena() = default;
+        ~Arena() override;
+        Arena(const Arena&) = delete;
+        Arena& operator=(const Arena&) = delete;
+
+    private:
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+        void do_deallocate(void*, std::size_t, std::size_t) override {}
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+        void* allocate_slow(std::size_t bytes, std::size_t alignment);
+
+        struct Large {
+            void* p;
+            std::size_t alignment;
+        };
+        std::byte* next_ = nullptr;
+        std::byte* end_ = nullptr;
+        std::vector<void*> blocks_;
+        std::vector<Large> large_;  // requests too big for a block
+    };
+
+    Arena arena_;
     std::pmr::vector<EdidField*> nodes_;
 };
 

@@ -5,9 +5,38 @@
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <memory_resource>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace vantrel {
+
+namespace joined_detail {
+inline std::size_t reserve_for(std::string_view s) { return s.size(); }
+template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+constexpr std::size_t reserve_for(I) {
+    return 20;
+}
+inline void append(std::pmr::string& out, std::string_view s) { out.append(s.data(), s.size()); }
+template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+void append(std::pmr::string& out, I v) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, v);
+    out.append(digits, static_cast<std::size_t>(r.ptr - digits));
+}
+}  // namespace joined_detail
+
+// Sets `out` to texts and integers put end to end, with one allocation.
+// Loops that build many node texts of that shape use it: even a compiled
+// format costs several times as much, moving its arguments about the stack.
+template <class... Parts>
+void assign_joined(std::pmr::string& out, const Parts&... parts) {
+    out.clear();
+    out.reserve((joined_detail::reserve_for(parts) + ...));
+    (joined_detail::append(out, parts), ...);
+}
 
 template <class S, class... A>
 std::string format_text(const S& format, const A&... args) {
