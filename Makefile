@@ -23,10 +23,18 @@ run: build
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Medians of the core (Google Benchmark), of the window under Xvfb (start-up
+# and reload) and of one vantrel-cli call over the corpus, built as `make
+# build` builds. `make bench BENCH_CPU=1` pins the measured programs to core 1.
+BENCH_CPU ?=
+PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
+CORPUS ?= ../shared/corpus/real
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF >/dev/null
-	@cmake --build build-bench -j $(JOBS) --target vantrel_bench
-	build-bench/bench/vantrel_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS) --target vantrel_bench vantrel_gui_bench vantrel-cli
+	$(PIN) build-bench/bench/vantrel_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(XVFB) $(PIN) build-bench/bench/vantrel_gui_bench
+	$(PIN) bench/cli_bench.sh build-bench/tools/vantrel-cli $(CORPUS)
 
 test-sanitize: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=ON >/dev/null

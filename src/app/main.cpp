@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include "diagnostics.h"
+#include "toolkit_environment.h"
 #include "vantrel_frame.h"
 
 namespace {
@@ -42,6 +43,9 @@ void log_exception(const char* where) {
 
 class VantrelApp : public wxApp {
 public:
+    // Runs before the toolkit initialises.
+    VantrelApp() { prepare_toolkit_environment(); }
+
     bool OnInit() override {
         // The program has no command-line options, so the base's parsing is skipped.
         wxInitAllImageHandlers();
