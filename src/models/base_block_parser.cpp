@@ -132,7 +132,7 @@ EdidField& _parse_descriptor_block(FieldTree& tree, std::span<const std::uint8_t
         node.editable = false;
         if (node.value.is_nonempty_record()) {
             node.children.reserve(12);
-            _add_detailed_timing_children(tree, node, node.value);
+            _add_detailed_timing_children(tree, node);
         }
         return node;
     }
@@ -142,7 +142,7 @@ EdidField& _parse_descriptor_block(FieldTree& tree, std::span<const std::uint8_t
     EdidField& node = tree.make(d.type_name, offset, DESCRIPTOR_LENGTH, slot);
     node.value = std::move(d.value);
     node.display_value.assign(d.display);
-    node.set_description("{} descriptor (tag 0x{:02X}). {}", d.type_name, tag, _get_descriptor_description(tag));
+    node.set_description(FMT_COMPILE("{} descriptor (tag 0x{:02X}). {}"), d.type_name, tag, _get_descriptor_description(tag));
     const bool is_text = tag == 0xFC || tag == 0xFF || tag == 0xFE;
     node.editable = is_text;
     if (is_text) node.encoder = make_text_encoder(tag, slot);

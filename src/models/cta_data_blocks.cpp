@@ -106,7 +106,7 @@ EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::si
 }
 
 EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
-    EdidField& node = make_fixed_fmt(tree, offset, db.size(), db, "Data Block (Tag {})", tag);
+    EdidField& node = make_fixed_fmt(tree, offset, db.size(), db, FMT_COMPILE("Data Block (Tag {})"), tag);
     node.set_display(FMT_COMPILE("Tag {}, {} bytes"), tag, length);
     node.set_description(FMT_COMPILE("Unknown CTA data block with tag code {}."), tag);
     return node;
@@ -269,10 +269,11 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         vendor = std::string_view(vendor_buf, std::min(r.size, sizeof vendor_buf));
     }
 
-    EdidField& node = make_fixed_fmt(tree, offset, 1 + n, whole, "Vendor-Specific Data Block ({})", vendor);
+    EdidField& node = make_fixed_fmt(tree, offset, 1 + n, whole, FMT_COMPILE("Vendor-Specific Data Block ({})"), vendor);
     node.display_value.assign(vendor);
     node.set_description(
-        "Vendor-Specific Data Block. IEEE OUI: {:06X}. Contains vendor-specific capabilities and configuration.", oui);
+        FMT_COMPILE("Vendor-Specific Data Block. IEEE OUI: {:06X}. Contains vendor-specific capabilities and configuration."),
+        oui);
 
     EdidField& oui_leaf = make_fixed(tree, "IEEE OUI", offset + 1, 3, db.subspan(1, 3));
     oui_leaf.value = Value(oui);

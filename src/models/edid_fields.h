@@ -84,7 +84,7 @@ Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, 
                              int h_image_mm, int v_image_mm, int h_border = 0, int v_border = 0,
                              bool interlaced = false);
 // Appends the twelve read-only detail leaves of a base-block DTD node.
-void _add_detailed_timing_children(FieldTree& tree, EdidField& parent, const Value& info);
+void _add_detailed_timing_children(FieldTree& tree, EdidField& parent);
 
 // --- Display descriptors (bytes 54-125)
 struct DisplayDescriptor {

@@ -6,43 +6,74 @@
 
 namespace vantrel {
 
+namespace {
+constexpr std::size_t DTD_LENGTH = 18;
+
+// The fields of an 18-byte timing descriptor, unpacked once for the node's
+// record and again for its leaves.
+struct DetailedTiming {
+    int pixel_clock_khz;
+    int h_active, h_blank, v_active, v_blank;
+    int h_sync_offset, h_sync_width, v_sync_offset, v_sync_width;
+    int h_image_mm, v_image_mm;
+    int h_border, v_border;
+    bool interlaced;
+    double refresh_hz;  // 0 when the totals are zero
+};
+
+DetailedTiming read_detailed_timing(ByteSpan d) {
+    DetailedTiming t{};
+    t.pixel_clock_khz = (d[1] * 256 + d[0]) * 10;
+    t.h_active = d[2] | ((d[4] >> 4) << 8);
+    t.h_blank = d[3] | ((d[4] & 0x0F) << 8);
+    t.v_active = d[5] | ((d[7] >> 4) << 8);
+    t.v_blank = d[6] | ((d[7] & 0x0F) << 8);
+    t.h_sync_offset = d[8] | (((d[11] >> 6) & 3) << 8);
+    t.h_sync_width = d[9] | (((d[11] >> 4) & 3) << 8);
+    t.v_sync_offset = (d[10] >> 4) | (((d[11] >> 2) & 3) << 4);
+    t.v_sync_width = (d[10] & 0x0F) | ((d[11] & 3) << 4);
+    t.h_image_mm = d[12] | ((d[14] >> 4) << 8);
+    t.v_image_mm = d[13] | ((d[14] & 0x0F) << 8);
+    t.h_border = d[15];
+    t.v_border = d[16];
+    t.interlaced = (d[17] & 0x80) != 0;
+    const long long total = static_cast<long long>(t.h_active + t.h_blank) * (t.v_active + t.v_blank);
+    t.refresh_hz = total > 0 ? t.pixel_clock_khz * 1000.0 / static_cast<double>(total) : 0.0;
+    return t;
+}
+
+// The clock is a whole number of 10 kHz, so its MHz text with two decimals
+// is exact in integers: the same text as "{:.2f}" gives, without the cost of
+// formatting a real.
+struct Mhz {
+    int whole, hundredths;
+};
+Mhz mhz_of(int khz) { return {khz / 1000, (khz % 1000) / 10}; }
+}  // namespace
+
 Decoded decode_detailed_timing(ByteSpan d) {
-    const int pixel_clock_khz = (d[1] * 256 + d[0]) * 10;
-    if (pixel_clock_khz == 0) return {Value(Record{}), "Invalid (pixel clock = 0)"};
+    const DetailedTiming t = read_detailed_timing(d);
+    if (t.pixel_clock_khz == 0) return {Value(Record{}), "Invalid (pixel clock = 0)"};
 
-    const int h_active = d[2] | ((d[4] >> 4) << 8);
-    const int h_blank = d[3] | ((d[4] & 0x0F) << 8);
-    const int v_active = d[5] | ((d[7] >> 4) << 8);
-    const int v_blank = d[6] | ((d[7] & 0x0F) << 8);
-    const int h_sync_offset = d[8] | (((d[11] >> 6) & 3) << 8);
-    const int h_sync_width = d[9] | (((d[11] >> 4) & 3) << 8);
-    const int v_sync_offset = (d[10] >> 4) | (((d[11] >> 2) & 3) << 4);
-    const int v_sync_width = (d[10] & 0x0F) | ((d[11] & 3) << 4);
-    const int h_image_mm = d[12] | ((d[14] >> 4) << 8);
-    const int v_image_mm = d[13] | ((d[14] & 0x0F) << 8);
-    const bool interlaced = (d[17] & 0x80) != 0;
-
-    const long long total = static_cast<long long>(h_active + h_blank) * (v_active + v_blank);
-    Value refresh = total > 0 ? Value(pixel_clock_khz * 1000.0 / static_cast<double>(total)) : Value(0);
-    const double refresh_hz = total > 0 ? refresh.as_real() : 0.0;
-
-    std::string display = format_text(FMT_COMPILE("{}x{}{} @ {:.2f} Hz, {:.2f} MHz"), h_active, v_active,
-                                      interlaced ? "i" : "p", refresh_hz, pixel_clock_khz / 1000.0);
-    Record r{{"pixel_clock_khz", pixel_clock_khz},
-             {"h_active", h_active},
-             {"h_blank", h_blank},
-             {"v_active", v_active},
-             {"v_blank", v_blank},
-             {"h_sync_offset", h_sync_offset},
-             {"h_sync_width", h_sync_width},
-             {"v_sync_offset", v_sync_offset},
-             {"v_sync_width", v_sync_width},
-             {"h_image_mm", h_image_mm},
-             {"v_image_mm", v_image_mm},
-             {"h_border", static_cast<int>(d[15])},
-             {"v_border", static_cast<int>(d[16])},
-             {"interlaced", interlaced},
-             {"refresh_hz", std::move(refresh)}};
+    const long long total = static_cast<long long>(t.h_active + t.h_blank) * (t.v_active + t.v_blank);
+    const Mhz clock = mhz_of(t.pixel_clock_khz);
+    std::string display = format_text(FMT_COMPILE("{}x{}{} @ {:.2f} Hz, {}.{:02} MHz"), t.h_active, t.v_active,
+                                      t.interlaced ? "i" : "p", t.refresh_hz, clock.whole, clock.hundredths);
+    Record r{{"pixel_clock_khz", t.pixel_clock_khz},
+             {"h_active", t.h_active},
+             {"h_blank", t.h_blank},
+             {"v_active", t.v_active},
+             {"v_blank", t.v_blank},
+             {"h_sync_offset", t.h_sync_offset},
+             {"h_sync_width", t.h_sync_width},
+             {"v_sync_offset", t.v_sync_offset},
+             {"v_sync_width", t.v_sync_width},
+             {"h_image_mm", t.h_image_mm},
+             {"v_image_mm", t.v_image_mm},
+             {"h_border", t.h_border},
+             {"v_border", t.v_border},
+             {"interlaced", t.interlaced},
+             {"refresh_hz", total > 0 ? Value(t.refresh_hz) : Value(0)}};
     return {Value(std::move(r)), std::move(display)};
 }
 
@@ -90,35 +121,36 @@ Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, 
                  b(interlaced ? 0x9E : 0x1E)};
 }
 
-void _add_detailed_timing_children(FieldTree& tree, EdidField& parent, const Value& info) {
-    const auto i = [&](std::string_view k) { return info.get_int(k, 0); };
+void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
     const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
+    if (raw.size() < DTD_LENGTH) return;
+    const DetailedTiming t = read_detailed_timing(raw);
     auto leaf = [&](std::string_view name, std::string_view description) -> EdidField& {
-        EdidField& f = tree.make(name, parent.byte_offset, 18, raw);
+        EdidField& f = tree.make(name, parent.byte_offset, DTD_LENGTH, raw);
         f.editable = false;
         f.description.assign(description);
         return parent.add(f);
     };
-    leaf("Pixel Clock", "Pixel clock frequency in MHz")
-        .set_display(FMT_COMPILE("{:.2f} MHz"), static_cast<double>(i("pixel_clock_khz")) / 1000.0);
-    // Every DTD has these twelve leaves: their integer texts are joined
-    // rather than formatted.
-    const auto count = [&](std::string_view name, std::string_view description, std::string_view key,
-                           std::string_view unit) { assign_joined(leaf(name, description).display_value, i(key), unit); };
-    count("H Active", "Horizontal active pixels", "h_active", " pixels");
-    count("H Blanking", "Horizontal blanking pixels", "h_blank", " pixels");
-    count("V Active", "Vertical active lines", "v_active", " lines");
-    count("V Blanking", "Vertical blanking lines", "v_blank", " lines");
-    count("H Sync Offset", "Horizontal sync offset from blanking start", "h_sync_offset", " pixels");
-    count("H Sync Width", "Horizontal sync pulse width", "h_sync_width", " pixels");
-    count("V Sync Offset", "Vertical sync offset from blanking start", "v_sync_offset", " lines");
-    count("V Sync Width", "Vertical sync pulse width", "v_sync_width", " lines");
-    assign_joined(leaf("Image Size", "Physical image size in millimeters").display_value, i("h_image_mm"), "mm x ",
-                  i("v_image_mm"), "mm");
-    leaf("Interlaced", "Whether the timing uses interlaced scanning")
-        .display_value.assign(info.get_bool("interlaced", false) ? "Yes" : "No");
-    leaf("Refresh Rate", "Calculated vertical refresh rate")
-        .set_display(FMT_COMPILE("{:.2f} Hz"), info.get_real("refresh_hz", 0.0));
+    const Mhz clock = mhz_of(t.pixel_clock_khz);
+    assign_joined(leaf("Pixel Clock", "Pixel clock frequency in MHz").display_value, clock.whole,
+                  clock.hundredths < 10 ? ".0" : ".", clock.hundredths, " MHz");
+    // Every DTD has these leaves: their integer texts are joined rather than
+    // formatted.
+    const auto count = [&](std::string_view name, std::string_view description, int value, std::string_view unit) {
+        assign_joined(leaf(name, description).display_value, value, unit);
+    };
+    count("H Active", "Horizontal active pixels", t.h_active, " pixels");
+    count("H Blanking", "Horizontal blanking pixels", t.h_blank, " pixels");
+    count("V Active", "Vertical active lines", t.v_active, " lines");
+    count("V Blanking", "Vertical blanking lines", t.v_blank, " lines");
+    count("H Sync Offset", "Horizontal sync offset from blanking start", t.h_sync_offset, " pixels");
+    count("H Sync Width", "Horizontal sync pulse width", t.h_sync_width, " pixels");
+    count("V Sync Offset", "Vertical sync offset from blanking start", t.v_sync_offset, " lines");
+    count("V Sync Width", "Vertical sync pulse width", t.v_sync_width, " lines");
+    assign_joined(leaf("Image Size", "Physical image size in millimeters").display_value, t.h_image_mm, "mm x ",
+                  t.v_image_mm, "mm");
+    leaf("Interlaced", "Whether the timing uses interlaced scanning").display_value.assign(t.interlaced ? "Yes" : "No");
+    leaf("Refresh Rate", "Calculated vertical refresh rate").set_display(FMT_COMPILE("{:.2f} Hz"), t.refresh_hz);
 }
 
 Decoded decode_checksum(std::uint8_t checksum, std::size_t block_start, ByteSpan data) {

@@ -147,8 +147,9 @@ FieldTree::~FieldTree() {
     // parse's time, would only hand it back one piece at a time to an arena
     // that ignores it.
     for (EdidField* n : nodes_) {
-        n->value.~Value();
-        n->encoder.~Encoder();
+        // Most values are numbers, whose destruction does nothing.
+        if (n->value.kind() >= ValueKind::text) n->value.~Value();
+        if (n->encoder) n->encoder.~Encoder();
     }
 }
 
