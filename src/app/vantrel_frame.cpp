@@ -138,7 +138,10 @@ void Vantrel_Frame::_load_edid(std::shared_ptr<vantrel::Bytes> raw) {
     field_tree->populate(edid_data->base_block, edid_data->extension_blocks);
     SetStatusText(to_wx(size_status), 1);
     SetStatusText(to_wx(checksum_status), 2);
-    m_summaryText->ChangeValue(to_wx(summary));
+    // Most edits leave the summary as it was; a new text would have the
+    // text view lay out and repaint it all the same.
+    const wxString summary_text = to_wx(summary);
+    if (m_summaryText->GetValue() != summary_text) m_summaryText->ChangeValue(summary_text);
 }
 
 void Vantrel_Frame::_reload_edid() {

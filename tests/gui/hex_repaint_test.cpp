@@ -78,11 +78,11 @@ protected:
         return bmp.ConvertToImage();
     }
 
-    // Compared over the area both grabs share: GTK's overlay scroll bar
-    // comes and goes at the right edge, changing the client width by a few
-    // pixels, beyond the last text column.
-    static long differing_pixels(const wxImage& a, const wxImage& b) {
-        const int w = std::min(a.GetWidth(), b.GetWidth());
+    // Compared over the rows' text, which ends before the 80th cell: at the
+    // right edge GTK's overlay scroll bar comes, fades and goes on its own
+    // clock, and may take a few pixels of the client width.
+    long differing_pixels(const wxImage& a, const wxImage& b) const {
+        const int w = std::min({a.GetWidth(), b.GetWidth(), 80 * hex->char_width()});
         const int h = std::min(a.GetHeight(), b.GetHeight());
         long diff = 0;
         for (int y = 0; y < h; ++y)
