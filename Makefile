@@ -32,7 +32,7 @@ CORPUS ?= ../shared/corpus/real
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target vantrel_bench vantrel_gui_bench vantrel-cli
-	$(PIN) build-bench/bench/vantrel_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(PIN) build-bench/bench/vantrel_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true
 	$(XVFB) $(PIN) build-bench/bench/vantrel_gui_bench
 	$(PIN) bench/cli_bench.sh build-bench/tools/vantrel-cli $(CORPUS)
 
