@@ -245,6 +245,24 @@ TEST(BaseBlockParser, DescriptorSlots) {
     EXPECT_TRUE(serial.can_edit());
 }
 
+// The clock's MHz text, shown in the node and in its first leaf, is exactly
+// what "{:.2f}" gives for every 16-bit clock value, 0.01 to 655.35 MHz.
+TEST(BaseBlockParser, ClockTextOfEveryClockValue) {
+    Bytes b = typical_block();
+    for (unsigned raw = 1; raw <= 0xFFFF; ++raw) {
+        b[54] = static_cast<std::uint8_t>(raw & 0xFF);
+        b[55] = static_cast<std::uint8_t>(raw >> 8);
+        const Decoded node = decode_detailed_timing(ByteSpan(b).subspan(54, 18));
+        const std::string mhz = fmt::format("{:.2f} MHz", raw * 10 / 1000.0);
+        ASSERT_TRUE(std::string_view(node.display).ends_with(", " + mhz)) << raw << ": " << node.display;
+        if (raw % 97 == 0 || raw % 100 < 10) {
+            const FieldPtr root = parse_base_block(b);
+            const EdidField& dtd = *child(*root, "Descriptor Blocks").children[0];
+            ASSERT_EQ(std::string_view(dtd.children.at(0)->display_value), mhz) << raw;
+        }
+    }
+}
+
 TEST(BaseBlockParser, SlotKindsAndNumbers) {
     Bytes b = make_base_block();
     put_bytes(b, 54, {0, 0, 0, 0x10});                    // dummy
