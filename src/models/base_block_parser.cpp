@@ -24,16 +24,16 @@ public:
 
     // A read-only node (group or leaf) without value.
     EdidField& node(EdidField& parent, std::string_view name, std::size_t n, std::size_t length,
-                    std::string_view description) {
+                    StaticText description) {
         EdidField& f = tree_.make(name, block_offset_ + n, length, block_.subspan(n, length));
         f.editable = false;
-        f.description.assign(description);
+        f.describe(description);
         return parent.add(f);
     }
 
     // A leaf with its decoded value and display; editable exactly when it has an encoder.
     EdidField& leaf(EdidField& parent, std::string_view name, std::size_t n, std::size_t length, Decoded decoded,
-                    std::string_view description, Bytes (*encoder)(const std::string&) = nullptr) {
+                    StaticText description, Bytes (*encoder)(const std::string&) = nullptr) {
         EdidField& f = node(parent, name, n, length, description);
         f.value = std::move(decoded.value);
         f.display_value.assign(decoded.display);
@@ -52,8 +52,9 @@ private:
     std::size_t block_offset_;
 };
 
-// The eight entry descriptions differ only in their number: formatted once, not on every parse.
-std::string_view standard_timing_description(std::size_t entry) {
+// The eight entry descriptions differ only in their number: formatted once,
+// not on every parse, and kept for the program's life.
+StaticText standard_timing_description(std::size_t entry) {
     static const std::array<std::string, 8> descriptions = [] {
         std::array<std::string, 8> d;
         for (std::size_t i = 0; i < d.size(); ++i)
@@ -61,7 +62,7 @@ std::string_view standard_timing_description(std::size_t entry) {
                 "Standard timing entry {}. Format: (H_pixels/8-31), aspect ratio (2 bits), refresh rate - 60.", i + 1);
         return d;
     }();
-    return descriptions[entry - 1];
+    return StaticText::of_static(descriptions[entry - 1]);
 }
 
 void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block) {
@@ -97,7 +98,7 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
         EdidField& t = tree.make(name, block_offset + 35, 3, established_raw);
         t.value = Value(true);
         t.display_value.assign("Supported");
-        t.description.assign(name);
+        t.describe_copy(name);
         t.editable = false;
         established.add(t);
     }
@@ -127,7 +128,7 @@ EdidField& _parse_descriptor_block(FieldTree& tree, std::span<const std::uint8_t
         Decoded timing = decode_detailed_timing(slot);
         node.value = std::move(timing.value);
         node.display_value.assign(timing.display);
-        node.description.assign(
+        node.describe(
             "Detailed Timing Descriptor specifying pixel clock, active/blanking pixels, sync timing, and image size.");
         node.editable = false;
         if (node.value.is_nonempty_record()) {
@@ -160,7 +161,7 @@ FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_
     BlockBuilder b(*tree, block, block_offset);
 
     EdidField& root = tree->make("EDID Base Block", block_offset, 128, block);
-    root.description.assign("EDID 1.3/1.4 base block (128 bytes)");
+    root.describe("EDID 1.3/1.4 base block (128 bytes)");
     root.children.reserve(15);
 
     b.leaf(root, "Header", 0, 8, decode_header(b.bytes(0, 8)),

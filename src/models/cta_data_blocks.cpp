@@ -5,11 +5,13 @@
 #include "format_text.h"
 #include "text_rules.h"
 
+#include <array>
 #include <charconv>
 
 namespace vantrel {
 
 using cta::append_flags;
+using cta::describe_joined;
 using text::append_hex_pairs;
 using cta::make_fixed;
 using cta::make_fixed_fmt;
@@ -97,11 +99,28 @@ private:
     std::string_view text_;
 };
 
+// An SVD's description for each of the 128 codes, native or not: made once,
+// then shared by every parse.
+StaticText svd_description(int vic, bool native) {
+    static const std::array<std::string, 256> texts = [] {
+        std::array<std::string, 256> t;
+        for (int code = 0; code < 128; ++code) {
+            const ShortText desc(vic_description(code), "VIC {}", code);
+            for (const bool is_native : {false, true})
+                t[static_cast<std::size_t>(2 * code + (is_native ? 1 : 0))] =
+                    fmt::format("Video Identification Code {}. {}{}", code, is_native ? "Native resolution. " : "",
+                                desc.view());
+        }
+        return t;
+    }();
+    return StaticText::of_static(texts[static_cast<std::size_t>(2 * (vic & 0x7F) + (native ? 1 : 0))]);
+}
+
 // One-byte leaf at payload byte k of a data block.
 EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::size_t offset, std::size_t k,
-                        std::string_view name, std::string_view description) {
+                        std::string_view name, StaticText description) {
     EdidField& f = make_fixed(tree, name, offset + k, 1, db.subspan(k, 1));
-    f.description.assign(description);
+    f.describe(description);
     return parent.add(f);
 }
 
@@ -158,7 +177,7 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     const std::size_t n = payload_length(db, length);
     EdidField& node = make_fixed(tree, "Video Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SVD(s)"), n);
-    node.description.assign(
+    node.describe(
         "Short Video Descriptors (SVDs). Each byte identifies a supported video format by VIC (Video "
         "Identification Code). Bit 7 indicates native resolution.");
     // Up to 31 descriptors: their texts are put together piece by piece
@@ -174,8 +193,7 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
                                     db.subspan(i, 1));
         svd.value = Value(vic);
         assign_joined(svd.display_value, "VIC ", vic, ": ", desc.view(), native ? " [Native]" : "");
-        assign_joined(svd.description, "Video Identification Code ", vic, ". ", native ? "Native resolution. " : "",
-                      desc.view());
+        svd.describe(svd_description(vic, native));
         node.add(svd);
     }
     return node;
@@ -187,7 +205,7 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     const std::size_t sads = n / 3;
     EdidField& node = make_fixed(tree, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SAD(s)"), sads);
-    node.description.assign(
+    node.describe(
         "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel count, "
         "sample rates, and bit depth or bitrate.");
     for (std::size_t j = 1; j <= sads; ++j) {
@@ -216,10 +234,12 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         } else if (code >= 2 && code <= 8) {
             fmt::format_to(std::back_inserter(text), ", max {} kbps", b2 * 8);
         }
-        sad.set_description(FMT_COMPILE("Audio format: {}. Channels: {}. Supported sample rates: "), format_name.view(),
-                            channels);
-        append_flags(sad.description, b1, SAMPLE_RATES_KHZ, ", ");
-        sad.description.append(" kHz.");
+        fmt::basic_memory_buffer<char, 160> about;
+        append_joined(about, "Audio format: ", format_name.view(), ". Channels: ", channels,
+                      ". Supported sample rates: ");
+        append_flags(about, b1, SAMPLE_RATES_KHZ, ", ");
+        append_joined(about, " kHz.");
+        sad.describe_copy(std::string_view(about.data(), about.size()));
         node.add(sad);
     }
     return node;
@@ -230,7 +250,7 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
     const std::size_t n = payload_length(db, length);
     EdidField& node =
         make_fixed(tree, "Speaker Allocation Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
-    node.description.assign("Identifies which speaker positions are present in the system.");
+    node.describe("Identifies which speaker positions are present in the system.");
     const unsigned speakers = n >= 1 ? db[1] : 0u;
     if (!append_flags(node.display_value, speakers, SPEAKER_NAMES, ", ")) node.display_value.assign("None");
     for (const BitName& s : SPEAKER_NAMES) {
@@ -238,7 +258,7 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
         EdidField& f = make_fixed(tree, s.name, offset + 1, 1, db.subspan(1, 1));
         f.value = Value(true);
         f.display_value.assign("Present");
-        assign_joined(f.description, "Speaker position: ", s.name);
+        describe_joined(f, "Speaker position: ", s.name);
         node.add(f);
     }
     return node;
@@ -252,7 +272,7 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
     if (n < 3) {
         EdidField& node = make_fixed(tree, "Vendor-Specific Data Block", offset, 1 + n, whole);
         node.display_value.assign("Too short");
-        node.description.assign("Vendor-Specific Data Block (malformed, < 3 bytes).");
+        node.describe("Vendor-Specific Data Block (malformed, < 3 bytes).");
         return node;
     }
     // The OUI is stored least significant byte first.
@@ -278,14 +298,14 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
     EdidField& oui_leaf = make_fixed(tree, "IEEE OUI", offset + 1, 3, db.subspan(1, 3));
     oui_leaf.value = Value(oui);
     oui_leaf.set_display(FMT_COMPILE("0x{:06X} ({})"), oui, vendor);
-    oui_leaf.description.assign("IEEE Organizationally Unique Identifier identifying the vendor.");
+    oui_leaf.describe("IEEE Organizationally Unique Identifier identifying the vendor.");
     node.add(oui_leaf);
 
     if (hdmi && n >= 5) {
         EdidField& addr = make_fixed(tree, "CEC Physical Address", offset + 4, 2, db.subspan(4, 2));
         addr.set_display(FMT_COMPILE("{}.{}.{}.{}"), db[4] >> 4, db[4] & 0x0F, db[5] >> 4, db[5] & 0x0F);
         addr.value = Value(std::string(std::string_view(addr.display_value)));
-        addr.description.assign("HDMI CEC physical address (A.B.C.D format).");
+        addr.describe("HDMI CEC physical address (A.B.C.D format).");
         node.add(addr);
         if (n >= 6) {
             EdidField& caps = payload_leaf(tree, node, db, offset, 6, "HDMI Capabilities",
@@ -307,7 +327,7 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         const ByteSpan rest = db.subspan(s, 1 + n - s);
         EdidField& payload = make_fixed(tree, "Additional Payload", offset + s, rest.size(), rest);
         append_hex_pairs(payload.display_value, rest);
-        payload.description.assign("Additional vendor-specific data bytes.");
+        payload.describe("Additional vendor-specific data bytes.");
         node.add(payload);
     }
     return node;
@@ -320,7 +340,7 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
         EdidField& node =
             make_fixed(tree, "Extended Data Block (empty)", offset, 1, db.first(std::min<std::size_t>(db.size(), 1)));
         node.display_value.assign("Empty");
-        node.description.assign("Extended Data Block with no payload.");
+        node.describe("Extended Data Block with no payload.");
         return node;
     }
     const int ext_tag = db[1];
@@ -361,7 +381,7 @@ void _parse_hdr_static(FieldTree& tree, ByteSpan db, std::size_t offset, int len
     struct Luminance {
         std::size_t k;
         std::string_view name;
-        std::string_view description;
+        StaticText description;
     };
     static constexpr Luminance LUMINANCE[] = {
         {4, "Max Luminance", "Desired content max luminance data (code value). Luminance = 50 * 2^(CV/32) cd/m2."},
@@ -399,7 +419,7 @@ void _parse_ycbcr420_vdb(FieldTree& tree, ByteSpan db, std::size_t offset, int l
         EdidField& f = make_fixed(tree, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
         f.value = Value(vic);
         assign_joined(f.display_value, "VIC ", vic, ": ", desc.view(), " (4:2:0 only)");
-        assign_joined(f.description, "This video format supports only YCbCr 4:2:0 sampling. ", desc.view());
+        describe_joined(f, "This video format supports only YCbCr 4:2:0 sampling. ", desc.view());
         parent.add(f);
     }
 }

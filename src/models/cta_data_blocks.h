@@ -19,6 +19,7 @@
 
 #include "cta_parser.h"
 #include "edid_model.h"
+#include "format_text.h"
 
 namespace vantrel {
 
@@ -71,11 +72,19 @@ bool append_flags(Str& out, unsigned byte, const Table& names, std::string_view 
     bool any = false;
     for (const BitName& b : names) {
         if ((byte & b.mask) == 0) continue;
-        if (any) out.append(sep);
-        out.append(b.name);
+        if (any) append_joined(out, sep);
+        append_joined(out, b.name);
         any = true;
     }
     return any;
+}
+
+// Sets the node's description to texts and integers put end to end.
+template <class... Parts>
+void describe_joined(EdidField& f, const Parts&... parts) {
+    fmt::basic_memory_buffer<char, 128> text;
+    append_joined(text, parts...);
+    f.describe_copy(std::string_view(text.data(), text.size()));
 }
 
 }  // namespace cta

@@ -39,12 +39,12 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
 
     auto tree = FieldTree::create();
     EdidField& root = tree->make("CTA-861 Extension Block", block_offset, 128, block);
-    root.description.assign("CTA-861 extension block for HDMI/DisplayPort capabilities.");
+    root.describe("CTA-861 extension block for HDMI/DisplayPort capabilities.");
 
-    auto header_leaf = [&](std::string_view name, std::size_t k, std::string_view description) -> EdidField& {
+    auto header_leaf = [&](std::string_view name, std::size_t k, StaticText description) -> EdidField& {
         EdidField& f = cta::make_fixed(*tree, name, block_offset + k, 1, block.subspan(k, 1));
         f.value = Value(block[k]);
-        f.description.assign(description);
+        f.describe(description);
         return root.add(f);
     };
     header_leaf("Extension Tag", 0, "Extension block tag. 0x02 = CTA-861 extension.")
@@ -66,7 +66,7 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
         const std::size_t raw_end = std::min<std::size_t>(d, 128);
         EdidField& group =
             cta::make_fixed(*tree, "Data Blocks", block_offset + 4, d - 4u, block.subspan(4, raw_end - 4));
-        group.description.assign("CTA data blocks containing audio, video, speaker, and vendor-specific capabilities.");
+        group.describe("CTA data blocks containing audio, video, speaker, and vendor-specific capabilities.");
         _parse_data_blocks(*tree, block, block_offset, 4, d, group);
         root.add(group);
     }
@@ -74,7 +74,7 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
     if (d < CTA_CHECKSUM_POS) {
         EdidField& group = cta::make_fixed(*tree, "Detailed Timing Descriptors", block_offset + d, CTA_CHECKSUM_POS - d,
                                            block.subspan(d, CTA_CHECKSUM_POS - d));
-        group.description.assign("18-byte Detailed Timing Descriptors in the extension block.");
+        group.describe("18-byte Detailed Timing Descriptors in the extension block.");
         const std::size_t start = cta_dtd_area_start(d);
         const std::size_t used = cta_dtd_slots_in_use(block);
         for (std::size_t n = 1; n <= used; ++n) {
@@ -85,7 +85,7 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
                                                  FMT_COMPILE("Extension DTD {}"), n);
             dtd.value = std::move(timing.value);
             dtd.display_value.assign(timing.display);
-            dtd.description.assign("Detailed Timing Descriptor in CTA extension block.");
+            dtd.describe("Detailed Timing Descriptor in CTA extension block.");
             group.add(dtd);
         }
         root.add(group);

@@ -131,8 +131,18 @@ constexpr std::array<ExtendedTag, 16> EXTENDED_TAGS = {{
 }};
 static_assert(keys_ascend(EXTENDED_TAGS, &ExtendedTag::tag), "EXTENDED_TAGS codes must ascend");
 
+namespace {
+// The table by code, for the one lookup per short video descriptor.
+constexpr std::array<std::string_view, 128> VIC_BY_CODE = [] {
+    std::array<std::string_view, 128> by_code{};
+    for (const VicEntry& e : VIC_TABLE) by_code[static_cast<std::size_t>(e.vic)] = e.description;
+    return by_code;
+}();
+}  // namespace
+
 std::string_view vic_description(int vic) {
-    return lookup(VIC_TABLE, &VicEntry::vic, &VicEntry::description, vic);
+    return vic >= 0 && vic < static_cast<int>(VIC_BY_CODE.size()) ? VIC_BY_CODE[static_cast<std::size_t>(vic)]
+                                                                   : std::string_view();
 }
 
 std::string_view audio_format_name(int code) {

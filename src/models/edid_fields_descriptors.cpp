@@ -94,10 +94,10 @@ std::string format_range_limits(const Value& record) {
 
 void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset) {
     const ByteSpan raw(node.raw_bytes.data(), node.raw_bytes.size());
-    const auto leaf = [&](std::string_view name, std::string_view description) -> EdidField& {
+    const auto leaf = [&](std::string_view name, StaticText description) -> EdidField& {
         EdidField& f = tree.make(name, offset, 18, raw);
         f.editable = false;
-        f.description.assign(description);
+        f.describe(description);
         return node.add(f);
     };
     const auto i = [&](std::string_view key) { return record.get_int(key, 0); };

@@ -125,10 +125,10 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
     const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
     if (raw.size() < DTD_LENGTH) return;
     const DetailedTiming t = read_detailed_timing(raw);
-    auto leaf = [&](std::string_view name, std::string_view description) -> EdidField& {
+    auto leaf = [&](std::string_view name, StaticText description) -> EdidField& {
         EdidField& f = tree.make(name, parent.byte_offset, DTD_LENGTH, raw);
         f.editable = false;
-        f.description.assign(description);
+        f.describe(description);
         return parent.add(f);
     };
     const Mhz clock = mhz_of(t.pixel_clock_khz);
@@ -136,7 +136,7 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
                   clock.hundredths < 10 ? ".0" : ".", clock.hundredths, " MHz");
     // Every DTD has these leaves: their integer texts are joined rather than
     // formatted.
-    const auto count = [&](std::string_view name, std::string_view description, int value, std::string_view unit) {
+    const auto count = [&](std::string_view name, StaticText description, int value, std::string_view unit) {
         assign_joined(leaf(name, description).display_value, value, unit);
     };
     count("H Active", "Horizontal active pixels", t.h_active, " pixels");

@@ -17,13 +17,23 @@ EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t len
       byte_length(length),
       raw_bytes(alloc),
       display_value(alloc),
-      description(alloc),
       children(alloc),
       tree_(tree) {
     // Copying through the allocator goes a byte at a time: the vector calls
     // the allocator's construct() for each element. Sized first, it is one memcpy.
     raw_bytes.resize(raw.size());
     if (!raw.empty()) std::memcpy(raw_bytes.data(), raw.data(), raw.size());
+}
+
+void EdidField::describe_copy(std::string_view text) {
+    if (text.empty()) {
+        description = {};
+        return;
+    }
+    // The strings' allocator is the tree's arena.
+    auto* copy = static_cast<char*>(name.get_allocator().resource()->allocate(text.size(), 1));
+    std::memcpy(copy, text.data(), text.size());
+    description = std::string_view(copy, text.size());
 }
 
 void EdidField::collect_leaves(std::vector<const EdidField*>& out) const {

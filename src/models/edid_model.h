@@ -37,6 +37,21 @@ using Encoder = std::function<Bytes(const std::string&)>;
 
 class FieldTree;
 struct EdidField;
+
+// Text that lives as long as the program: a literal, or (through
+// of_static) a view of a table with static storage. A node refers to such a
+// description rather than copying it into its tree.
+class StaticText {
+public:
+    template <std::size_t N>
+    consteval StaticText(const char (&literal)[N]) : text_(literal, N - 1) {}
+    static constexpr StaticText of_static(std::string_view text) { return StaticText(text); }
+    constexpr std::string_view view() const { return text_; }
+
+private:
+    constexpr explicit StaticText(std::string_view text) : text_(text) {}
+    std::string_view text_;
+};
 using FieldPtr = std::shared_ptr<const EdidField>;
 
 // Every member that holds memory outside the tree's arena must be destroyed
@@ -53,7 +68,9 @@ struct EdidField {
     std::pmr::vector<std::uint8_t> raw_bytes;
     Value value;
     std::pmr::string display_value;
-    std::pmr::string description;
+    // Static text, or a copy in the tree's arena: set it through describe(),
+    // describe_copy() or set_description().
+    std::string_view description;
     bool editable = true;
     std::pmr::vector<EdidField*> children;
     Encoder encoder;
@@ -84,13 +101,20 @@ struct EdidField {
     void set_display(const S& f, const A&... args) {
         assign_formatted(display_value, f, args...);
     }
+    void describe(StaticText text) { description = text.view(); }
+    // Copies `text` into the tree's arena.
+    void describe_copy(std::string_view text);
     template <class... A>
     void set_description(fmt::format_string<A...> f, A&&... args) {
-        assign_formatted(description, f, std::forward<A>(args)...);
+        fmt::basic_memory_buffer<char, 256> buf;
+        fmt::format_to(fmt::appender(buf), f, std::forward<A>(args)...);
+        describe_copy(std::string_view(buf.data(), buf.size()));
     }
     template <class S, class... A, std::enable_if_t<fmt::detail::is_compiled_string<S>::value, int> = 0>
     void set_description(const S& f, const A&... args) {
-        assign_formatted(description, f, args...);
+        fmt::basic_memory_buffer<char, 256> buf;
+        fmt::format_to(fmt::appender(buf), f, args...);
+        describe_copy(std::string_view(buf.data(), buf.size()));
     }
     // fmt::appender writes straight into the buffer; a std::back_inserter
     // would go through an intermediate buffer of its own.

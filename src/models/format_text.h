@@ -19,23 +19,37 @@ template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, 
 constexpr std::size_t reserve_for(I) {
     return 20;
 }
-inline void append(std::pmr::string& out, std::string_view s) { out.append(s.data(), s.size()); }
-template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
-void append(std::pmr::string& out, I v) {
+// A string's append(pointer, count) is its fast path; a fmt buffer has only
+// append(begin, end).
+template <class Out>
+void append(Out& out, std::string_view s) {
+    if constexpr (requires { out.append(s.data(), s.size()); })
+        out.append(s.data(), s.size());
+    else
+        out.append(s.data(), s.data() + s.size());
+}
+template <class Out, class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+void append(Out& out, I v) {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, v);
-    out.append(digits, static_cast<std::size_t>(r.ptr - digits));
+    append(out, std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)));
 }
 }  // namespace joined_detail
 
+// Appends texts and integers end to end to a string or a fmt buffer. Loops
+// that build many node texts of that shape use it: even a compiled format
+// costs several times as much, moving its arguments about the stack.
+template <class Out, class... Parts>
+void append_joined(Out& out, const Parts&... parts) {
+    (joined_detail::append(out, parts), ...);
+}
+
 // Sets `out` to texts and integers put end to end, with one allocation.
-// Loops that build many node texts of that shape use it: even a compiled
-// format costs several times as much, moving its arguments about the stack.
 template <class... Parts>
 void assign_joined(std::pmr::string& out, const Parts&... parts) {
     out.clear();
     out.reserve((joined_detail::reserve_for(parts) + ...));
-    (joined_detail::append(out, parts), ...);
+    append_joined(out, parts...);
 }
 
 template <class S, class... A>
