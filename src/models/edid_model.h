@@ -52,6 +52,7 @@ private:
     constexpr explicit StaticText(std::string_view text) : text_(text) {}
     std::string_view text_;
 };
+
 using FieldPtr = std::shared_ptr<const EdidField>;
 
 // Every member that holds memory outside the tree's arena must be destroyed
