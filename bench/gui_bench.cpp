@@ -27,6 +27,7 @@
 #include <wx/utils.h>
 
 #include "edid_document.h"
+#include "event_loop.h"
 #include "toolkit_environment.h"
 #include "vantrel_frame.h"
 
@@ -75,18 +76,10 @@ public:
     }
 };
 
-// Runs queued events, deferred calls and idle handlers until nothing is left.
-void drain() {
-    for (int i = 0; i < 50; ++i) {
-        wxYield();
-        bool more = wxTheApp->HasPendingEvents();
-        wxTheApp->ProcessPendingEvents();
-        more = wxTheApp->ProcessIdle() || more;
-        if (!more) break;
-    }
-}
+using gui::drain;
 
-// Runs the event loop until `painted` holds, for at most a second.
+// Runs the event loop until `painted` holds, for at most a second. It polls
+// every 0.1 ms: gui::wait_until's 5 ms sleeps would show in the timings.
 template <class Pred>
 bool wait_until_painted(Pred painted) {
     const auto until = Clock::now() + std::chrono::seconds(1);

@@ -16,24 +16,17 @@
 
 #include "edid_document.h"
 #include "text_rules.h"
+#include "fuzz_support.h"
 
 namespace {
+
+using fuzz::valid_utf8;
 
 [[noreturn]] void fail(const char* what, const vantrel::EdidField* f = nullptr) {
     std::fprintf(stderr, "fuzz_load: %s", what);
     if (f) std::fprintf(stderr, " (node '%.*s' at %zu)", static_cast<int>(f->name.size()), f->name.data(), f->byte_offset);
     std::fprintf(stderr, "\n");
     std::abort();
-}
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
-        const std::size_t before = pos;
-        // Malformed input decodes to U+FFFD too; only its own three bytes are the real one.
-        if (vantrel::text::decode_utf8(s, pos) == 0xFFFD && s.substr(before, pos - before) != "\xEF\xBF\xBD")
-            return false;
-    }
-    return true;
 }
 
 void walk(const vantrel::EdidField& f, const vantrel::Bytes& buffer, std::size_t& leaves) {

@@ -19,8 +19,11 @@
 #include "edid_fields.h"
 #include "input_rules.h"
 #include "text_rules.h"
+#include "fuzz_support.h"
 
 namespace {
+
+using fuzz::valid_utf8;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "fuzz_text: %s\n", what);
@@ -56,15 +59,6 @@ void check_hex_parse(std::string_view text) {
     } else if (std::get<vantrel::InputError>(r).message.empty()) {
         fail("a refusal without a message");
     }
-}
-
-bool valid_utf8(std::string_view s) {
-    for (std::size_t pos = 0; pos < s.size();) {
-        const std::size_t before = pos;
-        if (vantrel::text::decode_utf8(s, pos) == 0xFFFD && s.substr(before, pos - before) != "\xEF\xBF\xBD")
-            return false;
-    }
-    return true;
 }
 
 }  // namespace

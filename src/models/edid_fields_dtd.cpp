@@ -55,7 +55,6 @@ Decoded decode_detailed_timing(ByteSpan d) {
     const DetailedTiming t = read_detailed_timing(d);
     if (t.pixel_clock_khz == 0) return {Value(Record{}), "Invalid (pixel clock = 0)"};
 
-    const long long total = static_cast<long long>(t.h_active + t.h_blank) * (t.v_active + t.v_blank);
     const Mhz clock = mhz_of(t.pixel_clock_khz);
     std::string display = format_text(FMT_COMPILE("{}x{}{} @ {:.2f} Hz, {}.{:02} MHz"), t.h_active, t.v_active,
                                       t.interlaced ? "i" : "p", t.refresh_hz, clock.whole, clock.hundredths);
@@ -73,7 +72,8 @@ Decoded decode_detailed_timing(ByteSpan d) {
              {"h_border", t.h_border},
              {"v_border", t.v_border},
              {"interlaced", t.interlaced},
-             {"refresh_hz", total > 0 ? Value(t.refresh_hz) : Value(0)}};
+             // With a clock, the rate is 0 only when the totals are.
+             {"refresh_hz", t.refresh_hz > 0 ? Value(t.refresh_hz) : Value(0)}};
     return {Value(std::move(r)), std::move(display)};
 }
 

@@ -94,27 +94,7 @@ private:
     long style_;
 };
 
-// Everything a failed action must leave alone.
-struct Shown {
-    const vantrel::EdidField* base;
-    Bytes hex;
-    wxString status0, status1, status2, summary;
-
-    static Shown of(const Vantrel_Frame* f) {
-        return {f->document() ? f->document()->base_block.get() : nullptr,
-                f->hex()->data(),
-                f->status_text(0),
-                f->status_text(1),
-                f->status_text(2),
-                f->summary_text()->GetValue()};
-    }
-    bool operator==(const Shown&) const = default;
-};
-
-void PrintTo(const Shown& s, std::ostream* os) {
-    *os << "{status0=" << s.status0.utf8_str().data() << ", status1=" << s.status1.utf8_str().data()
-        << ", bytes=" << s.hex.size() << "}";
-}
+using gui::Shown;
 
 class FrameStartup : public gui::FrameTest {};
 class FrameLoad : public gui::FrameTest {};

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,5 +132,27 @@ private:
     bool had_appdata_ = false;
     std::string old_appdata_;
 };
+
+// Everything a failed action must leave alone.
+struct Shown {
+    const vantrel::EdidField* base;
+    vantrel::Bytes hex;
+    wxString status0, status1, status2, summary;
+
+    static Shown of(const Vantrel_Frame* f) {
+        return {f->document() ? f->document()->base_block.get() : nullptr,
+                f->hex()->data(),
+                f->status_text(0),
+                f->status_text(1),
+                f->status_text(2),
+                f->summary_text()->GetValue()};
+    }
+    bool operator==(const Shown&) const = default;
+};
+
+inline void PrintTo(const Shown& s, std::ostream* os) {
+    *os << "{status0=" << s.status0.utf8_str().data() << ", status1=" << s.status1.utf8_str().data()
+        << ", bytes=" << s.hex.size() << "}";
+}
 
 }  // namespace gui

@@ -36,31 +36,6 @@ Bytes good_edid() {
     return b;
 }
 
-// Everything a refused input must leave alone.
-struct Shown {
-    const vantrel::EdidField* base;
-    const vantrel::EdidField* first_row;
-    Bytes hex;
-    wxString status0, status1, status2, summary;
-
-    static Shown of(const Vantrel_Frame* f) {
-        wxTreeListCtrl* tree = f->tree()->tree();
-        return {f->document() ? f->document()->base_block.get() : nullptr,
-                f->tree()->field_of(tree->GetFirstItem()),
-                f->hex()->data(),
-                f->status_text(0),
-                f->status_text(1),
-                f->status_text(2),
-                f->summary_text()->GetValue()};
-    }
-    bool operator==(const Shown&) const = default;
-};
-
-void PrintTo(const Shown& s, std::ostream* os) {
-    *os << "{status0=" << s.status0.utf8_str().data() << ", status1=" << s.status1.utf8_str().data()
-        << ", bytes=" << s.hex.size() << "}";
-}
-
 std::string spaced_hex(const Bytes& b) {
     std::string s;
     s.reserve(b.size() * 3);
@@ -86,14 +61,27 @@ protected:
         gui::FrameTest::SetUp();
         load_bytes(good_edid());
         frame->SetStatusText("Loaded: good.bin", 0);
-        before = Shown::of(frame);
+        before = gui::Shown::of(frame);
+        before_first_row = first_row();
+    }
+
+    // The field of the tree's first row.
+    const vantrel::EdidField* first_row() const {
+        return frame->tree()->field_of(frame->tree()->tree()->GetFirstItem());
+    }
+
+    // The window shows what it showed before the action, tree included.
+    void expect_untouched() const {
+        EXPECT_EQ(gui::Shown::of(frame), before);
+        EXPECT_EQ(first_row(), before_first_row);
     }
 
     double seconds_since(std::chrono::steady_clock::time_point t0) const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
-    Shown before{};
+    gui::Shown before{};
+    const vantrel::EdidField* before_first_row = nullptr;
 };
 
 // ---------------------------------------------------------------- refused files
@@ -135,7 +123,7 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
         c.make(path);
         wxTEST_DIALOG(frame->_open_file_by_path(path.string()), ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
         gui::drain();
-        EXPECT_EQ(Shown::of(frame), before);
+        expect_untouched();
     }
 }
 
@@ -146,7 +134,7 @@ TEST_F(HostileGui, UnreadableFileShowsTheSystemsReason) {
     if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
     wxTEST_DIALOG(frame->_open_file_by_path(path.string()),
                   ExpectBox(READ_ERROR + "Permission denied", "Error", wxICON_ERROR));
-    EXPECT_EQ(Shown::of(frame), before);
+    expect_untouched();
 }
 
 TEST_F(HostileGui, DroppedPathThatNoLongerExistsShowsItsBox) {
@@ -156,7 +144,7 @@ TEST_F(HostileGui, DroppedPathThatNoLongerExistsShowsItsBox) {
     fs::remove(path);  // gone between the drag and the drop
     EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(10, 10, paths));
     wxTEST_DIALOG(gui::drain(), ExpectBox(READ_ERROR + "No such file or directory", "Error", wxICON_ERROR));
-    EXPECT_EQ(Shown::of(frame), before);
+    expect_untouched();
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -172,7 +160,7 @@ TEST_F(HostileGui, FiveMegabytesOnTheClipboard) {
                                 "'\nEach byte should be 1-2 hex characters (0-FF).",
                             "Error", wxICON_ERROR));
     gui::drain();
-    EXPECT_EQ(Shown::of(frame), before);
+    expect_untouched();
     std::printf("5 MB bad paste refused in %.2f s\n", seconds_since(t0));
 
     // 5 MB of good hex text loads: 1.7 MB of bytes.
@@ -273,7 +261,7 @@ TEST_F(HostileGui, SaveWhereItCannotBeWrittenKeepsTheOldFile) {
             SCOPED_TRACE(target.string());
             wxTEST_DIALOG(frame->_on_save(e), ExpectSavePath(to_wx(target.string())),
                           ExpectBox(wxString("Error saving file:\n") + reason, "Error", wxICON_ERROR));
-            EXPECT_EQ(Shown::of(frame), before);
+            expect_untouched();
         }
     }
     fs::permissions(folder, fs::perms::owner_all);
