@@ -20,6 +20,7 @@ public:
         // Its default font, looked up once: without a font of its own the bar
         // asks the GTK theme again at every paint.
         SetOwnFont(GetFont());
+        SetBackgroundStyle(wxBG_STYLE_SYSTEM);  // nothing to erase; see the frame's panes
     }
 
 protected:
@@ -74,6 +75,11 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
     // Looked up once rather than at every paint of the sash; SetOwnFont, so
     // that the panes keep taking their fonts from the theme.
     m_splitter->SetOwnFont(m_splitter->GetFont());
+    // No window here handles erase events. Without one, wx skips building a
+    // device context for each of them at every repaint (which asks the theme
+    // for colours and fonts again) and GTK draws the same background.
+    for (wxWindow* w : std::initializer_list<wxWindow*>{this, m_splitter, m_panelHex, m_panelTree})
+        w->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     sizer->Add(m_splitter, 1, wxEXPAND, 0);
 
     SetSizer(sizer);

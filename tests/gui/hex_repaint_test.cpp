@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RepaintCase{"SelectionGoesWithoutAnyChange", {}, 50, 70},
                       RepaintCase{"SelectionGoesAndAByteChanges", {100}, 20, 22},
                       RepaintCase{"ScrolledView", {16 * 11 + 5}, -1, -1, 10},
+                      RepaintCase{"ScrolledViewRowsApart", {16 * 11 + 5, 16 * 17 + 2}, -1, -1, 10},
                       RepaintCase{"ManyScatteredRows", {0, 33, 66, 99, 132, 165, 198, 231, 264, 297, 330, 363, 396,
                                                         429, 462, 495, 20, 52, 84}}),
     [](const ::testing::TestParamInfo<RepaintCase>& param_info) { return param_info.param.name; });
