@@ -184,7 +184,8 @@ TEST_F(BlockEdits, InsertSvdUsesPaddingBehindLastSlot) {
     ASSERT_TRUE(doc->insert_svd(vdb(), 4));
     reparse();
     EXPECT_EQ(node("Detailed Timing Descriptors").children.size(), 5u);
-    EXPECT_EQ(node("Extension DTD 5").raw_bytes, (std::pmr::vector<std::uint8_t>(DTD_A.begin(), DTD_A.end())));
+    const auto raw = node("Extension DTD 5").raw_bytes;
+    EXPECT_EQ(Bytes(raw.begin(), raw.end()), Bytes(DTD_A.begin(), DTD_A.end()));
 }
 
 // ---- Removing a short video descriptor

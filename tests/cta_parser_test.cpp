@@ -286,7 +286,7 @@ TEST(CtaWalk, GenericNodeShowsTagAndLength) {
     EXPECT_EQ(node.description, "Unknown CTA data block with tag code 5.");
     EXPECT_TRUE(node.value.is_nothing());
     EXPECT_TRUE(node.children.empty());
-    EXPECT_EQ(node.raw_bytes, (std::pmr::vector<std::uint8_t>{0xA3, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(Bytes(node.raw_bytes.begin(), node.raw_bytes.end()), (Bytes{0xA3, 0x01, 0x02, 0x03}));
 
     const FieldPtr zero = parse_as_extension(make_cta_block(5));
     EXPECT_EQ(child(*zero, "Data Blocks")->children.at(0)->display_value, "Tag 0, 0 bytes");

@@ -58,22 +58,26 @@ Decoded decode_detailed_timing(ByteSpan d) {
     const Mhz clock = mhz_of(t.pixel_clock_khz);
     std::string display = format_text(FMT_COMPILE("{}x{}{} @ {:.2f} Hz, {}.{:02} MHz"), t.h_active, t.v_active,
                                       t.interlaced ? "i" : "p", t.refresh_hz, clock.whole, clock.hundredths);
-    Record r{{"pixel_clock_khz", t.pixel_clock_khz},
-             {"h_active", t.h_active},
-             {"h_blank", t.h_blank},
-             {"v_active", t.v_active},
-             {"v_blank", t.v_blank},
-             {"h_sync_offset", t.h_sync_offset},
-             {"h_sync_width", t.h_sync_width},
-             {"v_sync_offset", t.v_sync_offset},
-             {"v_sync_width", t.v_sync_width},
-             {"h_image_mm", t.h_image_mm},
-             {"v_image_mm", t.v_image_mm},
-             {"h_border", t.h_border},
-             {"v_border", t.v_border},
-             {"interlaced", t.interlaced},
-             // With a clock, the rate is 0 only when the totals are.
-             {"refresh_hz", t.refresh_hz > 0 ? Value(t.refresh_hz) : Value(0)}};
+    // Built in place: the entries of a braced list would each be copied in.
+    Record r;
+    r.reserve(15);
+    const auto put = [&r](std::string_view key, Value v) { r.push_back({key, std::move(v)}); };
+    put("pixel_clock_khz", t.pixel_clock_khz);
+    put("h_active", t.h_active);
+    put("h_blank", t.h_blank);
+    put("v_active", t.v_active);
+    put("v_blank", t.v_blank);
+    put("h_sync_offset", t.h_sync_offset);
+    put("h_sync_width", t.h_sync_width);
+    put("v_sync_offset", t.v_sync_offset);
+    put("v_sync_width", t.v_sync_width);
+    put("h_image_mm", t.h_image_mm);
+    put("v_image_mm", t.v_image_mm);
+    put("h_border", t.h_border);
+    put("v_border", t.v_border);
+    put("interlaced", t.interlaced);
+    // With a clock, the rate is 0 only when the totals are.
+    put("refresh_hz", t.refresh_hz > 0 ? Value(t.refresh_hz) : Value(0));
     return {Value(std::move(r)), std::move(display)};
 }
 

@@ -12,18 +12,13 @@ namespace vantrel {
 
 EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t length,
                      std::span<const std::uint8_t> raw, const FieldTree* tree, allocator_type alloc)
-    : name(name_, alloc),
+    : name(name_),
       byte_offset(offset),
       byte_length(length),
-      raw_bytes(alloc),
+      raw_bytes(raw),
       display_value(alloc),
       children(alloc),
-      tree_(tree) {
-    // Copying through the allocator goes a byte at a time: the vector calls
-    // the allocator's construct() for each element. Sized first, it is one memcpy.
-    raw_bytes.resize(raw.size());
-    if (!raw.empty()) std::memcpy(raw_bytes.data(), raw.data(), raw.size());
-}
+      tree_(tree) {}
 
 void EdidField::describe_copy(std::string_view text) {
     if (text.empty()) {
@@ -31,7 +26,7 @@ void EdidField::describe_copy(std::string_view text) {
         return;
     }
     // The strings' allocator is the tree's arena.
-    auto* copy = static_cast<char*>(name.get_allocator().resource()->allocate(text.size(), 1));
+    auto* copy = static_cast<char*>(display_value.get_allocator().resource()->allocate(text.size(), 1));
     std::memcpy(copy, text.data(), text.size());
     description = std::string_view(copy, text.size());
 }
@@ -165,11 +160,38 @@ FieldTree::~FieldTree() {
 
 EdidField& FieldTree::make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
                            std::span<const std::uint8_t> raw) {
+    const std::string_view kept_name = keep_name(name);
+    const std::span<const std::uint8_t> kept_raw = keep_bytes(raw);
     std::pmr::polymorphic_allocator<EdidField> alloc(&arena_);
     EdidField* node = alloc.allocate(1);
-    alloc.construct(node, name, byte_offset, byte_length, raw, this);
+    alloc.construct(node, kept_name, byte_offset, byte_length, kept_raw, this);
     nodes_.push_back(node);
     return *node;
+}
+
+std::string_view FieldTree::keep_name(std::string_view name) {
+    if (name.empty()) return {};
+    auto* copy = static_cast<char*>(arena_.allocate(name.size(), 1));
+    std::memcpy(copy, name.data(), name.size());
+    return {copy, name.size()};
+}
+
+// Nearly every node's bytes lie within its block: one copy of the block
+// serves them all, instead of a copy per node.
+std::span<const std::uint8_t> FieldTree::keep_bytes(std::span<const std::uint8_t> raw) {
+    if (raw.empty()) return {};
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw.data());
+    const auto end = begin + raw.size();
+    if (source_copy_ != nullptr && source_begin_ <= begin && end <= source_end_)
+        return {source_copy_ + (begin - source_begin_), raw.size()};
+    auto* copy = static_cast<std::uint8_t*>(arena_.allocate(raw.size(), 1));
+    std::memcpy(copy, raw.data(), raw.size());
+    if (source_copy_ == nullptr) {
+        source_begin_ = begin;
+        source_end_ = end;
+        source_copy_ = copy;
+    }
+    return {copy, raw.size()};
 }
 
 FieldPtr FieldTree::root_handle() const {

@@ -63,10 +63,11 @@ struct EdidField {
     EdidField(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
               std::span<const std::uint8_t> raw_bytes, const FieldTree* tree, allocator_type alloc);
 
-    std::pmr::string name;
+    // Both live in the tree's arena (see FieldTree::make).
+    std::string_view name;
     std::size_t byte_offset;
     std::size_t byte_length;
-    std::pmr::vector<std::uint8_t> raw_bytes;
+    std::span<const std::uint8_t> raw_bytes;
     Value value;
     std::pmr::string display_value;
     // Static text, or a copy in the tree's arena: set it through describe(),
@@ -141,7 +142,9 @@ public:
     FieldTree(const FieldTree&) = delete;
     FieldTree& operator=(const FieldTree&) = delete;
 
-    // A new node with a copy of `raw` as its raw bytes; editable defaults to true.
+    // A new node with copies of `name` and `raw`; editable defaults to true.
+    // The first node's raw bytes (the block) are copied once, and the raw
+    // bytes of every later node that lie within them are a view of that copy.
     EdidField& make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
                     std::span<const std::uint8_t> raw);
 
@@ -177,8 +180,15 @@ private:
         std::vector<Large> large_;  // requests too big for a block
     };
 
+    std::string_view keep_name(std::string_view name);
+    std::span<const std::uint8_t> keep_bytes(std::span<const std::uint8_t> raw);
+
     Arena arena_;
     std::pmr::vector<EdidField*> nodes_;
+    // Where the first node's raw bytes came from, and their copy.
+    std::uintptr_t source_begin_ = 0;
+    std::uintptr_t source_end_ = 0;
+    const std::uint8_t* source_copy_ = nullptr;
 };
 
 // The loaded document: one buffer, shared with the next document after a

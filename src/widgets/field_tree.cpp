@@ -45,17 +45,14 @@ private:
 };
 
 // Rows are recognised by the names the CTA parser gives them.
-bool starts_with(const std::pmr::string& s, std::string_view prefix) {
-    return std::string_view(s).substr(0, prefix.size()) == prefix;
-}
 bool parent_named(const EdidField& node, std::string_view name) {
     return node.parent != nullptr && node.parent->name == name;
 }
 bool is_video_data_block(const EdidField& n) { return n.name == "Video Data Block"; }
-bool is_svd(const EdidField& n) { return starts_with(n.name, "SVD ") && parent_named(n, "Video Data Block"); }
+bool is_svd(const EdidField& n) { return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block"); }
 bool is_dtd_group(const EdidField& n) { return n.name == "Detailed Timing Descriptors"; }
 bool is_extension_dtd(const EdidField& n) {
-    return starts_with(n.name, "Extension DTD ") && parent_named(n, "Detailed Timing Descriptors");
+    return n.name.starts_with("Extension DTD ") && parent_named(n, "Detailed Timing Descriptors");
 }
 bool is_capabilities(const EdidField& n) { return n.name == "Capabilities"; }
 
