@@ -136,8 +136,8 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
         return parent.add(f);
     };
     const Mhz clock = mhz_of(t.pixel_clock_khz);
-    assign_joined(leaf("Pixel Clock", "Pixel clock frequency in MHz").display_value, clock.whole,
-                  clock.hundredths < 10 ? ".0" : ".", clock.hundredths, " MHz");
+    leaf("Pixel Clock", "Pixel clock frequency in MHz")
+        .set_display(FMT_COMPILE("{}.{:02} MHz"), clock.whole, clock.hundredths);
     // Every DTD has these leaves: their integer texts are joined rather than
     // formatted.
     const auto count = [&](std::string_view name, StaticText description, int value, std::string_view unit) {

@@ -20,15 +20,19 @@ EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t len
       children(alloc),
       tree_(tree) {}
 
-void EdidField::describe_copy(std::string_view text) {
-    if (text.empty()) {
-        description = {};
-        return;
-    }
-    // The strings' allocator is the tree's arena.
-    auto* copy = static_cast<char*>(display_value.get_allocator().resource()->allocate(text.size(), 1));
+namespace {
+// A copy of `text` that lives as long as `arena`.
+std::string_view copy_text(std::pmr::memory_resource& arena, std::string_view text) {
+    if (text.empty()) return {};
+    auto* copy = static_cast<char*>(arena.allocate(text.size(), 1));
     std::memcpy(copy, text.data(), text.size());
-    description = std::string_view(copy, text.size());
+    return {copy, text.size()};
+}
+}  // namespace
+
+void EdidField::describe_copy(std::string_view text) {
+    // The strings' allocator is the tree's arena.
+    description = copy_text(*display_value.get_allocator().resource(), text);
 }
 
 void EdidField::collect_leaves(std::vector<const EdidField*>& out) const {
@@ -160,20 +164,13 @@ FieldTree::~FieldTree() {
 
 EdidField& FieldTree::make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
                            std::span<const std::uint8_t> raw) {
-    const std::string_view kept_name = keep_name(name);
+    const std::string_view kept_name = copy_text(arena_, name);
     const std::span<const std::uint8_t> kept_raw = keep_bytes(raw);
     std::pmr::polymorphic_allocator<EdidField> alloc(&arena_);
     EdidField* node = alloc.allocate(1);
     alloc.construct(node, kept_name, byte_offset, byte_length, kept_raw, this);
     nodes_.push_back(node);
     return *node;
-}
-
-std::string_view FieldTree::keep_name(std::string_view name) {
-    if (name.empty()) return {};
-    auto* copy = static_cast<char*>(arena_.allocate(name.size(), 1));
-    std::memcpy(copy, name.data(), name.size());
-    return {copy, name.size()};
 }
 
 // Nearly every node's bytes lie within its block: one copy of the block

@@ -180,7 +180,6 @@ private:
         std::vector<Large> large_;  // requests too big for a block
     };
 
-    std::string_view keep_name(std::string_view name);
     std::span<const std::uint8_t> keep_bytes(std::span<const std::uint8_t> raw);
 
     Arena arena_;

@@ -70,13 +70,13 @@ struct CairoRectangleList {
     CairoRectangle* rectangles;
     int num_rectangles;
 };
-struct ClipRows {
+struct CairoClipFunctions {
     CairoRectangleList* (*copy)(void* cr) = nullptr;
     void (*destroy)(CairoRectangleList* list) = nullptr;
 };
-ClipRows cairo_clip() {
-    static const ClipRows functions = [] {
-        ClipRows f;
+CairoClipFunctions cairo_clip_functions() {
+    static const CairoClipFunctions functions = [] {
+        CairoClipFunctions f;
 #ifdef __WXGTK3__
         f.copy = reinterpret_cast<CairoRectangleList* (*)(void*)>(dlsym(RTLD_DEFAULT, "cairo_copy_clip_rectangle_list"));
         f.destroy = reinterpret_cast<void (*)(CairoRectangleList*)>(dlsym(RTLD_DEFAULT, "cairo_rectangle_list_destroy"));
@@ -264,7 +264,7 @@ std::vector<bool> HexViewerPanel::_rows_to_paint(wxDC& dc, long begin_row, long 
         const long to = std::min(end_row, floor_div(static_cast<long>(std::ceil(bottom)) - 1, _line_height) + 1);
         for (long r = from; r < to; ++r) wanted[static_cast<std::size_t>(r - begin_row)] = true;
     };
-    if (const ClipRows clip = cairo_clip(); clip.copy != nullptr) {
+    if (const CairoClipFunctions clip = cairo_clip_functions(); clip.copy != nullptr) {
         wxGraphicsContext* gc = dc.GetGraphicsContext();
         if (void* cr = gc != nullptr ? gc->GetNativeContext() : nullptr) {
             CairoRectangleList* list = clip.copy(cr);
