@@ -143,14 +143,14 @@ TEST_F(Cli, JsonHoldsOneObjectPerLoadedFile) {
     const Json& root = office["blocks"][0];
     keys.clear();
     for (const auto& [k, v] : root.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "offset", "length", "display", "description", "editable", "value",
-                                              "children"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "path", "offset", "length", "display", "description", "editable",
+                                              "value", "children"}));
     EXPECT_EQ(root["value"], nullptr);
     EXPECT_EQ(root["editable"], false);  // no encoder, whatever its flag says
 
     const Json* mfr = find_node(office["blocks"], "Manufacturer ID");
     ASSERT_NE(mfr, nullptr);
-    EXPECT_EQ(*mfr, Json::parse(R"({"name":"Manufacturer ID","offset":8,"length":2,"display":"ABC",)"
+    EXPECT_EQ(*mfr, Json::parse(R"({"name":"Manufacturer ID","path":"EDID Base Block > Manufacturer ID","offset":8,"length":2,"display":"ABC",)"
                                 R"("description":"Three-letter manufacturer code using compressed ASCII (ISA PNP ID). )"
                                 R"(Each letter is encoded as 5 bits (A=1, B=2, ...).","editable":true,"value":"ABC",)"
                                 R"("children":[]})"));

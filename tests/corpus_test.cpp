@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "edid_document.h"
+#include "file_io.h"
 #include "input_rules.h"
 #include "test_support.h"
 

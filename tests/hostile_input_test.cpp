@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "edid_document.h"
+#include "file_io.h"
 #include "input_rules.h"
 #include "test_support.h"
 
@@ -62,14 +64,9 @@ Bytes big_edid(std::size_t size, std::uint8_t extensions) {
 // The load path of File > Open and vantrel-cli: the program's message, or the document.
 using Outcome = std::variant<std::string, EdidData>;
 Outcome open_path(const std::string& path) {
-    try {
-        const Bytes file = read_file_bytes(path);
-        InputResult input = read_edid_input(path, file);
-        if (const auto* refused = std::get_if<InputError>(&input)) return refused->message;
-        return load_edid_document(std::make_shared<Bytes>(std::move(std::get<Bytes>(input))));
-    } catch (const std::exception& e) {
-        return READ_ERROR + e.what();
-    }
+    InputResult input = open_edid_file(path, ReadFrom::regular_files);
+    if (const auto* refused = std::get_if<InputError>(&input)) return refused->message;
+    return load_edid_document(std::make_shared<Bytes>(std::move(std::get<Bytes>(input))));
 }
 
 CommandResult cli_dump(const std::string& path) { return run_command({VANTREL_CLI_PATH, "dump", path}); }
@@ -244,14 +241,49 @@ TEST_F(HostileTemp, UnreadableFileIsRefusedWithTheSystemsReason) {
     EXPECT_EQ(cli.err, path.string() + ": " + READ_ERROR + "Permission denied\n");
 }
 
-TEST_F(HostileTemp, FailedSaveLeavesTheOldFileAsItWas) {
+// The window takes regular files only, without blocking on a FIFO or
+// reading a device; vantrel-cli reads pipes too, within the same bound.
+TEST_F(HostileTemp, SpecialFilesEndInTheProgramsMessage) {
+    const fs::path fifo = dir_ / "fifo.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+        const Outcome outcome = open_path(path);
+        ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << path;
+        EXPECT_EQ(std::get<std::string>(outcome), READ_ERROR + "Not a regular file");
+    }
+    const CommandResult endless = cli_dump("/dev/zero");
+    EXPECT_EQ(endless.exit_code, 1);
+    EXPECT_EQ(endless.err, "/dev/zero: " + READ_ERROR + "File is larger than 64 MiB\n");
+
+    const fs::path edid = dir_ / "edid.bin";
+    write(edid, EDID);
+    const CommandResult piped = run_command({"/bin/sh", "-c", std::string(VANTREL_CLI_PATH) + " dump /dev/stdin < " + edid.string()});
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_NE(piped.out.find("256 bytes, 1 extension(s)"), std::string::npos);
+}
+
+// An output that cannot be written is a failure in both forms, not a silent success.
+TEST_F(HostileTemp, CliOutputThatCannotBeWrittenFails) {
+    const fs::path edid = dir_ / "edid.bin";
+    write(edid, EDID);
+    for (const std::string& form : {std::string(" dump "), std::string(" dump --json ")}) {
+        const std::string cli = std::string(VANTREL_CLI_PATH) + form + edid.string();
+        const CommandResult full = run_command({"/bin/sh", "-c", cli + " >/dev/full"});
+        EXPECT_EQ(full.exit_code, 1) << form;
+        EXPECT_EQ(full.err, "vantrel-cli: could not write the output\n") << form;
+        const CommandResult closed = run_command({"/bin/sh", "-c", cli + " >&-"});
+        EXPECT_EQ(closed.exit_code, 1) << form;
+    }
+}
+
+TEST_F(HostileTemp, SaveIntoAFolderThatTakesNoNewFile) {
     const fs::path folder = dir_ / "read-only";
     fs::create_directory(folder);
     const fs::path kept = folder / "keep.bin";
     write(kept, "old");
     auto reason = [&](const fs::path& target) -> std::string {
         try {
-            write_file_atomically(target.string(), EDID);
+            save_file(target.string(), EDID);
         } catch (const std::runtime_error& e) {
             return e.what();
         }
@@ -264,10 +296,11 @@ TEST_F(HostileTemp, FailedSaveLeavesTheOldFileAsItWas) {
     {
         WithoutPermissionOverride no_override;
         if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
-        EXPECT_EQ(reason(kept), "Permission denied");
         EXPECT_EQ(reason(folder / "new.bin"), "Permission denied");
+        // A file the user may write is written in place, folder or not.
+        EXPECT_EQ(reason(kept), "<saved>");
     }
-    EXPECT_EQ(read_bytes(kept), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(read_bytes(kept), EDID);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         HexCase{"empty pieces", ",;;" + hex_bytes(",,") + ";", ""},
         HexCase{"254 digits", hex_bytes("", "", 127), TOO_SHORT}, HexCase{"257 digits", hex_bytes("") + "0", ODD},
         HexCase{"empty", "  \n ", TOO_SHORT}, HexCase{"colons", hex_bytes(":"), BAD_DATA},
-        HexCase{"prefixed unbroken run", "0x" + hex_bytes(""), bad_byte(hex_bytes(""))},
+        HexCase{"prefixed unbroken run", "0x" + hex_bytes(""), bad_byte(hex_bytes("").substr(0, 64) + "\u2026")},
         HexCase{"three digits", hex_bytes(" ") + " 123", bad_byte("123")},
         HexCase{"non-ascii piece", "00 \u00E9 11", bad_byte("\u00E9")},
         HexCase{"fullwidth digit", "00 \uFF11", bad_byte("\uFF11")},
@@ -96,17 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // A pasted megabyte-long bad piece once went whole into the message box,
-// which then took most of a minute to lay out: pieces are quoted up to 1024
-// characters, longer ones cut there with an ellipsis.
-TEST(HexParse, QuotesALongBadPieceOnlyUpTo1024Characters) {
-    const std::string whole(1024, 'g');
+// which then took most of a minute to lay out and stood thousands of pixels
+// wide: pieces are quoted up to 64 characters, longer ones cut there with an
+// ellipsis, and control characters show as \xNN instead of cutting the text.
+TEST(HexParse, QuotesAReadablePieceOfABadOne) {
+    const std::string whole(64, 'g');
     EXPECT_EQ(message_of(parse_hex_text("00 " + whole)), bad_byte(whole));
     EXPECT_EQ(message_of(parse_hex_text("00 " + whole + "g")), bad_byte(whole + "\u2026"));
     std::string accents;
     for (int i = 0; i < 2'500'000; ++i) accents += "\u00E9";  // 5 MB, two bytes a character
     std::string first;
-    for (int i = 0; i < 1024; ++i) first += "\u00E9";
+    for (int i = 0; i < 64; ++i) first += "\u00E9";
     EXPECT_EQ(message_of(parse_hex_text("00, " + accents + ", 11")), bad_byte(first + "\u2026"));
+    // A binary EDID under a text name: the header's NUL and FF bytes.
+    EXPECT_EQ(message_of(parse_hex_text(std::string("\0\xFF\xFF 00", 6))), bad_byte("\\x00\uFFFD\uFFFD"));
 }
 
 TEST(HexParse, ReadsSingleDigitsAsPaddedBytesHighHalfFirst) {
@@ -244,90 +247,6 @@ TEST(ReadEdidInput, HandlesLargeInputs) {
 
     const Bytes binary(50'000'000, 0x5A);
     EXPECT_EQ(std::get<Bytes>(read_edid_input("big.bin", binary)).size(), binary.size());
-}
-
-class FileIo : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vantrel-io-XXXXXX").string();
-        dir_ = ::mkdtemp(templ.data());
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
-    static void write(const fs::path& p, std::string_view content) { std::ofstream(p, std::ios::binary) << content; }
-    static std::string reason(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-        return "<no error>";
-    }
-    static mode_t mode_of(const fs::path& p) {
-        struct stat st {};
-        ::stat(p.c_str(), &st);
-        return st.st_mode & 07777;
-    }
-    std::vector<fs::path> entries() const {
-        std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    fs::path dir_;
-};
-
-TEST_F(FileIo, ReadGivesTheSystemsReason) {
-    write(dir_ / "a.bin", "abc");
-    EXPECT_EQ(read_file_bytes((dir_ / "a.bin").string()), (Bytes{'a', 'b', 'c'}));
-    EXPECT_EQ(reason([&] { read_file_bytes(dir_.string()); }), "Is a directory");
-    EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "missing.bin").string()); }), "No such file or directory");
-    if (::geteuid() != 0) {
-        fs::permissions(dir_ / "a.bin", fs::perms::none);
-        EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "a.bin").string()); }), "Permission denied");
-    }
-}
-
-TEST_F(FileIo, AtomicWriteReplacesContentAndKeepsPermissions) {
-    const fs::path target = dir_ / "out.bin";
-    const Bytes data = counting_bytes(300);
-    write_file_atomically(target.string(), data);
-    EXPECT_EQ(read_bytes(target), data);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(mode_of(target), static_cast<mode_t>(0666 & ~mask));
-
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    write_file_atomically(target.string(), Bytes(128, 7));
-    EXPECT_EQ(read_bytes(target), Bytes(128, 7));
-    EXPECT_EQ(mode_of(target), 0640u);
-    EXPECT_EQ(entries(), std::vector<fs::path>{"out.bin"});  // no temporary left behind
-}
-
-TEST_F(FileIo, AtomicWriteGoesThroughSymbolicLinks) {
-    write(dir_ / "real.bin", "old");
-    fs::create_symlink("real.bin", dir_ / "link.bin");
-    write_file_atomically((dir_ / "link.bin").string(), Bytes(128, 1));
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link.bin"));
-    EXPECT_EQ(read_bytes(dir_ / "real.bin"), Bytes(128, 1));
-}
-
-TEST_F(FileIo, FailedAtomicWriteLeavesTheTargetAlone) {
-    EXPECT_EQ(reason([&] { write_file_atomically(dir_.string(), Bytes(128, 1)); }), "Is a directory");
-    EXPECT_EQ(reason([&] { write_file_atomically((dir_ / "no" / "x.bin").string(), Bytes(128, 1)); }),
-              "No such file or directory");
-    if (::geteuid() != 0) {
-        write(dir_ / "keep.bin", "old");
-        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(reason([&] { write_file_atomically((dir_ / "keep.bin").string(), Bytes(128, 1)); }),
-                  "Permission denied");
-        fs::permissions(dir_, fs::perms::owner_all);
-        EXPECT_EQ(read_bytes(dir_ / "keep.bin"), (Bytes{'o', 'l', 'd'}));
-    }
-    std::vector<fs::path> left = entries();
-    EXPECT_TRUE(left.empty() || left == std::vector<fs::path>{"keep.bin"});
 }
 
 }  // namespace

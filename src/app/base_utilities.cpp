@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "diagnostics.h"
+#include "vantrel_build.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ fs::path verify_application_appdata_folder(const std::string& app_name) { return
 fs::path resource_root_for(const fs::path& executable, const fs::path& cwd) {
     std::error_code ec;
     if (!executable.empty()) {
-        const fs::path data = (executable.parent_path().parent_path() / "share" / "vantrel").lexically_normal();
+        const fs::path data = (executable.parent_path() / VANTREL_DATA_FROM_BIN).lexically_normal();
         if (fs::is_regular_file(data / "icon" / "vt.ico", ec)) return data;
     }
     return fs::absolute(cwd, ec);

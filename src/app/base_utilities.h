@@ -15,6 +15,6 @@ std::filesystem::path verify_application_appdata_folder(const std::string& app_n
 std::filesystem::path resource_path(const std::filesystem::path& relative);
 std::filesystem::path resource_root();
 
-// The rule behind resource_root(): <exe_dir>/../share/vantrel when it holds
+// The rule behind resource_root(): the installed data folder beside <exe_dir> (../share/vantrel) when it holds
 // the icon (an installed program), else `cwd`.
 std::filesystem::path resource_root_for(const std::filesystem::path& executable, const std::filesystem::path& cwd);

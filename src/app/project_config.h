@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "vantrel_build.h"
+
 inline constexpr std::string_view PROJECT_NAME = "vantrel";
-inline constexpr std::string_view APP_VERSION = "v0.0.1";
+inline constexpr std::string_view APP_VERSION = "v" VANTREL_VERSION;
 inline constexpr std::string_view PROJECT_ICON = "vt.ico";
 
 // The display name: underscores become blanks, each word capitalised ("Vantrel").

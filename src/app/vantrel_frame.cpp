@@ -17,6 +17,7 @@
 
 #include "base_utilities.h"
 #include "edid_document.h"
+#include "file_io.h"
 #include "input_rules.h"
 #include "project_config.h"
 #include "text_rules.h"
@@ -155,53 +156,34 @@ void Vantrel_Frame::_reload_edid() {
 }
 
 void Vantrel_Frame::_open_file_by_path(const std::string& path) {
-    try {
-        bool loaded = false;
-        switch (vantrel::route_by_extension(path)) {
-            case vantrel::InputFormat::xml:
-                loaded = _open_xml_file(path);
-                break;
-            case vantrel::InputFormat::text_hex:
-                loaded = _open_text_hex_file(path);
-                break;
-            case vantrel::InputFormat::binary:
-                loaded = _open_binary_file(path);
-                break;
-        }
-        if (loaded) SetStatusText(to_wx("Loaded: " + vantrel::file_name_of(path)), 0);
-    } catch (...) {
-        _show_error(to_wx("Error reading file:\n" + describe(std::current_exception())));
-    }
+    if (_open_file_as(path, vantrel::route_by_extension(path)))
+        SetStatusText(to_wx("Loaded: " + vantrel::file_name_of(path)), 0);
 }
 
 bool Vantrel_Frame::_open_binary_file(const std::string& path) {
-    const vantrel::Bytes file = vantrel::read_file_bytes(path);
-    // An input without a name routes as binary: this applies the core's size rule.
-    vantrel::InputResult input = vantrel::read_edid_input({}, file);
+    return _open_file_as(path, vantrel::InputFormat::binary);
+}
+
+bool Vantrel_Frame::_open_text_hex_file(const std::string& path) {
+    return _open_file_as(path, vantrel::InputFormat::text_hex);
+}
+
+bool Vantrel_Frame::_open_xml_file(const std::string& path) { return _open_file_as(path, vantrel::InputFormat::xml); }
+
+bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat format) {
+    // Only regular files: a FIFO or a device would block the window or never end.
+    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format);
     if (const auto* refused = std::get_if<vantrel::InputError>(&input)) {
         _show_error(to_wx(refused->message));
         return false;
     }
-    _load_edid(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
-    return true;
-}
-
-bool Vantrel_Frame::_open_text_hex_file(const std::string& path) {
-    const vantrel::Bytes file = vantrel::read_file_bytes(path);
-    const std::string dump = vantrel::filter_text_dump(vantrel::text::decode_text_file(file));
-    // A "text" file without a single hex digit can only be a binary dump.
-    if (!vantrel::contains_hex_digit(dump)) return _open_binary_file(path);
-    return _parse_hex_input(dump);
-}
-
-bool Vantrel_Frame::_open_xml_file(const std::string& path) {
-    const vantrel::Bytes file = vantrel::read_file_bytes(path);
-    const std::optional<std::string> hex = vantrel::scan_xml_blocks(vantrel::text::decode_text_file(file));
-    if (!hex) {
-        _show_error(to_wx(vantrel::MSG_NO_XML_BLOCKS));
+    try {
+        _load_edid(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
+    } catch (...) {
+        _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
         return false;
     }
-    return _parse_hex_input(*hex);
+    return true;
 }
 
 bool Vantrel_Frame::_parse_hex_input(const std::string& hex_str) {
@@ -259,10 +241,10 @@ void Vantrel_Frame::_on_save(wxCommandEvent&) {
     if (path.empty() || !edid_data) return;
     try {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
-        vantrel::write_file_atomically(path, *raw);
+        vantrel::save_file(path, *raw);
         SetStatusText(to_wx("Saved: " + vantrel::file_name_of(path)), 0);
     } catch (...) {
-        _show_error(to_wx("Error saving file:\n" + describe(std::current_exception())));
+        _show_error(to_wx(vantrel::save_error_message(describe(std::current_exception()))));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <wx/dnd.h>
 
 #include "edid_model.h"
+#include "input_rules.h"
 #include "field_tree.h"
 #include "hex_viewer.h"
 #include "view_events.h"
@@ -32,6 +33,9 @@ public:
     bool _open_binary_file(const std::string& path);
     bool _open_text_hex_file(const std::string& path);
     bool _open_xml_file(const std::string& path);
+    // The loaders' common path: the core reads and routes, the window shows
+    // a refusal or loads.
+    bool _open_file_as(const std::string& path, vantrel::InputFormat format);
     // True when the bytes were handed to the document load.
     bool _parse_hex_input(const std::string& hex_str);
 

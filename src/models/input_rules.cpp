@@ -1,14 +1,7 @@
 #include "input_rules.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
-#include <stdexcept>
-#include <system_error>
 
 #include "text_rules.h"
 
@@ -121,20 +114,6 @@ bool collect_hex_lines(std::string_view text, std::string& joined) {
     return any;
 }
 
-// A bad piece is quoted in full up to this many characters (a four-block
-// EDID's unbroken run); a longer one is cut there and ends in an ellipsis,
-// since a message box takes seconds per megabyte of unbroken text to lay out.
-constexpr std::size_t MAX_QUOTED_PIECE = 1024;
-
-std::string_view quotable(std::string_view piece, std::string& cut) {
-    std::size_t pos = 0;
-    for (std::size_t count = 0; pos < piece.size() && count < MAX_QUOTED_PIECE; ++count) next_code_point(piece, pos);
-    if (pos >= piece.size()) return piece;
-    cut.assign(piece.substr(0, pos));
-    cut += "\u2026";
-    return cut;
-}
-
 // Joins the pieces of hex text split at commas, semicolons and white space,
 // one-digit pieces padded; the message for the first bad piece otherwise.
 std::optional<InputError> join_separated_pieces(std::string_view s, std::string& joined) {
@@ -156,11 +135,9 @@ std::optional<InputError> join_separated_pieces(std::string_view s, std::string&
         const std::string_view piece = s.substr(start, pos - start);
         const bool ok =
             (piece.size() == 1 || piece.size() == 2) && is_ascii_hex(piece.front()) && is_ascii_hex(piece.back());
-        if (!ok) {
-            std::string cut;
+        if (!ok)
             return InputError{fmt::format("Invalid hex byte: '{}'\nEach byte should be 1-2 hex characters (0-FF).",
-                                          quotable(piece, cut))};
-        }
+                                          text::quoted_piece(piece))};
         if (piece.size() == 1) joined.push_back('0');
         joined.append(piece);
     }
@@ -170,10 +147,6 @@ std::optional<InputError> join_separated_pieces(std::string_view s, std::string&
 InputResult binary_input(std::span<const std::uint8_t> file_bytes) {
     if (file_bytes.size() < EDID_MIN_BYTES) return InputError{std::string(MSG_FILE_TOO_SMALL)};
     return Bytes(file_bytes.begin(), file_bytes.end());
-}
-
-std::runtime_error system_failure(int err) {
-    return std::runtime_error(std::system_category().message(err));
 }
 
 }  // namespace
@@ -288,7 +261,14 @@ InputResult parse_hex_text(std::string_view hex_str) {
 }
 
 InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes) {
-    switch (route_by_extension(path)) {
+    return read_edid_input(route_by_extension(path), file_bytes);
+}
+
+std::string read_error_message(std::string_view reason) { return fmt::format("Error reading file:\n{}", reason); }
+std::string save_error_message(std::string_view reason) { return fmt::format("Error saving file:\n{}", reason); }
+
+InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes) {
+    switch (format) {
         case InputFormat::xml: {
             const std::optional<std::string> hex = scan_xml_blocks(text::decode_text_file(file_bytes));
             if (!hex) return InputError{std::string(MSG_NO_XML_BLOCKS)};
@@ -306,125 +286,6 @@ InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t>
             break;
     }
     return binary_input(file_bytes);
-}
-
-Bytes read_file_bytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw system_failure(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw system_failure(err);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throw system_failure(EISDIR);
-    }
-    // Read straight into the buffer, sized from the file and grown if it turns out longer.
-    Bytes out(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size()) out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw system_failure(err);
-        }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    out.resize(used);
-    ::close(fd);
-    return out;
-}
-
-namespace {
-
-// The permission bits a newly created file would get: 0666 less the umask.
-mode_t default_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
-// A uniquely named file beside the target; removed again unless it was renamed into place.
-class TempFile {
-public:
-    explicit TempFile(std::string name_template) : path_(std::move(name_template)) {
-        fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-        if (fd_ < 0) throw system_failure(errno);
-    }
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!renamed_) ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    void write_all(std::span<const std::uint8_t> bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw system_failure(errno);
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    void set_mode(mode_t mode) {
-        if (::fchmod(fd_, mode) != 0) throw system_failure(errno);
-    }
-    void sync_and_close() {
-        if (::fsync(fd_) != 0) throw system_failure(errno);
-        const int r = ::close(fd_);
-        fd_ = -1;
-        if (r != 0) throw system_failure(errno);
-    }
-    void rename_to(const std::string& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) throw system_failure(errno);
-        renamed_ = true;
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    bool renamed_ = false;
-};
-
-}  // namespace
-
-void write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    namespace fs = std::filesystem;
-    // Write through a symbolic link to the file it names, rather than replacing the link.
-    fs::path target(path);
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) throw system_failure(EISDIR);
-    const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : default_file_mode();
-
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    TempFile temp((folder / ("." + target.filename().string() + ".XXXXXX")).string());
-    temp.write_all(bytes);
-    temp.set_mode(mode);
-    temp.sync_and_close();
-    temp.rename_to(target.string());
-
-    // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
-    const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
 }
 
 }  // namespace vantrel

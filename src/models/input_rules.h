@@ -47,14 +47,14 @@ std::optional<std::string> scan_xml_blocks(std::string_view text);
 // Hex text to bytes, or the exact message of the first rule it breaks.
 InputResult parse_hex_text(std::string_view hex_str);
 
-// The whole load of a file's bytes by its routing: binary (refused under 128
+// The whole load of a file's bytes in one format: binary (refused under 128
 // bytes), text hex (falls back to binary without any hex digit) or XML.
+InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes);
+// The same, routed by the path's extension.
 InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes);
 
-// Reads a whole file; throws std::runtime_error with the system's reason.
-Bytes read_file_bytes(const std::string& path);
-// Writes through a temporary file beside `path`, renamed over it, so a failed
-// save leaves an existing file as it was; throws std::runtime_error.
-void write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// "Error reading file:\n{reason}" and "Error saving file:\n{reason}".
+std::string read_error_message(std::string_view reason);
+std::string save_error_message(std::string_view reason);
 
 }  // namespace vantrel

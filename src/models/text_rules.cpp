@@ -186,4 +186,32 @@ std::string to_upper_ascii(std::string_view s) {
     return out;
 }
 
+namespace {
+void append_visible(std::string& out, char32_t c) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+        out += "\\x";
+        out.push_back(DIGITS[c >> 4]);
+        out.push_back(DIGITS[c & 0x0F]);
+    } else {
+        append_utf8(out, c);
+    }
+}
+}  // namespace
+
+std::string visible(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t p = 0; p < s.size();) append_visible(out, decode_utf8(s, p));
+    return out;
+}
+
+std::string quoted_piece(std::string_view s, std::size_t max_chars) {
+    std::string out;
+    std::size_t p = 0;
+    for (std::size_t count = 0; p < s.size() && count < max_chars; ++count) append_visible(out, decode_utf8(s, p));
+    if (p < s.size()) out += "\u2026";
+    return out;
+}
+
 }  // namespace vantrel::text

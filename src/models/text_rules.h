@@ -43,6 +43,16 @@ std::optional<double> parse_real(std::string_view s);
 
 std::string to_upper_ascii(std::string_view s);
 
+// Text from the bytes as every output shows it: control characters (C0, DEL,
+// C1) as \xNN, anything not valid UTF-8 as U+FFFD. Nothing is ever cut at a
+// NUL on its way to a widget or a terminal.
+std::string visible(std::string_view s);
+// visible() of at most `max_chars` characters of `s`, ending in an ellipsis
+// where it was cut: how a message quotes the user's text, so that a megabyte
+// of it still makes a readable box.
+inline constexpr std::size_t QUOTE_MAX_CHARS = 64;
+std::string quoted_piece(std::string_view s, std::size_t max_chars = QUOTE_MAX_CHARS);
+
 // Appends each byte as two upper-case hex digits, the bytes separated by
 // single blanks ("00 FF 0A"); works on any string type.
 template <class String>

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -74,10 +73,6 @@ protected:
     void expect_untouched() const {
         EXPECT_EQ(gui::Shown::of(frame), before);
         EXPECT_EQ(first_row(), before_first_row);
-    }
-
-    double seconds_since(std::chrono::steady_clock::time_point t0) const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
     gui::Shown before{};
@@ -151,17 +146,15 @@ TEST_F(HostileGui, DroppedPathThatNoLongerExistsShowsItsBox) {
 
 TEST_F(HostileGui, FiveMegabytesOnTheClipboard) {
     wxCommandEvent e;
-    // One bad piece of 5 MB: the box quotes its first 1024 characters, so it shows at once.
+    // One bad piece of 5 MB: the box quotes a readable piece of it.
     const std::string piece(5'000'000, 'g');
     set_clipboard_text("00 FF " + piece);
-    const auto t0 = std::chrono::steady_clock::now();
     wxTEST_DIALOG(frame->_on_paste_hex(e),
-                  ExpectBox("Invalid hex byte: '" + wxString(1024, 'g') + wxString::FromUTF8("\u2026") +
+                  ExpectBox("Invalid hex byte: '" + wxString(64, 'g') + wxString::FromUTF8("\u2026") +
                                 "'\nEach byte should be 1-2 hex characters (0-FF).",
                             "Error", wxICON_ERROR));
     gui::drain();
     expect_untouched();
-    std::printf("5 MB bad paste refused in %.2f s\n", seconds_since(t0));
 
     // 5 MB of good hex text loads: 1.7 MB of bytes.
     Bytes big = good_edid();
@@ -208,10 +201,8 @@ TEST_F(HostileGui, HugeValidInputsLoadAndStayResponsive) {
     for (const Big& c : cases) {
         SCOPED_TRACE(c.name);
         c.make(tmp / c.name);
-        const auto t0 = std::chrono::steady_clock::now();
         frame->_open_file_by_path((tmp / c.name).string());
         gui::drain();
-        std::printf("%s loaded and shown in %.2f s\n", c.name, seconds_since(t0));
         EXPECT_EQ(frame->status_text(0), wxString("Loaded: ") + c.name);
         EXPECT_EQ(frame->status_text(1), c.size_status);
     }
@@ -221,12 +212,10 @@ TEST_F(HostileGui, HugeValidInputsLoadAndStayResponsive) {
     // the bottom of 50 MB paints like the top of 256 bytes.
     HexViewerPanel* hex = frame->hex();
     const int last_row = static_cast<int>((huge.size() - 1) / BYTES_PER_ROW);
-    const auto t0 = std::chrono::steady_clock::now();
     hex->Scroll(0, last_row);
     hex->Refresh();
     hex->Update();
     gui::drain();
-    std::printf("50 MB hex view scrolled to its end and repainted in %.3f s\n", seconds_since(t0));
     int first_row = 0;
     hex->GetViewStart(nullptr, &first_row);
     EXPECT_GT(first_row, last_row - hex->GetClientSize().y / hex->line_height() - 2);
@@ -249,6 +238,7 @@ TEST_F(HostileGui, SaveWhereItCannotBeWrittenKeepsTheOldFile) {
     const fs::path folder = tmp / "read-only";
     fs::create_directory(folder);
     const fs::path kept = gui::write_file(folder / "keep.bin", Bytes(10, 7));
+    fs::permissions(kept, fs::perms::owner_read);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     wxCommandEvent e;
     {

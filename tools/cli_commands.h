@@ -1,0 +1,12 @@
+#pragma once
+// The commands of vantrel-cli; each takes the arguments after its name and
+// gives the exit status.
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+int run_dump(const std::vector<std::string>& args);
+
+}  // namespace cli

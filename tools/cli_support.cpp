@@ -1,0 +1,121 @@
+#include "cli_support.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <memory>
+#include <variant>
+
+#include "edid_document.h"
+#include "file_io.h"
+#include "text_rules.h"
+
+namespace cli {
+
+namespace {
+bool write_failed = false;
+}  // namespace
+
+void write_out(std::FILE* stream, std::string_view s) {
+    if (std::fwrite(s.data(), 1, s.size(), stream) != s.size() && stream == stdout) write_failed = true;
+}
+
+int finish_output(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) write_failed = true;
+    if (write_failed) {
+        std::fputs("vantrel-cli: could not write the output\n", stderr);
+        return EXIT_FAILED;
+    }
+    return status;
+}
+
+int usage_error(std::string_view problem) {
+    write_out(stderr, fmt::format("vantrel-cli: {}\n{}", problem, USAGE));
+    return EXIT_USAGE;
+}
+
+std::optional<vantrel::EdidData> load_file(const std::string& path) {
+    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::any_file);
+    if (const auto* refusal = std::get_if<vantrel::InputError>(&input)) {
+        write_out(stderr, fmt::format("{}: {}\n", path, refusal->message));
+        return std::nullopt;
+    }
+    try {
+        return vantrel::load_edid_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
+    } catch (const std::exception& e) {
+        write_out(stderr, fmt::format("{}: {}\n", path, vantrel::read_error_message(e.what())));
+        return std::nullopt;
+    }
+}
+
+void write_json(const nlohmann::ordered_json& doc) {
+    write_out(stdout, doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    write_out(stdout, "\n");
+}
+
+std::string byte_range(std::size_t offset, std::size_t length) {
+    if (length == 0) return fmt::format("[0x{:04X}, 0 bytes]", offset);
+    return fmt::format("[0x{:04X}-0x{:04X}]", offset, offset + length - 1);
+}
+
+std::vector<const vantrel::EdidField*> roots_of(const vantrel::EdidData& doc) {
+    std::vector<const vantrel::EdidField*> roots{doc.base_block.get()};
+    for (const auto& ext : doc.extension_blocks) roots.push_back(ext.get());
+    return roots;
+}
+
+bool Args::has(std::string_view name) const {
+    for (const auto& [n, v] : options)
+        if (n == name) return true;
+    return false;
+}
+
+std::optional<std::string> Args::value(std::string_view name) const {
+    std::optional<std::string> found;
+    for (const auto& [n, v] : options)
+        if (n == name) found = v;
+    return found;
+}
+
+std::optional<Args> parse_args(const std::vector<std::string>& args, const std::vector<OptionSpec>& known) {
+    Args out;
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_done || a.size() < 2 || a[0] != '-') {
+            out.operands.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options_done = true;
+            continue;
+        }
+        // "--name=value" or "--name value"
+        const std::size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : known)
+            if (s.name == name) spec = &s;
+        if (spec == nullptr) {
+            usage_error(fmt::format("unknown option '{}'", vantrel::text::visible(a)));
+            return std::nullopt;
+        }
+        if (!spec->takes_value) {
+            if (eq != std::string::npos) {
+                usage_error(fmt::format("option '{}' takes no value", name));
+                return std::nullopt;
+            }
+            out.options.emplace_back(name, std::string());
+        } else if (eq != std::string::npos) {
+            out.options.emplace_back(name, a.substr(eq + 1));
+        } else if (i + 1 < args.size()) {
+            out.options.emplace_back(name, args[++i]);
+        } else {
+            usage_error(fmt::format("option '{}' needs a value", name));
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+}  // namespace cli

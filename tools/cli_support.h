@@ -1,0 +1,62 @@
+#pragma once
+// What every vantrel-cli command shares: exit codes, output that notices a
+// failed write, loading a file the way File > Open does, and option parsing.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "edid_model.h"
+
+namespace cli {
+
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_FAILED = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// The usage lines of every command (vantrel_cli.cpp).
+extern const std::string_view USAGE;
+
+// Writes to stdout or stderr; a failed write is remembered and reported by finish_output().
+void write_out(std::FILE* stream, std::string_view s);
+// Flushes stdout. On a failed write anywhere before, says so on stderr and
+// gives EXIT_FAILED; otherwise `status`.
+int finish_output(int status);
+
+// "vantrel-cli: {problem}" and the usage lines, on stderr; gives EXIT_USAGE.
+int usage_error(std::string_view problem);
+
+// Loads `path` as File > Open does (pipes and devices too, within the read
+// bound). A refusal is printed on stderr as "FILE: message" and gives nullopt.
+std::optional<vantrel::EdidData> load_file(const std::string& path);
+
+// Writes `doc` to stdout, indented by 2, with a final line break. Texts that
+// are not valid UTF-8 (file names) get U+FFFD rather than failing the output.
+void write_json(const nlohmann::ordered_json& doc);
+
+// "[0x{first:04X}-0x{last:04X}]", or "[0x{offset:04X}, 0 bytes]".
+std::string byte_range(std::size_t offset, std::size_t length);
+// The base root, then the extension roots.
+std::vector<const vantrel::EdidField*> roots_of(const vantrel::EdidData& doc);
+
+// Arguments after the command: options and the rest. "--" ends the options.
+struct Args {
+    std::vector<std::string> operands;
+    // Options in order, with their value where the command's table says they take one.
+    std::vector<std::pair<std::string, std::string>> options;
+    bool has(std::string_view name) const;
+    // The last value given to `name`.
+    std::optional<std::string> value(std::string_view name) const;
+};
+struct OptionSpec {
+    std::string_view name;  // "--json"
+    bool takes_value;
+};
+// Gives nullopt after printing a usage error for an unknown option or a missing value.
+std::optional<Args> parse_args(const std::vector<std::string>& args, const std::vector<OptionSpec>& known);
+
+}  // namespace cli
