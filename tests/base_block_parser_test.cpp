@@ -252,7 +252,7 @@ TEST(BaseBlockParser, ClockTextOfEveryClockValue) {
     for (unsigned raw = 1; raw <= 0xFFFF; ++raw) {
         b[54] = static_cast<std::uint8_t>(raw & 0xFF);
         b[55] = static_cast<std::uint8_t>(raw >> 8);
-        const Decoded node = decode_detailed_timing(ByteSpan(b).subspan(54, 18));
+        const Decoded node = decode_detailed_timing(field_bytes<18>(ByteSpan(b).subspan(54, 18)));
         const std::string mhz = fmt::format("{:.2f} MHz", raw * 10 / 1000.0);
         ASSERT_TRUE(std::string_view(node.display).ends_with(", " + mhz)) << raw << ": " << node.display;
         if (raw % 97 == 0 || raw % 100 < 10) {

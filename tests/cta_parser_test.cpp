@@ -306,7 +306,7 @@ TEST(CtaDtdScan, AllZeroSlotEndsTheList) {
     EXPECT_EQ(dtd.byte_offset, 128u + 28);
     EXPECT_EQ(dtd.byte_length, 18u);
     EXPECT_EQ(dtd.display_value, "1920x1080p @ 60.00 Hz, 148.50 MHz");
-    EXPECT_EQ(dtd.value, decode_detailed_timing(DTD_1080P).value);
+    EXPECT_EQ(dtd.value, decode_detailed_timing(field_bytes<18>(DTD_1080P)).value);
     EXPECT_EQ(dtd.description, "Detailed Timing Descriptor in CTA extension block.");
     EXPECT_FALSE(dtd.editable);
     EXPECT_TRUE(dtd.children.empty());

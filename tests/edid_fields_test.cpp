@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "test_support.h"
+
 using namespace vantrel;
+using vantrel::testing::field_bytes;
 
 namespace {
 
@@ -186,34 +190,40 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Identity decoders
 
 TEST(IdentityDecode, ManufacturerIdMapsFiveBitGroups) {
-    EXPECT_EQ(decode_manufacturer_id(Bytes{0x04, 0x43}).display, "ABC");
-    EXPECT_EQ(decode_manufacturer_id(Bytes{0x84, 0x43}).display, "ABC");  // bit 15 ignored
-    EXPECT_EQ(decode_manufacturer_id(Bytes{0x00, 0x00}).display, "@@@");
-    EXPECT_EQ(decode_manufacturer_id(Bytes{0x7F, 0xFF}).display, "___");
-    EXPECT_EQ(decode_manufacturer_id(Bytes{0x10, 0xAC}).value, Value("DEL"));
+    EXPECT_EQ(decode_manufacturer_id(field_bytes<2>(Bytes{0x04, 0x43})).display, "ABC");
+    EXPECT_EQ(decode_manufacturer_id(field_bytes<2>(Bytes{0x84, 0x43})).display, "ABC");  // bit 15 ignored
+    EXPECT_EQ(decode_manufacturer_id(field_bytes<2>(Bytes{0x00, 0x00})).display, "@@@");
+    EXPECT_EQ(decode_manufacturer_id(field_bytes<2>(Bytes{0x7F, 0xFF})).display, "___");
+    EXPECT_EQ(decode_manufacturer_id(field_bytes<2>(Bytes{0x10, 0xAC})).value, Value("DEL"));
+}
+
+// A fixed-size decoder called with the bytes of a table row.
+template <std::size_t N>
+std::function<Decoded(const Bytes&)> on_bytes(Decoded (*decode)(FixedBytes<N>)) {
+    return [decode](const Bytes& b) { return decode(field_bytes<N>(b)); };
 }
 
 TEST(IdentityDecode, NumbersAndTheirTexts) {
     struct Case {
-        Decoded (*decode)(ByteSpan);
+        std::function<Decoded(const Bytes&)> decode;
         Bytes bytes;
         std::int64_t value;
         std::string display;
     };
     const std::vector<Case> cases = {
-        {decode_product_code, {0x34, 0x12}, 0x1234, "0x1234 (4660)"},
-        {decode_product_code, {0x00, 0x00}, 0, "0x0000 (0)"},
-        {decode_serial_number, {0, 0, 0, 0}, 0, "Not specified"},
-        {decode_serial_number, {0x78, 0x56, 0x34, 0x12}, 305419896, "305419896"},
-        {decode_serial_number, {0xFF, 0xFF, 0xFF, 0xFF}, 4294967295, "4294967295"},
-        {decode_manufacture_week, {0}, 0, "Not specified"},
-        {decode_manufacture_week, {0xFF}, 255, "Model year flag"},
-        {decode_manufacture_week, {200}, 200, "Week 200"},
-        {decode_manufacture_year, {0}, 1990, "1990"},
-        {decode_manufacture_year, {0xFF}, 2245, "2245"},
-        {decode_edid_version, {1}, 1, "1"},
-        {decode_edid_revision, {4}, 4, "4"},
-        {decode_extension_count, {0xFF}, 255, "255"},
+        {on_bytes(decode_product_code), {0x34, 0x12}, 0x1234, "0x1234 (4660)"},
+        {on_bytes(decode_product_code), {0x00, 0x00}, 0, "0x0000 (0)"},
+        {on_bytes(decode_serial_number), {0, 0, 0, 0}, 0, "Not specified"},
+        {on_bytes(decode_serial_number), {0x78, 0x56, 0x34, 0x12}, 305419896, "305419896"},
+        {on_bytes(decode_serial_number), {0xFF, 0xFF, 0xFF, 0xFF}, 4294967295, "4294967295"},
+        {on_bytes(decode_manufacture_week), {0}, 0, "Not specified"},
+        {on_bytes(decode_manufacture_week), {0xFF}, 255, "Model year flag"},
+        {on_bytes(decode_manufacture_week), {200}, 200, "Week 200"},
+        {on_bytes(decode_manufacture_year), {0}, 1990, "1990"},
+        {on_bytes(decode_manufacture_year), {0xFF}, 2245, "2245"},
+        {on_bytes(decode_edid_version), {1}, 1, "1"},
+        {on_bytes(decode_edid_revision), {4}, 4, "4"},
+        {on_bytes(decode_extension_count), {0xFF}, 255, "255"},
     };
     for (const Case& c : cases) {
         const Decoded d = c.decode(c.bytes);
@@ -223,8 +233,8 @@ TEST(IdentityDecode, NumbersAndTheirTexts) {
 }
 
 TEST(IdentityDecode, HeaderAndChecksum) {
-    EXPECT_EQ(decode_header(Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}).display, "Valid");
-    const Decoded bad = decode_header(Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+    EXPECT_EQ(decode_header(field_bytes<8>(Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00})).display, "Valid");
+    const Decoded bad = decode_header(field_bytes<8>(Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
     EXPECT_EQ(bad.display, "INVALID");
     EXPECT_EQ(bad.value, Value(false));
 
@@ -266,16 +276,16 @@ TEST(VideoInput, DigitalDependsOnRevisionAnalogDoesNot) {
         {0x7F, 4, "Analog, +0.7/0 V"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(decode_video_input(Bytes{c.byte}, c.revision).display, c.display)
+        EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{c.byte}), c.revision).display, c.display)
             << fmt::format("{:02X} rev {}", c.byte, c.revision);
 }
 
 TEST(VideoInput, RecordKeysPerCase) {
-    EXPECT_EQ(decode_video_input(Bytes{0x80}, 4).value, Value(Record{{"digital", true}}));
-    EXPECT_EQ(decode_video_input(Bytes{0x81}, 3).value, Value(Record{{"digital", true}, {"dfp_compatible", true}}));
-    EXPECT_EQ(decode_video_input(Bytes{0xA5}, 4).value,
+    EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0x80}), 4).value, Value(Record{{"digital", true}}));
+    EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0x81}), 3).value, Value(Record{{"digital", true}, {"dfp_compatible", true}}));
+    EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0xA5}), 4).value,
               Value(Record{{"digital", true}, {"bit_depth", "8 bits per color"}, {"interface", "DisplayPort"}}));
-    EXPECT_EQ(decode_video_input(Bytes{0x0E}).value, Value(Record{{"digital", false},
+    EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0x0E})).value, Value(Record{{"digital", false},
                                                                   {"signal_level", "+0.7/-0.3 V"},
                                                                   {"blank_to_black", false},
                                                                   {"separate_sync", true},
@@ -300,29 +310,29 @@ TEST(ScreenSize, SizesAndAspectRatios) {
         {{0xFF, 0x00}, Record{{"aspect_landscape", 3.54}}, "Aspect ratio 3.54 (landscape)"},
     };
     for (const Case& c : cases) {
-        const Decoded d = decode_screen_size(c.bytes);
+        const Decoded d = decode_screen_size(field_bytes<2>(c.bytes));
         EXPECT_EQ(d.display, c.display);
         EXPECT_EQ(d.value, c.value) << c.display;
     }
     // The display text reads back as the same bytes.
-    EXPECT_EQ(encode_screen_size(decode_screen_size(Bytes{0x3C, 0x22}).display), (Bytes{0x3C, 0x22}));
+    EXPECT_EQ(encode_screen_size(decode_screen_size(field_bytes<2>(Bytes{0x3C, 0x22})).display), (Bytes{0x3C, 0x22}));
 }
 
 TEST(Gamma, DecodesAndTruncatesOnEncode) {
-    EXPECT_EQ(decode_gamma(Bytes{0x78}).display, "2.20");
-    EXPECT_EQ(decode_gamma(Bytes{0x78}).value, Value(2.2));
-    EXPECT_EQ(decode_gamma(Bytes{0x00}).display, "1.00");
-    EXPECT_EQ(decode_gamma(Bytes{0xFE}).display, "3.54");
-    const Decoded ext = decode_gamma(Bytes{0xFF});
+    EXPECT_EQ(decode_gamma(field_bytes<1>(Bytes{0x78})).display, "2.20");
+    EXPECT_EQ(decode_gamma(field_bytes<1>(Bytes{0x78})).value, Value(2.2));
+    EXPECT_EQ(decode_gamma(field_bytes<1>(Bytes{0x00})).display, "1.00");
+    EXPECT_EQ(decode_gamma(field_bytes<1>(Bytes{0xFE})).display, "3.54");
+    const Decoded ext = decode_gamma(field_bytes<1>(Bytes{0xFF}));
     EXPECT_EQ(ext.display, "Stored in extension block");
     EXPECT_EQ(ext.value, Value(0.0));
     // 2.3 is stored as 129 and so reads back as 2.29; 3.55 stores FF.
-    EXPECT_EQ(decode_gamma(encode_gamma("2.3")).display, "2.29");
-    EXPECT_EQ(decode_gamma(encode_gamma("3.55")).display, "Stored in extension block");
+    EXPECT_EQ(decode_gamma(field_bytes<1>(encode_gamma("2.3"))).display, "2.29");
+    EXPECT_EQ(decode_gamma(field_bytes<1>(encode_gamma("3.55"))).display, "Stored in extension block");
 }
 
 TEST(FeatureSupport, PowerModesAndFlags) {
-    const Decoded d = decode_feature_support(Bytes{0x0A});
+    const Decoded d = decode_feature_support(field_bytes<1>(Bytes{0x0A}));
     EXPECT_EQ(d.display, "DPMS: None");
     EXPECT_EQ(d.value, Value(Record{{"dpms_standby", false},
                                     {"dpms_suspend", false},
@@ -331,16 +341,16 @@ TEST(FeatureSupport, PowerModesAndFlags) {
                                     {"srgb_default", false},
                                     {"preferred_timing", true},
                                     {"continuous_frequency", false}}));
-    EXPECT_EQ(decode_feature_support(Bytes{0xE0}).display, "DPMS: Standby, Suspend, Active-Off");
-    EXPECT_EQ(decode_feature_support(Bytes{0xA0}).display, "DPMS: Standby, Active-Off");
-    EXPECT_EQ(decode_feature_support(Bytes{0x5F}).display, "DPMS: Suspend");
-    EXPECT_EQ(decode_feature_support(Bytes{0x18}).value.get_int("display_type", -1), 3);
+    EXPECT_EQ(decode_feature_support(field_bytes<1>(Bytes{0xE0})).display, "DPMS: Standby, Suspend, Active-Off");
+    EXPECT_EQ(decode_feature_support(field_bytes<1>(Bytes{0xA0})).display, "DPMS: Standby, Active-Off");
+    EXPECT_EQ(decode_feature_support(field_bytes<1>(Bytes{0x5F})).display, "DPMS: Suspend");
+    EXPECT_EQ(decode_feature_support(field_bytes<1>(Bytes{0x18})).value.get_int("display_type", -1), 3);
 }
 
 TEST(Chromaticity, PacksLowBitsAndHighBytes) {
     // sRGB primaries as a panel stores them; white x is 320/1024 = 0.3125 exactly, a tie.
     const Bytes srgb{0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54};
-    const Decoded d = decode_chromaticity(srgb);
+    const Decoded d = decode_chromaticity(field_bytes<10>(srgb));
     EXPECT_EQ(d.display, "R(0.640,0.330) G(0.300,0.600) B(0.150,0.060) W(0.312,0.329)");
     EXPECT_EQ(d.value.get_real("red_x", 0), (0xA3 * 4 + 3) / 1024.0);
     EXPECT_EQ(d.value.get_real("white_y", 0), (0x54 * 4 + 1) / 1024.0);
@@ -353,7 +363,7 @@ TEST(Chromaticity, EveryCoordinatePrintsLikeExactThreeDecimals) {
         Bytes b(10, 0);
         b[1] = static_cast<std::uint8_t>((n & 3) << 4);  // blue y low bits
         b[7] = static_cast<std::uint8_t>(n >> 2);        // blue y high bits
-        const Decoded d = decode_chromaticity(b);
+        const Decoded d = decode_chromaticity(field_bytes<10>(b));
         const std::string expected = fmt::format("B(0.000,{:.3f})", n / 1024.0);
         ASSERT_NE(d.display.find(expected), std::string::npos) << n << ": " << d.display;
         ASSERT_EQ(d.value.get_real("blue_y", -1), n / 1024.0);
@@ -361,24 +371,24 @@ TEST(Chromaticity, EveryCoordinatePrintsLikeExactThreeDecimals) {
     Bytes b(10, 0);
     b[2] = 16;  // red x = 64
     b[3] = 48;  // red y = 192
-    EXPECT_EQ(decode_chromaticity(b).display.substr(0, 13), "R(0.062,0.188");
+    EXPECT_EQ(decode_chromaticity(field_bytes<10>(b)).display.substr(0, 13), "R(0.062,0.188");
 }
 
 // --- Timings
 
 TEST(EstablishedTimings, NamesInBitOrder) {
-    Decoded d = decode_established_timings(Bytes{0x20, 0x08, 0x00});
+    Decoded d = decode_established_timings(field_bytes<3>(Bytes{0x20, 0x08, 0x00}));
     EXPECT_EQ(d.display, "2 timing(s)");
     EXPECT_EQ(d.value, Value(std::vector<std::string>{"640x480 @ 60 Hz (VGA)", "1024x768 @ 60 Hz"}));
 
-    d = decode_established_timings(Bytes{0, 0, 0});
+    d = decode_established_timings(field_bytes<3>(Bytes{0, 0, 0}));
     EXPECT_EQ(d.display, "None");
     EXPECT_TRUE(d.value.as_text_list().empty());
 
-    d = decode_established_timings(Bytes{0, 0, 0x01});
+    d = decode_established_timings(field_bytes<3>(Bytes{0, 0, 0x01}));
     EXPECT_EQ(d.value, Value(std::vector<std::string>{"Manufacturer-specific (byte 37 bit 0)"}));
 
-    d = decode_established_timings(Bytes{0xFF, 0xFF, 0xFF});
+    d = decode_established_timings(field_bytes<3>(Bytes{0xFF, 0xFF, 0xFF}));
     const auto& all = d.value.as_text_list();
     ASSERT_EQ(all.size(), 24u);
     EXPECT_EQ(d.display, "24 timing(s)");
@@ -404,14 +414,14 @@ TEST(StandardTiming, DecodesEntries) {
         {{0xFF, 0xFF}, "2288x1287 @ 123 Hz (16:9)"},
         {{0x01, 0x00}, "256x160 @ 60 Hz (16:10)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(decode_standard_timing(c.bytes).display, c.display);
-    EXPECT_TRUE(decode_standard_timing(Bytes{0x01, 0x01}).value.is_nothing());
-    EXPECT_EQ(decode_standard_timing(Bytes{0x81, 0x8F}).value,
+    for (const Case& c : cases) EXPECT_EQ(decode_standard_timing(field_bytes<2>(c.bytes)).display, c.display);
+    EXPECT_TRUE(decode_standard_timing(field_bytes<2>(Bytes{0x01, 0x01})).value.is_nothing());
+    EXPECT_EQ(decode_standard_timing(field_bytes<2>(Bytes{0x81, 0x8F})).value,
               Value(Record{{"h_pixels", 1280}, {"v_pixels", 1024}, {"refresh", 75}, {"aspect", "5:4"}}));
 }
 
 TEST(StandardTiming, OwnDisplayTextDoesNotReadBack) {
-    const Decoded d = decode_standard_timing(Bytes{0xD1, 0xC0});
+    const Decoded d = decode_standard_timing(field_bytes<2>(Bytes{0xD1, 0xC0}));
     EXPECT_EQ(refusal(encode_standard_timing, d.display), GENERIC);
     EXPECT_EQ(encode_standard_timing("Unused"), (Bytes{0x01, 0x01}));
 }
@@ -422,7 +432,7 @@ const Bytes DTD_1080P{0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
                       0x2C, 0x45, 0x00, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x1E};
 
 TEST(DetailedTiming, DecodesEveryField) {
-    const Decoded d = decode_detailed_timing(DTD_1080P);
+    const Decoded d = decode_detailed_timing(field_bytes<18>(DTD_1080P));
     EXPECT_EQ(d.display, "1920x1080p @ 60.00 Hz, 148.50 MHz");
     EXPECT_EQ(d.value, Value(Record{{"pixel_clock_khz", 148500},
                                     {"h_active", 1920},
@@ -446,7 +456,7 @@ TEST(DetailedTiming, ClockRoundsTiesToEven) {
     // 25.175 * 100 is exactly 2517.5 and 100.005 * 100 exactly 10000.5.
     const Bytes vga = encode_detailed_timing(25.175, 640, 160, 480, 45, 16, 96, 10, 2, 0, 0);
     EXPECT_EQ(vga[0] | (vga[1] << 8), 2518);
-    EXPECT_EQ(decode_detailed_timing(vga).display, "640x480p @ 59.95 Hz, 25.18 MHz");
+    EXPECT_EQ(decode_detailed_timing(field_bytes<18>(vga)).display, "640x480p @ 59.95 Hz, 25.18 MHz");
     const Bytes b = encode_detailed_timing(100.005, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(b[0] | (b[1] << 8), 10000);
 }
@@ -454,7 +464,7 @@ TEST(DetailedTiming, ClockRoundsTiesToEven) {
 TEST(DetailedTiming, InterlacedFlagAndFieldRate) {
     const Bytes b = encode_detailed_timing(74.25, 1920, 280, 540, 22, 88, 44, 2, 5, 0, 0, 0, 0, true);
     EXPECT_EQ(b[17], 0x9E);
-    const Decoded d = decode_detailed_timing(b);
+    const Decoded d = decode_detailed_timing(field_bytes<18>(b));
     EXPECT_EQ(d.display, "1920x540i @ 60.05 Hz, 74.25 MHz");
     EXPECT_TRUE(d.value.get_bool("interlaced", false));
 }
@@ -462,20 +472,20 @@ TEST(DetailedTiming, InterlacedFlagAndFieldRate) {
 TEST(DetailedTiming, ZeroClockAndZeroTotals) {
     Bytes zero = DTD_1080P;
     zero[0] = zero[1] = 0;
-    const Decoded z = decode_detailed_timing(zero);
+    const Decoded z = decode_detailed_timing(field_bytes<18>(zero));
     EXPECT_EQ(z.display, "Invalid (pixel clock = 0)");
     EXPECT_TRUE(z.value.as_record().empty());
 
     Bytes empty(18, 0);
     empty[0] = 1;
-    const Decoded e = decode_detailed_timing(empty);
+    const Decoded e = decode_detailed_timing(field_bytes<18>(empty));
     EXPECT_EQ(e.display, "0x0p @ 0.00 Hz, 0.01 MHz");
     EXPECT_EQ(*e.value.find("refresh_hz"), Value(0));  // the integer 0, not a real
 }
 
 TEST(DetailedTiming, FieldsRoundTripAtFullWidthAndWrapAbove) {
     const Bytes b = encode_detailed_timing(655.35, 4095, 4094, 4093, 4092, 1023, 1022, 63, 62, 4091, 4090, 255, 254);
-    const Value v = decode_detailed_timing(b).value;
+    const Value v = decode_detailed_timing(field_bytes<18>(b)).value;
     EXPECT_EQ(v.get_int("pixel_clock_khz", 0), 655350);
     EXPECT_EQ(v.get_int("h_active", 0), 4095);
     EXPECT_EQ(v.get_int("h_blank", 0), 4094);
@@ -492,7 +502,7 @@ TEST(DetailedTiming, FieldsRoundTripAtFullWidthAndWrapAbove) {
 
     // Bits above a field's width are dropped; the clock wraps at 16 bits.
     const Value w =
-        decode_detailed_timing(encode_detailed_timing(655.37, 4096 + 7, 0, 64, 0, 1024 + 3, 0, 64 + 2, 0, 0, 0)).value;
+        decode_detailed_timing(field_bytes<18>(encode_detailed_timing(655.37, 4096 + 7, 0, 64, 0, 1024 + 3, 0, 64 + 2, 0, 0, 0))).value;
     EXPECT_EQ(w.get_int("pixel_clock_khz", 0), 10);
     EXPECT_EQ(w.get_int("h_active", 0), 7);
     EXPECT_EQ(w.get_int("v_active", 0), 64);
@@ -510,53 +520,53 @@ Bytes descriptor(std::uint8_t tag, std::initializer_list<std::uint8_t> payload) 
 }
 
 TEST(DisplayDescriptor, TextsAreTrimmedAsciiWithReplacement) {
-    const DisplayDescriptor name = decode_display_descriptor(
-        descriptor(0xFC, {'D', 'E', 'L', 'L', ' ', 'U', '2', '7', '2', '0', 0x0A, 0x20, 0x20}));
+    const DisplayDescriptor name = decode_display_descriptor(field_bytes<18>(
+        descriptor(0xFC, {'D', 'E', 'L', 'L', ' ', 'U', '2', '7', '2', '0', 0x0A, 0x20, 0x20})));
     EXPECT_EQ(name.type_name, "Monitor Name");
     EXPECT_EQ(name.display, "DELL U2720");
     EXPECT_EQ(name.value, Value("DELL U2720"));
 
-    const DisplayDescriptor serial = decode_display_descriptor(
-        descriptor(0xFF, {0x09, 0x1C, ' ', 'A', 0x00, 'B', 0x1F, 0x0D, 0x0A, 0x20, 0x20, 0x20, 0x20}));
+    const DisplayDescriptor serial = decode_display_descriptor(field_bytes<18>(
+        descriptor(0xFF, {0x09, 0x1C, ' ', 'A', 0x00, 'B', 0x1F, 0x0D, 0x0A, 0x20, 0x20, 0x20, 0x20})));
     EXPECT_EQ(serial.type_name, "Monitor Serial Number");
     EXPECT_EQ(serial.display, std::string("A\0B", 3));  // NUL inside stays
-    const DisplayDescriptor text = decode_display_descriptor(descriptor(0xFE, {'x', 0x80, 0xFF, 'y'}));
+    const DisplayDescriptor text = decode_display_descriptor(field_bytes<18>(descriptor(0xFE, {'x', 0x80, 0xFF, 'y'})));
     EXPECT_EQ(text.type_name, "Unspecified Text");
     EXPECT_EQ(text.display.substr(0, 8), "x\uFFFD\uFFFDy");
 
-    const DisplayDescriptor blank = decode_display_descriptor(
-        descriptor(0xFC, {0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}));
+    const DisplayDescriptor blank = decode_display_descriptor(field_bytes<18>(
+        descriptor(0xFC, {0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20})));
     EXPECT_EQ(blank.display, "");
 }
 
 TEST(DisplayDescriptor, RangeLimitsDummyAndTagged) {
-    const DisplayDescriptor range = decode_display_descriptor(descriptor(0xFD, {0x38, 0x4C, 0x1E, 0x53, 0x11}));
+    const DisplayDescriptor range = decode_display_descriptor(field_bytes<18>(descriptor(0xFD, {0x38, 0x4C, 0x1E, 0x53, 0x11})));
     EXPECT_EQ(range.type_name, "Monitor Range Limits");
     EXPECT_EQ(range.display, "V: 56-76 Hz, H: 30-83 kHz, Max: 170 MHz");
     EXPECT_EQ(
         range.value,
         Value(Record{
             {"min_v_hz", 56}, {"max_v_hz", 76}, {"min_h_khz", 30}, {"max_h_khz", 83}, {"max_pixel_clock_mhz", 170}}));
-    EXPECT_EQ(format_range_limits(Value(_decode_range_limits(descriptor(0xFD, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF})))),
+    EXPECT_EQ(format_range_limits(Value(_decode_range_limits(field_bytes<18>(descriptor(0xFD, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}))))),
               "V: 255-255 Hz, H: 255-255 kHz, Max: 2550 MHz");
 
-    const DisplayDescriptor dummy = decode_display_descriptor(descriptor(0x10, {}));
+    const DisplayDescriptor dummy = decode_display_descriptor(field_bytes<18>(descriptor(0x10, {})));
     EXPECT_EQ(dummy.type_name, "Dummy Descriptor");
     EXPECT_TRUE(dummy.value.is_nothing());
     EXPECT_EQ(dummy.display, "");
 
-    const DisplayDescriptor et3 = decode_display_descriptor(descriptor(0xF7, {0x0A, 0xF0}));
+    const DisplayDescriptor et3 = decode_display_descriptor(field_bytes<18>(descriptor(0xF7, {0x0A, 0xF0})));
     EXPECT_EQ(et3.type_name, "Established Timings III");
     EXPECT_EQ(et3.display, "Established Timings III");
     ASSERT_EQ(et3.value.as_bytes().size(), 13u);
     EXPECT_EQ(et3.value.as_bytes()[1], 0xF0);
 
-    const DisplayDescriptor zero = decode_display_descriptor(Bytes(18, 0));
+    const DisplayDescriptor zero = decode_display_descriptor(field_bytes<18>(Bytes(18, 0)));
     EXPECT_EQ(zero.type_name, "Unknown Descriptor (0x00)");
     EXPECT_EQ(zero.display, "Tag 0x00");
     EXPECT_EQ(zero.value, Value(Bytes(13, 0)));
-    EXPECT_EQ(decode_display_descriptor(descriptor(0xFB, {})).type_name, "Unknown Descriptor (0xFB)");
-    EXPECT_EQ(decode_display_descriptor(descriptor(0xFA, {})).display, "Tag 0xFA");
+    EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFB, {}))).type_name, "Unknown Descriptor (0xFB)");
+    EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFA, {}))).display, "Tag 0xFA");
 }
 
 TEST(DisplayDescriptor, SentencePerTag) {
@@ -576,7 +586,7 @@ TEST(DisplayDescriptor, SentencePerTag) {
 TEST(TextEncoder, KeepsSlotHeaderCapturedAtCreation) {
     Bytes slot = descriptor(0xFE, {'o', 'l', 'd'});
     slot[4] = 0x07;  // an odd reserved byte is kept as it was
-    const Encoder encode = make_text_encoder(0xFE, slot);
+    const Encoder encode = make_text_encoder(0xFE, field_bytes<18>(slot));
     slot.assign(18, 0xAA);  // the encoder holds its own copy
     const Bytes out = encode("Hi");
     ASSERT_EQ(out.size(), 18u);

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <numeric>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,18 @@ inline Bytes make_edid(const std::vector<Bytes>& blocks = {}) {
     fix_checksum(b, 0);
     for (const Bytes& x : blocks) b.insert(b.end(), x.begin(), x.end());
     return b;
+}
+
+// The bytes as a fixed-size field; `b` must hold exactly N of them.
+template <std::size_t N>
+std::span<const std::uint8_t, N> field_bytes(const Bytes& b) {
+    if (b.size() != N) throw std::length_error("field_bytes: " + std::to_string(b.size()) + " bytes, not " + std::to_string(N));
+    return std::span<const std::uint8_t, N>(b.data(), N);
+}
+template <std::size_t N>
+std::span<const std::uint8_t, N> field_bytes(std::span<const std::uint8_t> b) {
+    if (b.size() != N) throw std::length_error("field_bytes: " + std::to_string(b.size()) + " bytes, not " + std::to_string(N));
+    return b.first<N>();
 }
 
 inline std::filesystem::path corpus_dir() { return VANTREL_CORPUS_DIR; }

@@ -41,7 +41,7 @@ Json value_json(const Value& v) {
             return vantrel::text::hex_pairs(v.as_bytes());
         case ValueKind::record: {
             Json obj = Json::object();
-            for (const auto& entry : v.as_record()) obj[std::string(entry.key)] = value_json(entry.value);
+            for (const auto& entry : v.as_record()) obj[std::string(entry.key.view())] = value_json(entry.value);
             return obj;
         }
     }

@@ -8,11 +8,13 @@
 
 namespace vantrel {
 
-// `data` is the whole buffer; it must hold 128 bytes from `block_offset`.
-// Never fails on the content of the block.
+// `data` is the whole buffer; it must hold 128 bytes from `block_offset`
+// (std::out_of_range otherwise). Never fails on the content of the block.
 FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_offset = 0);
 
 // Builds one descriptor slot node (its parent is set by the caller).
-EdidField& _parse_descriptor_block(FieldTree& tree, std::span<const std::uint8_t> slot, std::size_t offset, int slot_number);
+inline constexpr std::size_t DESCRIPTOR_LENGTH = 18;
+EdidField& _parse_descriptor_block(FieldTree& tree, std::span<const std::uint8_t, DESCRIPTOR_LENGTH> slot,
+                                   std::size_t offset, int slot_number);
 
 }  // namespace vantrel

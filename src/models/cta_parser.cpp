@@ -33,7 +33,7 @@ std::size_t cta_dtd_slots_in_use(std::span<const std::uint8_t> block) {
 FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t block_offset) {
     if (block_offset > data.size() || data.size() - block_offset < 128)
         throw std::out_of_range("CTA extension block is not present in full");
-    const auto block = data.subspan(block_offset, 128);
+    const FixedBytes<128> block = fixed_at<128>(data, block_offset);
     const std::uint8_t tag = block[0];
     const std::uint8_t d = block[2];
 
@@ -79,7 +79,7 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
         const std::size_t used = cta_dtd_slots_in_use(block);
         for (std::size_t n = 1; n <= used; ++n) {
             const std::size_t pos = start + (n - 1) * CTA_DTD_LENGTH;
-            const auto slot = block.subspan(pos, CTA_DTD_LENGTH);
+            const FixedBytes<CTA_DTD_LENGTH> slot = fixed_at<CTA_DTD_LENGTH>(block, pos);
             Decoded timing = decode_detailed_timing(slot);
             EdidField& dtd = cta::make_fixed_fmt(*tree, block_offset + pos, CTA_DTD_LENGTH, slot,
                                                  FMT_COMPILE("Extension DTD {}"), n);

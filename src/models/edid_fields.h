@@ -24,26 +24,34 @@ struct Decoded {
 };
 
 using ByteSpan = std::span<const std::uint8_t>;
+// Exactly the N bytes of a fixed-size field, checked where the span is made.
+template <std::size_t N>
+using FixedBytes = std::span<const std::uint8_t, N>;
+// The N bytes of `bytes` from `offset`, which must all be there.
+template <std::size_t N>
+FixedBytes<N> fixed_at(ByteSpan bytes, std::size_t offset) {
+    return bytes.subspan(offset, N).template first<N>();
+}
 
 inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 // --- Identity, version, extension count, checksum (bytes 0-19, 126, 127)
-Decoded decode_header(ByteSpan data);
-Decoded decode_manufacturer_id(ByteSpan data);
+Decoded decode_header(FixedBytes<8> data);
+Decoded decode_manufacturer_id(FixedBytes<2> data);
 Bytes encode_manufacturer_id(const std::string& text);
-Decoded decode_product_code(ByteSpan data);
+Decoded decode_product_code(FixedBytes<2> data);
 Bytes encode_product_code(const std::string& text);
-Decoded decode_serial_number(ByteSpan data);
+Decoded decode_serial_number(FixedBytes<4> data);
 Bytes encode_serial_number(const std::string& text);
-Decoded decode_manufacture_week(ByteSpan data);
+Decoded decode_manufacture_week(FixedBytes<1> data);
 Bytes encode_manufacture_week(const std::string& text);
-Decoded decode_manufacture_year(ByteSpan data);
+Decoded decode_manufacture_year(FixedBytes<1> data);
 Bytes encode_manufacture_year(const std::string& text);
-Decoded decode_edid_version(ByteSpan data);
+Decoded decode_edid_version(FixedBytes<1> data);
 Bytes encode_edid_version(const std::string& text);
-Decoded decode_edid_revision(ByteSpan data);
+Decoded decode_edid_revision(FixedBytes<1> data);
 Bytes encode_edid_revision(const std::string& text);
-Decoded decode_extension_count(ByteSpan data);
+Decoded decode_extension_count(FixedBytes<1> data);
 Bytes encode_extension_count(const std::string& text);
 // `checksum` is the stored byte; the state sums the block's bytes in `data` from `block_start`.
 Decoded decode_checksum(std::uint8_t checksum, std::size_t block_start, ByteSpan data);
@@ -54,13 +62,13 @@ inline constexpr std::array<std::string_view, 8> DIGITAL_BIT_DEPTHS = {
     "12 bits per color", "14 bits per color", "16 bits per color", "Reserved"};
 inline constexpr std::array<std::string_view, 6> DIGITAL_INTERFACES = {"Undefined", "DVI",  "HDMIa",
                                                                         "HDMIb",     "MDDI", "DisplayPort"};
-Decoded decode_video_input(ByteSpan data, int edid_revision = 3);
-Decoded decode_screen_size(ByteSpan data);
+Decoded decode_video_input(FixedBytes<1> data, int edid_revision = 3);
+Decoded decode_screen_size(FixedBytes<2> data);
 Bytes encode_screen_size(const std::string& text);
-Decoded decode_gamma(ByteSpan data);
+Decoded decode_gamma(FixedBytes<1> data);
 Bytes encode_gamma(const std::string& text);
-Decoded decode_feature_support(ByteSpan data);
-Decoded decode_chromaticity(ByteSpan data);
+Decoded decode_feature_support(FixedBytes<1> data);
+Decoded decode_chromaticity(FixedBytes<10> data);
 
 // --- Established and standard timings (bytes 35-53)
 extern const std::array<std::string_view, 17> ESTABLISHED_TIMINGS;
@@ -69,8 +77,8 @@ struct AspectRatio {
     int h;
 };
 inline constexpr std::array<AspectRatio, 4> ASPECT_RATIOS = {{{16, 10}, {4, 3}, {5, 4}, {16, 9}}};
-Decoded decode_established_timings(ByteSpan data);
-Decoded decode_standard_timing(ByteSpan data);
+Decoded decode_established_timings(FixedBytes<3> data);
+Decoded decode_standard_timing(FixedBytes<2> data);
 Bytes encode_standard_timing(const std::string& text);
 
 // --- Detailed timing descriptor (18 bytes)
@@ -78,7 +86,7 @@ Bytes encode_standard_timing(const std::string& text);
 // h_sync_offset, h_sync_width, v_sync_offset, v_sync_width, h_image_mm,
 // v_image_mm, h_border, v_border, interlaced, refresh_hz. A zero pixel clock
 // gives an empty record.
-Decoded decode_detailed_timing(ByteSpan data);
+Decoded decode_detailed_timing(FixedBytes<18> data);
 Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, int v_active, int v_blank,
                              int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width,
                              int h_image_mm, int v_image_mm, int h_border = 0, int v_border = 0,
@@ -92,13 +100,13 @@ struct DisplayDescriptor {
     std::string display;
     std::string type_name;
 };
-DisplayDescriptor decode_display_descriptor(ByteSpan data);
-Record _decode_range_limits(ByteSpan data);
+DisplayDescriptor decode_display_descriptor(FixedBytes<18> data);
+Record _decode_range_limits(FixedBytes<18> data);
 std::string format_range_limits(const Value& record);
 void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset);
 std::string_view _get_descriptor_description(std::uint8_t tag);
 Bytes encode_display_text(const std::string& text);  // 13 bytes
-Encoder make_text_encoder(std::uint8_t tag, ByteSpan slot_bytes);
+Encoder make_text_encoder(std::uint8_t tag, FixedBytes<18> slot_bytes);
 
 // --- CTA-861 capabilities byte (block byte 3)
 std::string decode_cta_capabilities(std::uint8_t byte);

@@ -50,13 +50,13 @@ Bytes payload_bytes(ByteSpan data) {
 
 }  // namespace
 
-DisplayDescriptor decode_display_descriptor(ByteSpan data) {
+DisplayDescriptor decode_display_descriptor(FixedBytes<18> data) {
     const std::uint8_t tag = data[3];
     switch (tag) {
         case TAG_SERIAL:
         case TAG_NAME:
         case TAG_TEXT: {
-            std::string text = decode_descriptor_text(data.subspan(PAYLOAD, TEXT_LENGTH));
+            std::string text = decode_descriptor_text(data.subspan<PAYLOAD, TEXT_LENGTH>());
             std::string display = text;
             const char* type = tag == TAG_SERIAL ? "Monitor Serial Number"
                                : tag == TAG_NAME ? "Monitor Name"
@@ -78,7 +78,7 @@ DisplayDescriptor decode_display_descriptor(ByteSpan data) {
     }
 }
 
-Record _decode_range_limits(ByteSpan data) {
+Record _decode_range_limits(FixedBytes<18> data) {
     return Record{{"min_v_hz", static_cast<int>(data[5])},
                   {"max_v_hz", static_cast<int>(data[6])},
                   {"min_h_khz", static_cast<int>(data[7])},
@@ -151,10 +151,10 @@ Bytes encode_display_text(const std::string& text) {
     return out;
 }
 
-Encoder make_text_encoder(std::uint8_t /*tag*/, ByteSpan slot_bytes) {
+Encoder make_text_encoder(std::uint8_t /*tag*/, FixedBytes<18> slot_bytes) {
     // The header bytes (00 00 00, tag, 00) are kept as they were when the tree was built.
     std::array<std::uint8_t, PAYLOAD> header{};
-    std::copy_n(slot_bytes.begin(), std::min(PAYLOAD, slot_bytes.size()), header.begin());
+    std::copy_n(slot_bytes.begin(), PAYLOAD, header.begin());
     return [header](const std::string& text) {
         const Bytes payload = encode_display_text(text);
         Bytes out(header.begin(), header.end());

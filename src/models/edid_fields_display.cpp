@@ -12,7 +12,7 @@
 
 namespace vantrel {
 
-Decoded decode_video_input(ByteSpan data, int edid_revision) {
+Decoded decode_video_input(FixedBytes<1> data, int edid_revision) {
     static constexpr std::array<std::string_view, 4> SIGNAL_LEVELS = {"+0.7/-0.3 V", "+0.714/-0.286 V", "+1.0/-0.4 V",
                                                                       "+0.7/0 V"};
     const unsigned b = data[0];
@@ -40,7 +40,7 @@ Decoded decode_video_input(ByteSpan data, int edid_revision) {
             format_text(FMT_COMPILE("Analog, {}"), level)};
 }
 
-Decoded decode_screen_size(ByteSpan data) {
+Decoded decode_screen_size(FixedBytes<2> data) {
     const int h = data[0], v = data[1];
     if (h == 0 && v == 0) return {Value(Record{{"h_cm", 0}, {"v_cm", 0}}), "Not specified"};
     // One side 0: the other holds an aspect ratio instead of a size.
@@ -79,7 +79,7 @@ Bytes encode_screen_size(const std::string& text) {
     return Bytes{read_side(t.substr(0, x)), read_side(t.substr(x + 1))};
 }
 
-Decoded decode_gamma(ByteSpan data) {
+Decoded decode_gamma(FixedBytes<1> data) {
     if (data[0] == 0xFF) return {Value(0.0), "Stored in extension block"};
     const double gamma = (data[0] + 100) / 100.0;
     return {Value(gamma), format_text(FMT_COMPILE("{:.2f}"), gamma)};
@@ -94,7 +94,7 @@ Bytes encode_gamma(const std::string& text) {
     return Bytes{static_cast<std::uint8_t>(stored)};
 }
 
-Decoded decode_feature_support(ByteSpan data) {
+Decoded decode_feature_support(FixedBytes<1> data) {
     const unsigned b = data[0];
     std::string display = "DPMS: ";
     const std::size_t prefix = display.size();
@@ -132,7 +132,7 @@ void append_coordinate(std::string& out, unsigned n) {
 
 }  // namespace
 
-Decoded decode_chromaticity(ByteSpan data) {
+Decoded decode_chromaticity(FixedBytes<10> data) {
     // Bytes 0 and 1 carry the two low bits of each coordinate, bytes 2 to 9 the eight high bits.
     std::array<unsigned, 8> n{};
     for (unsigned i = 0; i < 8; ++i) n[i] = data[2 + i] * 4u + bits(data[i / 4], 7 - 2 * (i % 4), 6 - 2 * (i % 4));

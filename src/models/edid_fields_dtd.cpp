@@ -21,7 +21,7 @@ struct DetailedTiming {
     double refresh_hz;  // 0 when the totals are zero
 };
 
-DetailedTiming read_detailed_timing(ByteSpan d) {
+DetailedTiming read_detailed_timing(FixedBytes<18> d) {
     DetailedTiming t{};
     t.pixel_clock_khz = (d[1] * 256 + d[0]) * 10;
     t.h_active = d[2] | ((d[4] >> 4) << 8);
@@ -51,7 +51,7 @@ struct Mhz {
 Mhz mhz_of(int khz) { return {khz / 1000, (khz % 1000) / 10}; }
 }  // namespace
 
-Decoded decode_detailed_timing(ByteSpan d) {
+Decoded decode_detailed_timing(FixedBytes<18> d) {
     const DetailedTiming t = read_detailed_timing(d);
     if (t.pixel_clock_khz == 0) return {Value(Record{}), "Invalid (pixel clock = 0)"};
 
@@ -61,7 +61,7 @@ Decoded decode_detailed_timing(ByteSpan d) {
     // Built in place: the entries of a braced list would each be copied in.
     Record r;
     r.reserve(15);
-    const auto put = [&r](std::string_view key, Value v) { r.push_back({key, std::move(v)}); };
+    const auto put = [&r](StaticText key, Value v) { r.push_back({key, std::move(v)}); };
     put("pixel_clock_khz", t.pixel_clock_khz);
     put("h_active", t.h_active);
     put("h_blank", t.h_blank);
@@ -128,7 +128,7 @@ Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, 
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
     const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
     if (raw.size() < DTD_LENGTH) return;
-    const DetailedTiming t = read_detailed_timing(raw);
+    const DetailedTiming t = read_detailed_timing(raw.first<DTD_LENGTH>());
     auto leaf = [&](std::string_view name, StaticText description) -> EdidField& {
         EdidField& f = tree.make(name, parent.byte_offset, DTD_LENGTH, raw);
         f.editable = false;

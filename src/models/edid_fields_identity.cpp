@@ -37,12 +37,12 @@ Decoded decimal_byte(ByteSpan data) {
 
 }  // namespace
 
-Decoded decode_header(ByteSpan data) {
-    const bool valid = data.size() == EDID_HEADER.size() && std::equal(data.begin(), data.end(), EDID_HEADER.begin());
+Decoded decode_header(FixedBytes<8> data) {
+    const bool valid = std::equal(data.begin(), data.end(), EDID_HEADER.begin());
     return {Value(valid), valid ? "Valid" : "INVALID"};
 }
 
-Decoded decode_manufacturer_id(ByteSpan data) {
+Decoded decode_manufacturer_id(FixedBytes<2> data) {
     const unsigned word = (static_cast<unsigned>(data[0]) << 8) | data[1];
     // Bit 15 is reserved; each 5-bit group maps 1..26 to A..Z (0 and 27..31 to '@' and '['..'_').
     std::string id{static_cast<char>(64 + bits(word, 14, 10)), static_cast<char>(64 + bits(word, 9, 5)),
@@ -61,7 +61,7 @@ Bytes encode_manufacturer_id(const std::string& text) {
     return Bytes{static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word & 0xFF)};
 }
 
-Decoded decode_product_code(ByteSpan data) {
+Decoded decode_product_code(FixedBytes<2> data) {
     const int code = data[0] | (data[1] << 8);
     return {Value(code), format_text(FMT_COMPILE("0x{:04X} ({})"), code, code)};
 }
@@ -75,7 +75,7 @@ Bytes encode_product_code(const std::string& text) {
     return Bytes{static_cast<std::uint8_t>(*v & 0xFF), static_cast<std::uint8_t>(*v >> 8)};
 }
 
-Decoded decode_serial_number(ByteSpan data) {
+Decoded decode_serial_number(FixedBytes<4> data) {
     const std::uint32_t serial = data[0] | (static_cast<std::uint32_t>(data[1]) << 8) |
                                  (static_cast<std::uint32_t>(data[2]) << 16) |
                                  (static_cast<std::uint32_t>(data[3]) << 24);
@@ -89,7 +89,7 @@ Bytes encode_serial_number(const std::string& text) {
                  static_cast<std::uint8_t>(v >> 24)};
 }
 
-Decoded decode_manufacture_week(ByteSpan data) {
+Decoded decode_manufacture_week(FixedBytes<1> data) {
     const int week = data[0];
     if (week == 0) return {Value(week), "Not specified"};
     if (week == 0xFF) return {Value(week), "Model year flag"};
@@ -100,7 +100,7 @@ Bytes encode_manufacture_week(const std::string& text) {
     return one_byte(read_in_range(text, 0, 255, "Week must be 0-255"));
 }
 
-Decoded decode_manufacture_year(ByteSpan data) {
+Decoded decode_manufacture_year(FixedBytes<1> data) {
     const int year = 1990 + data[0];
     return {Value(year), format_text(FMT_COMPILE("{}"), year)};
 }
@@ -110,19 +110,19 @@ Bytes encode_manufacture_year(const std::string& text) {
     return one_byte(read_in_range(text, 1990, 1990 + 255, "Year must be 1990-2245") - 1990);
 }
 
-Decoded decode_edid_version(ByteSpan data) {
+Decoded decode_edid_version(FixedBytes<1> data) {
     return decimal_byte(data);
 }
 Bytes encode_edid_version(const std::string& text) {
     return one_byte(read_in_range(text, 0, 255, nullptr));
 }
-Decoded decode_edid_revision(ByteSpan data) {
+Decoded decode_edid_revision(FixedBytes<1> data) {
     return decimal_byte(data);
 }
 Bytes encode_edid_revision(const std::string& text) {
     return one_byte(read_in_range(text, 0, 255, nullptr));
 }
-Decoded decode_extension_count(ByteSpan data) {
+Decoded decode_extension_count(FixedBytes<1> data) {
     return decimal_byte(data);
 }
 Bytes encode_extension_count(const std::string& text) {

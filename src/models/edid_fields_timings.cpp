@@ -32,7 +32,7 @@ const std::array<std::string_view, 17> ESTABLISHED_TIMINGS = {
     "1152x870 @ 75 Hz (Apple Macintosh II)",
 };
 
-Decoded decode_established_timings(ByteSpan data) {
+Decoded decode_established_timings(FixedBytes<3> data) {
     std::vector<std::string> names;
     for (unsigned byte = 0; byte < 3; ++byte) {
         for (unsigned b = 8; b-- > 0;) {
@@ -48,7 +48,7 @@ Decoded decode_established_timings(ByteSpan data) {
     return {Value(std::move(names)), std::move(display)};
 }
 
-Decoded decode_standard_timing(ByteSpan data) {
+Decoded decode_standard_timing(FixedBytes<2> data) {
     const unsigned b0 = data[0], b1 = data[1];
     if (b0 == 0x01 && b1 == 0x01) return {Value(), "Unused"};
     const int h_pixels = static_cast<int>(b0 + 31) * 8;

@@ -52,12 +52,14 @@ std::vector<const EdidField*> EdidField::all_leaves() const {
 FieldPtr EdidField::handle() const { return FieldPtr(tree_->shared_from_this(), this); }
 
 EdidField& EdidField::add(EdidField& child) {
+    // Nodes of another tree would dangle when that tree goes first.
+    if (child.tree_ != tree_) throw std::logic_error("EdidField::add: child of another tree");
     child.parent = this;
     children.push_back(&child);
     return child;
 }
 
-std::shared_ptr<FieldTree> FieldTree::create() { return std::make_shared<FieldTree>(); }
+std::shared_ptr<FieldTree> FieldTree::create() { return std::make_shared<FieldTree>(Key()); }
 
 namespace {
 
@@ -147,19 +149,11 @@ void* FieldTree::Arena::allocate_slow(std::size_t bytes, std::size_t alignment) 
     return do_allocate(bytes, alignment);
 }
 
-FieldTree::FieldTree() : nodes_(&arena_) { nodes_.reserve(64); }
+FieldTree::FieldTree(Key) : nodes_(&arena_) { nodes_.reserve(64); }
 
 FieldTree::~FieldTree() {
-    // The arena frees the memory. Of a node's members only the value and the
-    // encoder own memory elsewhere; the strings and vectors live in the arena
-    // (their allocator keeps them there), so their destructors, a tenth of a
-    // parse's time, would only hand it back one piece at a time to an arena
-    // that ignores it.
-    for (EdidField* n : nodes_) {
-        // Most values are numbers, whose destruction does nothing.
-        if (n->value.kind() >= ValueKind::text) n->value.~Value();
-        if (n->encoder) n->encoder.~Encoder();
-    }
+    // Every node is destroyed in full; the arena then frees their memory at once.
+    for (EdidField* n : nodes_) std::destroy_at(n);
 }
 
 EdidField& FieldTree::make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/compile.h>
@@ -38,25 +39,13 @@ using Encoder = std::function<Bytes(const std::string&)>;
 class FieldTree;
 struct EdidField;
 
-// Text that lives as long as the program: a literal, or (through
-// of_static) a view of a table with static storage. A node refers to such a
-// description rather than copying it into its tree.
-class StaticText {
-public:
-    template <std::size_t N>
-    consteval StaticText(const char (&literal)[N]) : text_(literal, N - 1) {}
-    static constexpr StaticText of_static(std::string_view text) { return StaticText(text); }
-    constexpr std::string_view view() const { return text_; }
-
-private:
-    constexpr explicit StaticText(std::string_view text) : text_(text) {}
-    std::string_view text_;
-};
+// A format made by FMT_COMPILE: anything but text. Plain text goes through
+// fmt::format_string, which checks it against the arguments at compile time.
+template <class S>
+concept CompiledFormat = !std::is_convertible_v<const S&, std::string_view>;
 
 using FieldPtr = std::shared_ptr<const EdidField>;
 
-// Every member that holds memory outside the tree's arena must be destroyed
-// by ~FieldTree(), which destroys only those (value and encoder).
 struct EdidField {
     using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
 
@@ -74,7 +63,9 @@ struct EdidField {
     // describe_copy() or set_description().
     std::string_view description;
     bool editable = true;
-    std::pmr::vector<EdidField*> children;
+    // Const all the way down: a node reached through a const tree cannot
+    // hand out a node to change.
+    std::pmr::vector<const EdidField*> children;
     Encoder encoder;
     const EdidField* parent = nullptr;
 
@@ -99,7 +90,8 @@ struct EdidField {
     void set_display(fmt::format_string<A...> f, A&&... args) {
         assign_formatted(display_value, f, std::forward<A>(args)...);
     }
-    template <class S, class... A, std::enable_if_t<fmt::detail::is_compiled_string<S>::value, int> = 0>
+    template <class S, class... A>
+        requires CompiledFormat<S>
     void set_display(const S& f, const A&... args) {
         assign_formatted(display_value, f, args...);
     }
@@ -112,7 +104,8 @@ struct EdidField {
         fmt::format_to(fmt::appender(buf), f, std::forward<A>(args)...);
         describe_copy(std::string_view(buf.data(), buf.size()));
     }
-    template <class S, class... A, std::enable_if_t<fmt::detail::is_compiled_string<S>::value, int> = 0>
+    template <class S, class... A>
+        requires CompiledFormat<S>
     void set_description(const S& f, const A&... args) {
         fmt::basic_memory_buffer<char, 256> buf;
         fmt::format_to(fmt::appender(buf), f, args...);
@@ -133,11 +126,16 @@ private:
     const FieldTree* tree_;
 };
 
-// One parse of one block: an arena and the nodes built in it.
+// One parse of one block: an arena and the nodes built in it. Made only
+// through create(), so that every node can hand out a handle().
 class FieldTree : public std::enable_shared_from_this<FieldTree> {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     static std::shared_ptr<FieldTree> create();
-    FieldTree();
+    explicit FieldTree(Key);
     ~FieldTree();
     FieldTree(const FieldTree&) = delete;
     FieldTree& operator=(const FieldTree&) = delete;
@@ -149,7 +147,8 @@ public:
                     std::span<const std::uint8_t> raw);
 
     // The first node made is the root.
-    EdidField* root() const { return nodes_.empty() ? nullptr : nodes_.front(); }
+    EdidField* root() { return nodes_.empty() ? nullptr : nodes_.front(); }
+    const EdidField* root() const { return nodes_.empty() ? nullptr : nodes_.front(); }
     FieldPtr root_handle() const;
     std::size_t node_count() const { return nodes_.size(); }
 

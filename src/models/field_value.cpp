@@ -8,7 +8,7 @@ const Value* Value::find(std::string_view key) const {
     const auto* rec = std::get_if<Record>(&v_);
     if (!rec) return nullptr;
     for (const auto& e : *rec)
-        if (e.key == key) return &e.value;
+        if (e.key.view() == key) return &e.value;
     return nullptr;
 }
 

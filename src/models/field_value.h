@@ -15,10 +15,26 @@ namespace vantrel {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Text that lives as long as the program: a literal, or (through
+// of_static) a view of a table with static storage. A node refers to such a
+// description rather than copying it into its tree.
+class StaticText {
+public:
+    template <std::size_t N>
+    consteval StaticText(const char (&literal)[N]) : text_(literal, N - 1) {}
+    static constexpr StaticText of_static(std::string_view text) { return StaticText(text); }
+    constexpr std::string_view view() const { return text_; }
+
+private:
+    constexpr explicit StaticText(std::string_view text) : text_(text) {}
+    std::string_view text_;
+};
+
+
 struct RecordEntry;
-// Keys are fixed by the decoders, so they are views of string literals.
 using Record = std::vector<RecordEntry>;
 
+// In the order of Value's alternatives (checked below).
 enum class ValueKind { nothing, boolean, integer, real, text, text_list, byte_string, record };
 
 class Value {
@@ -61,14 +77,30 @@ public:
 
     friend bool operator==(const Value&, const Value&);
 
+    // The alternatives, in ValueKind's order.
+    using Storage =
+        std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<std::string>, Bytes, Record>;
+
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::vector<std::string>, Bytes, Record> v_;
+    Storage v_;
 };
 
+template <ValueKind K, class T>
+constexpr bool holds_at = std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(K), Value::Storage>, T>;
+static_assert(holds_at<ValueKind::nothing, std::monostate> && holds_at<ValueKind::boolean, bool> &&
+                  holds_at<ValueKind::integer, std::int64_t> && holds_at<ValueKind::real, double> &&
+                  holds_at<ValueKind::text, std::string> && holds_at<ValueKind::text_list, std::vector<std::string>> &&
+                  holds_at<ValueKind::byte_string, Bytes> && holds_at<ValueKind::record, Record> &&
+                  std::variant_size_v<Value::Storage> == static_cast<std::size_t>(ValueKind::record) + 1,
+              "ValueKind must follow the order of Value's alternatives");
+
 struct RecordEntry {
-    std::string_view key;
+    // Keys are fixed by the decoders: a literal, never a view of a temporary.
+    StaticText key;
     Value value;
-    friend bool operator==(const RecordEntry&, const RecordEntry&) = default;
+    friend bool operator==(const RecordEntry& a, const RecordEntry& b) {
+        return a.key.view() == b.key.view() && a.value == b.value;
+    }
 };
 
 inline Value::Value(bool b) : v_(b) {}

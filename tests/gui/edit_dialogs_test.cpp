@@ -98,9 +98,10 @@ TEST_F(EditDialogs, AddDtdControlsCoverTheirDescriptorFields) {
     change(d._pc, 1000.0);
     EXPECT_DOUBLE_EQ(d._pc->GetValue(), 655.35);
     const vantrel::Bytes bytes = d.get_dtd_bytes();
+    ASSERT_EQ(bytes.size(), 18u);
     EXPECT_EQ(bytes[0], 0xFF);
     EXPECT_EQ(bytes[1], 0xFF);
-    const vantrel::Decoded back = vantrel::decode_detailed_timing(bytes);
+    const vantrel::Decoded back = vantrel::decode_detailed_timing(vantrel::fixed_at<18>(bytes, 0));
     EXPECT_EQ(back.value.get_int("pixel_clock_khz", -1), 655350);
     EXPECT_EQ(back.value.get_int("h_sync_offset", -1), 1023);
     EXPECT_EQ(back.value.get_int("v_sync_width", -1), 63);
