@@ -100,7 +100,7 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
 }
 
 void Vantrel_Frame::_load_icons() {
-    const wxString file = to_wx(resource_path("icon/vt.ico").string());
+    const wxString file = path_to_wx(resource_path("icon/vt.ico").string());
     // No error box for a missing or unreadable icon: the window just goes without.
     wxLogNull quiet;
     if (!wxFileName::FileExists(file)) return;
@@ -122,7 +122,7 @@ void Vantrel_Frame::_register_drop_targets() {
 wxString Vantrel_Frame::status_text(int field) const { return GetStatusBar()->GetStatusText(field); }
 
 wxString Vantrel_Frame::help_url() {
-    return wxFileName::FileNameToURL(wxFileName(to_wx(resource_path("docs/help.html").string())));
+    return wxFileName::FileNameToURL(wxFileName(path_to_wx(resource_path("docs/help.html").string())));
 }
 
 // ---------------------------------------------------------------- the document
@@ -141,7 +141,7 @@ void Vantrel_Frame::_load_edid(std::shared_ptr<vantrel::Bytes> raw) {
     SetStatusText(to_wx(checksum_status), 2);
     // Most edits leave the summary as it was; a new text would have the
     // text view lay out and repaint it all the same.
-    const wxString summary_text = to_wx(summary);
+    const wxString summary_text = shown(summary);
     if (m_summaryText->GetValue() != summary_text) m_summaryText->ChangeValue(summary_text);
 }
 
@@ -157,7 +157,7 @@ void Vantrel_Frame::_reload_edid() {
 
 void Vantrel_Frame::_open_file_by_path(const std::string& path) {
     if (_open_file_as(path, vantrel::route_by_extension(path)))
-        SetStatusText(to_wx("Loaded: " + vantrel::file_name_of(path)), 0);
+        SetStatusText("Loaded: " + shown(vantrel::file_name_of(path)), 0);
 }
 
 bool Vantrel_Frame::_open_binary_file(const std::string& path) {
@@ -210,7 +210,7 @@ std::string Vantrel_Frame::_dialog_path(const wxFileDialog& dialog) {
     wxString path = dialog.GetPath();
     if (path.empty() && !dialog.GetFilename().empty())
         path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    return from_wx(path);
+    return path_from_wx(path);
 }
 
 // ---------------------------------------------------------------- actions
@@ -242,7 +242,7 @@ void Vantrel_Frame::_on_save(wxCommandEvent&) {
     try {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         vantrel::save_file(path, *raw);
-        SetStatusText(to_wx("Saved: " + vantrel::file_name_of(path)), 0);
+        SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
     } catch (...) {
         _show_error(to_wx(vantrel::save_error_message(describe(std::current_exception()))));
     }
@@ -327,7 +327,7 @@ bool EdidFileDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& file
     // Load after the drop has finished, so that a message box does not hold up
     // the drag source's drop protocol.
     Vantrel_Frame* frame = frame_;
-    const std::string path = from_wx(filenames[0]);
+    const std::string path = path_from_wx(filenames[0]);
     frame->CallAfter([frame, path] { frame->_open_file_by_path(path); });
     return true;
 }

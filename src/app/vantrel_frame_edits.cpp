@@ -78,7 +78,7 @@ void Vantrel_Frame::_on_field_edited(FieldEditedEvent& event) {
         } else {
             wxMessageBox(
                 to_wx(fmt::format("Could not update {}.\nCheck the value format and try again.",
-                                  std::string_view(event.field->name))),
+                                  vantrel::text::quoted_piece(event.field->name))),
                 "Edit Error", wxOK | wxICON_WARNING, this);
         }
     } catch (const std::exception& e) {
@@ -132,7 +132,7 @@ void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
     if (!edid_data || !event.svd_field || !edid_data->owns(*event.svd_field)) return;
     try {
         const vantrel::EdidField& svd = *event.svd_field;
-        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", std::string_view(svd.display_value))),
+        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(svd.display_value))),
                                         "Delete SVD", wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES) return;
         if (!edid_data || !edid_data->owns(svd)) return;
@@ -171,7 +171,7 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
     if (!edid_data || !event.dtd_field || !edid_data->owns(*event.dtd_field)) return;
     try {
         const vantrel::EdidField& dtd = *event.dtd_field;
-        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", std::string_view(dtd.display_value))),
+        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(dtd.display_value))),
                                         "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES) return;
         if (!edid_data || !edid_data->owns(dtd)) return;

@@ -179,10 +179,10 @@ void FieldTreePanel::_fix_cell_sizes() {
 
 void FieldTreePanel::_add_field_to_tree(wxTreeListItem parent, const EdidField& node, const FieldPtr& owner) {
     const wxTreeListItem item =
-        _tree->AppendItem(parent, to_wx(node.name), -1, -1, new FieldClientData(FieldPtr(owner, &node)));
+        _tree->AppendItem(parent, shown(node.name), -1, -1, new FieldClientData(FieldPtr(owner, &node)));
     // An empty column needs no update; each one costs a change notification.
-    if (!node.display_value.empty()) _tree->SetItemText(item, 1, to_wx(node.display_value));
-    if (!node.description.empty()) _tree->SetItemText(item, 2, to_wx(node.description));
+    if (!node.display_value.empty()) _tree->SetItemText(item, 1, shown(node.display_value));
+    if (!node.description.empty()) _tree->SetItemText(item, 2, shown(node.description));
     _item_to_field.emplace(item.GetID(), &node);
     _field_to_item.emplace(&node, item);
     for (const EdidField* child : node.children) _add_field_to_tree(item, *child, owner);
@@ -317,15 +317,18 @@ void FieldTreePanel::_on_activated(wxTreeListEvent& event) {
 void FieldTreePanel::_edit_field(const EdidField& node) {
     // Holding the node keeps it valid while the dialog's loop runs.
     const FieldPtr field = node.handle();
-    const std::string current(field->display_value);
+    // The dialog shows the text as the tree does; taking it back unchanged is no edit.
+    const std::string current = vantrel::text::visible(field->display_value);
     std::string entered;
     if (is_capabilities(*field)) {
         CapabilitiesDialog dialog(this, current);
         if (dialog.ShowModal() != wxID_OK) return;
         entered = dialog.get_value();
     } else {
-        wxTextEntryDialog dialog(this, to_wx(fmt::format("Edit {}:\n\n{}", field->name, field->description)),
-                                 to_wx(fmt::format("Edit {}", field->name)), to_wx(current));
+        wxTextEntryDialog dialog(this,
+                                 to_wx(fmt::format("Edit {}:\n\n{}", vantrel::text::visible(field->name),
+                                                   vantrel::text::visible(field->description))),
+                                 "Edit " + shown(field->name), to_wx(current));
         if (dialog.ShowModal() != wxID_OK) return;
         entered = from_wx(dialog.GetValue());
     }

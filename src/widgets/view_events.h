@@ -12,6 +12,7 @@
 #include <wx/window.h>
 
 #include "edid_model.h"
+#include "wx_strings.h"
 
 class HexByteSelectedEvent : public wxCommandEvent {
 public:
@@ -88,9 +89,3 @@ wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 // panel's parent; never processed synchronously.
 void post_view_event(wxWindow* panel, wxCommandEvent* event);
 
-// UTF-8 core text to and from the toolkit's strings.
-inline wxString to_wx(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
-inline std::string from_wx(const wxString& s) {
-    const wxScopedCharBuffer b = s.utf8_str();
-    return std::string(b.data(), b.length());
-}
