@@ -20,11 +20,11 @@ void write_out(std::FILE* stream, std::string_view s) {
     if (std::fwrite(s.data(), 1, s.size(), stream) != s.size() && stream == stdout) write_failed = true;
 }
 
-int finish_output(int status) {
+int finish_output(int status, int on_write_failure) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) write_failed = true;
     if (write_failed) {
         std::fputs("vantrel-cli: could not write the output\n", stderr);
-        return EXIT_FAILED;
+        return on_write_failure;
     }
     return status;
 }

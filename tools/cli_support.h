@@ -24,8 +24,8 @@ extern const std::string_view USAGE;
 // Writes to stdout or stderr; a failed write is remembered and reported by finish_output().
 void write_out(std::FILE* stream, std::string_view s);
 // Flushes stdout. On a failed write anywhere before, says so on stderr and
-// gives EXIT_FAILED; otherwise `status`.
-int finish_output(int status);
+// gives `on_write_failure`; otherwise `status`.
+int finish_output(int status, int on_write_failure = EXIT_FAILED);
 
 // "vantrel-cli: {problem}" and the usage lines, on stderr; gives EXIT_USAGE.
 int usage_error(std::string_view problem);

@@ -16,6 +16,7 @@ namespace cli {
 
 const std::string_view USAGE =
     "Usage: vantrel-cli dump [--json] FILE...\n"
+    "       vantrel-cli diff [--json] A B\n"
     "       vantrel-cli --help | --version\n";
 
 }  // namespace cli
@@ -23,34 +24,56 @@ const std::string_view USAGE =
 namespace {
 
 constexpr std::string_view HELP =
-    "vantrel-cli - print the decoded fields of EDID files without the window.\n"
+    "vantrel-cli - read and compare EDIDs without the window.\n"
     "\n"
     "Usage:\n"
     "  vantrel-cli dump [--json] FILE...\n"
+    "  vantrel-cli diff [--json] A B\n"
     "  vantrel-cli --help      (also -h, help)\n"
     "  vantrel-cli --version\n"
     "\n"
-    "dump loads each FILE the way File > Open does, by its extension: .xml reads\n"
+    "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
     "the hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among\n"
-    "other text), anything else is read as raw binary EDID bytes.\n"
+    "other text), anything else is read as raw binary EDID bytes. A file that\n"
+    "cannot be loaded is reported on stderr as \"FILE: message\".\n"
     "\n"
-    "For each file it prints the summary line, the size and base-block checksum\n"
-    "status, and the field tree, one node per line, indented by depth:\n"
-    "  name: decoded value  [0xFIRST-0xLAST]   (absolute byte range)\n"
-    "With several files, a line \"== FILE ==\" comes before each one.\n"
+    "dump [--json] FILE...\n"
+    "  For each file: the summary line, the size and base-block checksum status,\n"
+    "  and the field tree, one node per line, indented by depth:\n"
+    "    name: decoded value  [0xFIRST-0xLAST]   (absolute byte range)\n"
+    "  With several files, a line \"== FILE ==\" comes before each one; a file that\n"
+    "  fails does not stop the others.\n"
+    "  --json  one JSON array instead, an object per loaded file: file, bytes,\n"
+    "          extension_count, checksum, summary, blocks (each node: name, path,\n"
+    "          offset, length, display, description, editable, value, children)\n"
+    "  Exit status: 0 when every file loaded, 1 when any failed.\n"
+    "  Example: vantrel-cli dump samples/office27-dp.bin\n"
     "\n"
-    "Options:\n"
-    "  --json     print one JSON array instead, an object per loaded file:\n"
-    "             file, bytes, extension_count, checksum, summary, blocks\n"
-    "             (each node: name, path, offset, length, display, description,\n"
-    "             editable, value, children)\n"
+    "diff [--json] A B\n"
+    "  Compares two EDIDs field by field; nodes are matched by their path (the\n"
+    "  names from the root joined by \" > \"). One line per difference, in byte order:\n"
+    "    changed [RANGE] PATH: OLD -> NEW     a node's decoded text differs\n"
+    "                                        (\"[RANGE] -> [RANGE]\" when it moved)\n"
+    "    only in A [RANGE] PATH: TEXT         a node B lacks (the top of the subtree)\n"
+    "    only in B [RANGE] PATH: TEXT         a node A lacks\n"
+    "    bytes [RANGE] PATH: AA BB -> AA BC   changed bytes no line above accounts\n"
+    "                                        for, PATH the innermost node around\n"
+    "                                        them (none behind the parsed blocks);\n"
+    "                                        \"only in A\" past the end of B; runs\n"
+    "                                        over 16 bytes are counted\n"
+    "  --json  one object instead: a, b (the files), equal, changed (path, old, new,\n"
+    "          a_offset, a_length, b_offset, b_length), only_in_a and only_in_b\n"
+    "          (path, display, offset, length), bytes (offset, length, field, a, b)\n"
+    "  Exit status as diff(1): 0 when the bytes are equal, 1 when they differ, 2\n"
+    "  when a file cannot be loaded.\n"
+    "  Example: vantrel-cli diff old.bin new.txt | grep '^changed'\n"
+    "\n"
+    "Options of every command:\n"
     "  --help     show this text\n"
-    "  --         end of options; later arguments are file names\n"
+    "  --         end of options; later arguments are operands\n"
     "\n"
-    "A file that cannot be loaded is reported on stderr as \"FILE: message\";\n"
-    "the other files are still printed.\n"
-    "\n"
-    "Exit status: 0 when every file loaded, 1 when any failed, 2 for a usage error.\n";
+    "Exit status 2 for a usage error; a failed write of the output gives 1 (2 for\n"
+    "diff).\n";
 
 struct Command {
     std::string_view name;
@@ -58,6 +81,7 @@ struct Command {
 };
 constexpr Command COMMANDS[] = {
     {"dump", cli::run_dump},
+    {"diff", cli::run_diff},
 };
 
 }  // namespace
