@@ -1,4 +1,4 @@
-// vantrel-cli diff, run as a user runs it.
+// vantrel-cli diff and export, run as a user runs them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,6 +33,10 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
+std::string as_text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
 class CliTools : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,7 +65,7 @@ protected:
 };
 
 TEST_F(CliTools, HelpOfEveryCommand) {
-    for (const char* command : {"diff"}) {
+    for (const char* command : {"diff", "export"}) {
         const CommandResult r = cli({command, "--help"});
         EXPECT_EQ(r.exit_code, 0) << command;
         EXPECT_THAT(r.out, HasSubstr(std::string("Example: vantrel-cli ") + command));
@@ -76,6 +80,11 @@ TEST_F(CliTools, UsageErrorsExitTwo) {
         {"diff", office},
         {"diff", office, office, office},
         {"diff", "--yaml", office, office},
+        {"export", office},
+        {"export", "--format", "yaml", office},
+        {"export", "--format", "hex"},
+        {"export", "--format", "hex", office, office},
+        {"export", "--format"},
     };
     for (const auto& args : cases) {
         const CommandResult r = cli(args);
@@ -173,6 +182,42 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     ASSERT_EQ(only_b.size(), 3u);
     EXPECT_EQ(only_b[2],
               Json::parse(R"({"path":"CTA-861 Extension Block [3]","display":"","offset":384,"length":128})"));
+}
+
+TEST_F(CliTools, ExportedFormsLoadBackToTheSameBytes) {
+    const std::string tv = sample("tv-4block.bin");
+    for (const auto& [format, extension] :
+         {std::pair{"hex", ".txt"}, std::pair{"xml", ".xml"}, std::pair{"bin", ".bin"}}) {
+        SCOPED_TRACE(format);
+        const CommandResult printed = cli({"export", "--format", format, tv});
+        ASSERT_EQ(printed.exit_code, 0) << printed.err;
+        const std::string printed_file =
+            file(std::string("printed") + extension, Bytes(printed.out.begin(), printed.out.end()));
+        EXPECT_EQ(cli({"diff", tv, printed_file}).exit_code, 0);
+
+        const std::string saved = (dir_ / (std::string("saved") + extension)).string();
+        const CommandResult to_file = cli({"export", "--format", format, tv, "--output", saved});
+        EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+        EXPECT_EQ(to_file.out, "");
+        EXPECT_EQ(as_text(read_bytes(saved)), printed.out);
+    }
+    const CommandResult c = cli({"export", "--format=c", tv});
+    EXPECT_EQ(c.exit_code, 0);
+    EXPECT_EQ(lines_of(c.out)[0], "/* 512 bytes */");
+    EXPECT_EQ(lines_of(c.out)[1], "static const unsigned char edid[512] = {");
+}
+
+TEST_F(CliTools, ExportReportsFilesItCannotLoadOrSave) {
+    const std::string missing = (dir_ / "missing.bin").string();
+    const CommandResult load = cli({"export", "--format", "hex", missing});
+    EXPECT_EQ(load.exit_code, 1);
+    EXPECT_EQ(load.err, missing + ": Error reading file:\nNo such file or directory\n");
+
+    const std::string nowhere = (dir_ / "no-folder" / "out.txt").string();
+    const CommandResult save = cli({"export", "--format", "hex", sample("office27-dp.bin"), "--output", nowhere});
+    EXPECT_EQ(save.exit_code, 1);
+    EXPECT_EQ(save.err, nowhere + ": Error saving file:\nNo such file or directory\n");
+    EXPECT_EQ(save.out, "");
 }
 
 }  // namespace

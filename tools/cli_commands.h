@@ -9,5 +9,6 @@ namespace cli {
 
 int run_dump(const std::vector<std::string>& args);
 int run_diff(const std::vector<std::string>& args);
+int run_export(const std::vector<std::string>& args);
 
 }  // namespace cli

@@ -48,6 +48,20 @@ std::optional<vantrel::EdidData> load_file(const std::string& path) {
     }
 }
 
+int write_output(const std::optional<std::string>& path, std::span<const std::uint8_t> bytes) {
+    if (!path) {
+        write_out(stdout, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return finish_output(EXIT_OK);
+    }
+    try {
+        vantrel::save_file(*path, bytes);
+    } catch (const vantrel::FileError& e) {
+        write_out(stderr, fmt::format("{}: {}\n", *path, vantrel::save_error_message(e.what())));
+        return finish_output(EXIT_FAILED);
+    }
+    return finish_output(EXIT_OK);
+}
+
 void write_json(const nlohmann::ordered_json& doc) {
     write_out(stdout, doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     write_out(stdout, "\n");

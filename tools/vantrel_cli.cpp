@@ -17,6 +17,7 @@ namespace cli {
 const std::string_view USAGE =
     "Usage: vantrel-cli dump [--json] FILE...\n"
     "       vantrel-cli diff [--json] A B\n"
+    "       vantrel-cli export --format hex|c|xml|bin FILE [--output OUT]\n"
     "       vantrel-cli --help | --version\n";
 
 }  // namespace cli
@@ -24,11 +25,12 @@ const std::string_view USAGE =
 namespace {
 
 constexpr std::string_view HELP =
-    "vantrel-cli - read and compare EDIDs without the window.\n"
+    "vantrel-cli - read, compare and convert EDIDs without the window.\n"
     "\n"
     "Usage:\n"
     "  vantrel-cli dump [--json] FILE...\n"
     "  vantrel-cli diff [--json] A B\n"
+    "  vantrel-cli export --format hex|c|xml|bin FILE [--output OUT]\n"
     "  vantrel-cli --help      (also -h, help)\n"
     "  vantrel-cli --version\n"
     "\n"
@@ -68,6 +70,17 @@ constexpr std::string_view HELP =
     "  when a file cannot be loaded.\n"
     "  Example: vantrel-cli diff old.bin new.txt | grep '^changed'\n"
     "\n"
+    "export --format hex|c|xml|bin FILE [--output OUT]\n"
+    "  Writes the EDID bytes of FILE in another form, to stdout or saved as OUT:\n"
+    "    hex  16 upper-case hex pairs a line; File > Open reads it as .txt, and the\n"
+    "         window's paste takes it\n"
+    "    c    a C array, \"/* N bytes */ static const unsigned char edid[N]\", 16\n"
+    "         values a line; the paste takes the values between the braces\n"
+    "    xml  <BLOCK0>...</BLOCK0> per 128-byte block in an <EDID> root; File > Open\n"
+    "         reads it as .xml\n"
+    "    bin  the bytes themselves\n"
+    "  Example: vantrel-cli export --format xml monitor.bin --output monitor.xml\n"
+    "\n"
     "Options of every command:\n"
     "  --help     show this text\n"
     "  --         end of options; later arguments are operands\n"
@@ -82,6 +95,7 @@ struct Command {
 constexpr Command COMMANDS[] = {
     {"dump", cli::run_dump},
     {"diff", cli::run_diff},
+    {"export", cli::run_export},
 };
 
 }  // namespace
