@@ -1,8 +1,9 @@
-// vantrel-cli diff and export, run as a user runs them.
+// vantrel-cli diff, export, list and read, run as a user runs them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/sysfs";
 const std::string USAGE_LINE = "Usage: vantrel-cli dump [--json] FILE...";
 
 CommandResult cli(std::vector<std::string> args) {
@@ -36,6 +38,15 @@ std::vector<std::string> lines_of(const std::string& s) {
 std::string as_text(const Bytes& b) {
     return std::string(b.begin(), b.end());
 }
+
+// Sets VANTREL_SYSFS_ROOT for the commands run while it lives.
+class SysfsRoot {
+public:
+    explicit SysfsRoot(const std::string& root) { ::setenv("VANTREL_SYSFS_ROOT", root.c_str(), 1); }
+    ~SysfsRoot() { ::unsetenv("VANTREL_SYSFS_ROOT"); }
+    SysfsRoot(const SysfsRoot&) = delete;
+    SysfsRoot& operator=(const SysfsRoot&) = delete;
+};
 
 class CliTools : public ::testing::Test {
 protected:
@@ -65,12 +76,15 @@ protected:
 };
 
 TEST_F(CliTools, HelpOfEveryCommand) {
-    for (const char* command : {"diff", "export"}) {
+    for (const char* command : {"diff", "export", "list", "read"}) {
         const CommandResult r = cli({command, "--help"});
         EXPECT_EQ(r.exit_code, 0) << command;
         EXPECT_THAT(r.out, HasSubstr(std::string("Example: vantrel-cli ") + command));
         EXPECT_EQ(r.err, "");
     }
+    const CommandResult r = cli({"--help"});
+    EXPECT_THAT(r.out, HasSubstr("drm.edid_firmware=HDMI-A-1:edid/monitor.bin"));
+    EXPECT_THAT(r.out, HasSubstr("/usr/lib/firmware/edid/monitor.bin"));
 }
 
 TEST_F(CliTools, UsageErrorsExitTwo) {
@@ -85,7 +99,15 @@ TEST_F(CliTools, UsageErrorsExitTwo) {
         {"export", "--format", "hex"},
         {"export", "--format", "hex", office, office},
         {"export", "--format"},
+        {"list", "card0-DP-1"},
+        {"list", "--json"},
+        {"read"},
+        {"read", "card0-DP-1", "card0-HDMI-A-1"},
+        {"read", "../../../etc/passwd"},
+        {"read", "card0-HDMI-A-1/../card0-DP-1"},
+        {"read", "card0"},
     };
+    const SysfsRoot root(FAKE_ROOT);
     for (const auto& args : cases) {
         const CommandResult r = cli(args);
         EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
@@ -218,6 +240,65 @@ TEST_F(CliTools, ExportReportsFilesItCannotLoadOrSave) {
     EXPECT_EQ(save.exit_code, 1);
     EXPECT_EQ(save.err, nowhere + ": Error saving file:\nNo such file or directory\n");
     EXPECT_EQ(save.out, "");
+}
+
+TEST_F(CliTools, ListShowsEveryConnectorOfTheTree) {
+    const SysfsRoot root(FAKE_ROOT);
+    const CommandResult r = cli({"list"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string sep = "  \u2022  ";
+    EXPECT_THAT(lines_of(r.out),
+                ::testing::ElementsAre("card0-DP-1      disconnected  disabled    0 bytes",
+                                       "card0-HDMI-A-1  connected     enabled   256 bytes  OFFICE 27" + sep +
+                                           "by ABC (0x1234 (4660))" + sep + "2560x1440p @ 60.0 Hz" + sep +
+                                           "Digital, 8 bits per color, DisplayPort" + sep + "60 cm x 34 cm" + sep +
+                                           "Mfr. 2021" + sep + "EDID 1.4" + sep + "+ CTA-861"));
+}
+
+TEST_F(CliTools, ReadCopiesTheConnectorsEdid) {
+    const SysfsRoot root(FAKE_ROOT);
+    const Bytes office = read_bytes(sample("office27-dp.bin"));
+    const CommandResult printed = cli({"read", "card0-HDMI-A-1"});
+    EXPECT_EQ(printed.exit_code, 0) << printed.err;
+    EXPECT_EQ(printed.out, as_text(office));
+
+    const std::string saved = (dir_ / "monitor.bin").string();
+    const CommandResult to_file = cli({"read", "--output", saved, "card0-HDMI-A-1"});
+    EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_EQ(read_bytes(saved), office);
+}
+
+TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {
+    fs::create_directories(dir_ / "empty/class/drm/card0");
+    std::ofstream(dir_ / "empty/class/drm/version") << "drm 1.1.0 20060810\n";
+    const std::string drm = FAKE_ROOT + "/class/drm";
+    struct Case {
+        std::string root;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {FAKE_ROOT, {"read", "card0-DP-1"}, "vantrel-cli: card0-DP-1 has no EDID (status: disconnected)\n"},
+        {FAKE_ROOT,
+         {"read", "card1-HDMI-A-1"},
+         "vantrel-cli: no connector card1-HDMI-A-1 in " + drm + " (vantrel-cli list shows them)\n"},
+        {(dir_ / "none").string(),
+         {"list"},
+         "vantrel-cli: no display connectors in " + dir_.string() + "/none/class/drm\n"},
+        {(dir_ / "empty").string(),
+         {"list"},
+         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/class/drm\n"},
+        {(dir_ / "empty").string(),
+         {"read", "card0-HDMI-A-1"},
+         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/class/drm\n"},
+    };
+    for (const Case& c : cases) {
+        const SysfsRoot root(c.root);
+        const CommandResult r = cli(c.args);
+        EXPECT_EQ(r.exit_code, 1) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 }  // namespace

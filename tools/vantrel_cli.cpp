@@ -18,6 +18,8 @@ const std::string_view USAGE =
     "Usage: vantrel-cli dump [--json] FILE...\n"
     "       vantrel-cli diff [--json] A B\n"
     "       vantrel-cli export --format hex|c|xml|bin FILE [--output OUT]\n"
+    "       vantrel-cli list\n"
+    "       vantrel-cli read CONNECTOR [--output OUT]\n"
     "       vantrel-cli --help | --version\n";
 
 }  // namespace cli
@@ -31,6 +33,8 @@ constexpr std::string_view HELP =
     "  vantrel-cli dump [--json] FILE...\n"
     "  vantrel-cli diff [--json] A B\n"
     "  vantrel-cli export --format hex|c|xml|bin FILE [--output OUT]\n"
+    "  vantrel-cli list\n"
+    "  vantrel-cli read CONNECTOR [--output OUT]\n"
     "  vantrel-cli --help      (also -h, help)\n"
     "  vantrel-cli --version\n"
     "\n"
@@ -81,6 +85,25 @@ constexpr std::string_view HELP =
     "    bin  the bytes themselves\n"
     "  Example: vantrel-cli export --format xml monitor.bin --output monitor.xml\n"
     "\n"
+    "list\n"
+    "  The display connectors in /sys/class/drm, one a line: name, status, enabled,\n"
+    "  EDID size, and the EDID's summary line (or a note why it did not load).\n"
+    "  Exit status 1 when there are none.\n"
+    "  Example: vantrel-cli list\n"
+    "\n"
+    "read CONNECTOR [--output OUT]\n"
+    "  The EDID bytes the kernel read from the display on CONNECTOR, named as list\n"
+    "  shows it, to stdout or saved as OUT. Exit status 1 when it has none, or\n"
+    "  when there is no such connector.\n"
+    "  Example: vantrel-cli read card0-HDMI-A-1 --output monitor.bin\n"
+    "\n"
+    "  A saved EDID can stand in for what the display reports: copy it to\n"
+    "  /usr/lib/firmware/edid/monitor.bin and boot with the kernel parameter\n"
+    "    drm.edid_firmware=HDMI-A-1:edid/monitor.bin\n"
+    "  naming the connector without its \"cardN-\" prefix. Where the graphics\n"
+    "  driver loads from the initramfs, the file has to be in the initramfs too.\n"
+    "  VANTREL_SYSFS_ROOT, when set, replaces /sys as the root of the tree read.\n"
+    "\n"
     "Options of every command:\n"
     "  --help     show this text\n"
     "  --         end of options; later arguments are operands\n"
@@ -93,9 +116,8 @@ struct Command {
     int (*run)(const std::vector<std::string>&);
 };
 constexpr Command COMMANDS[] = {
-    {"dump", cli::run_dump},
-    {"diff", cli::run_diff},
-    {"export", cli::run_export},
+    {"dump", cli::run_dump}, {"diff", cli::run_diff}, {"export", cli::run_export},
+    {"list", cli::run_list}, {"read", cli::run_read},
 };
 
 }  // namespace
