@@ -8,5 +8,9 @@
 namespace cli {
 
 int run_dump(const std::vector<std::string>& args);
+int run_diff(const std::vector<std::string>& args);
+int run_export(const std::vector<std::string>& args);
+int run_list(const std::vector<std::string>& args);
+int run_read(const std::vector<std::string>& args);
 
 }  // namespace cli

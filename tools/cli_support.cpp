@@ -20,11 +20,11 @@ void write_out(std::FILE* stream, std::string_view s) {
     if (std::fwrite(s.data(), 1, s.size(), stream) != s.size() && stream == stdout) write_failed = true;
 }
 
-int finish_output(int status) {
+int finish_output(int status, int on_write_failure) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) write_failed = true;
     if (write_failed) {
         std::fputs("vantrel-cli: could not write the output\n", stderr);
-        return EXIT_FAILED;
+        return on_write_failure;
     }
     return status;
 }
@@ -46,6 +46,20 @@ std::optional<vantrel::EdidData> load_file(const std::string& path) {
         write_out(stderr, fmt::format("{}: {}\n", path, vantrel::read_error_message(e.what())));
         return std::nullopt;
     }
+}
+
+int write_output(const std::optional<std::string>& path, std::span<const std::uint8_t> bytes) {
+    if (!path) {
+        write_out(stdout, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return finish_output(EXIT_OK);
+    }
+    try {
+        vantrel::save_file(*path, bytes);
+    } catch (const vantrel::FileError& e) {
+        write_out(stderr, fmt::format("{}: {}\n", *path, vantrel::save_error_message(e.what())));
+        return finish_output(EXIT_FAILED);
+    }
+    return finish_output(EXIT_OK);
 }
 
 void write_json(const nlohmann::ordered_json& doc) {

@@ -2,8 +2,10 @@
 // What every vantrel-cli command shares: exit codes, output that notices a
 // failed write, loading a file the way File > Open does, and option parsing.
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,8 @@ extern const std::string_view USAGE;
 // Writes to stdout or stderr; a failed write is remembered and reported by finish_output().
 void write_out(std::FILE* stream, std::string_view s);
 // Flushes stdout. On a failed write anywhere before, says so on stderr and
-// gives EXIT_FAILED; otherwise `status`.
-int finish_output(int status);
+// gives `on_write_failure`; otherwise `status`.
+int finish_output(int status, int on_write_failure = EXIT_FAILED);
 
 // "vantrel-cli: {problem}" and the usage lines, on stderr; gives EXIT_USAGE.
 int usage_error(std::string_view problem);
@@ -33,6 +35,11 @@ int usage_error(std::string_view problem);
 // Loads `path` as File > Open does (pipes and devices too, within the read
 // bound). A refusal is printed on stderr as "FILE: message" and gives nullopt.
 std::optional<vantrel::EdidData> load_file(const std::string& path);
+
+// Saves `bytes` at `path` the way the window saves, or writes them to stdout
+// without a path. A failed save is printed on stderr as "PATH: message".
+// Gives the exit status (through finish_output).
+int write_output(const std::optional<std::string>& path, std::span<const std::uint8_t> bytes);
 
 // Writes `doc` to stdout, indented by 2, with a final line break. Texts that
 // are not valid UTF-8 (file names) get U+FFFD rather than failing the output.

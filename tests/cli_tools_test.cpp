@@ -1,0 +1,304 @@
+// vantrel-cli diff, export, list and read, run as a user runs them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::testing;
+using ::testing::HasSubstr;
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/sysfs";
+const std::string USAGE_LINE = "Usage: vantrel-cli dump [--json] FILE...";
+
+CommandResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), VANTREL_CLI_PATH);
+    return run_command(args);
+}
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(s.substr(start, nl - start));
+    if (start < s.size()) out.push_back(s.substr(start));
+    return out;
+}
+
+std::string as_text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// Sets VANTREL_SYSFS_ROOT for the commands run while it lives.
+class SysfsRoot {
+public:
+    explicit SysfsRoot(const std::string& root) { ::setenv("VANTREL_SYSFS_ROOT", root.c_str(), 1); }
+    ~SysfsRoot() { ::unsetenv("VANTREL_SYSFS_ROOT"); }
+    SysfsRoot(const SysfsRoot&) = delete;
+    SysfsRoot& operator=(const SysfsRoot&) = delete;
+};
+
+class CliTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "vantrel-cli-tools-XXXXXX").string();
+        dir_ = ::mkdtemp(templ.data());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string file(const std::string& name, const Bytes& content) const {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        return p.string();
+    }
+    static std::string sample(const char* name) { return (fs::path(VANTREL_SAMPLES_DIR) / name).string(); }
+    // The office sample with its monitor name "OFFICE 28" (an escape in
+    // place of the blank), a reserved byte of a CTA data block changed (no
+    // leaf covers it) and 16 bytes behind the announced blocks.
+    std::string changed_office() const {
+        Bytes b = read_bytes(sample("office27-dp.bin"));
+        put(b, 0x5A + 5 + 6, {0x1B, '2', '8'});
+        b[0x93] = 0x01;
+        b.insert(b.end(), 16, 0xEE);
+        return file("changed.bin", b);
+    }
+    fs::path dir_;
+};
+
+TEST_F(CliTools, HelpOfEveryCommand) {
+    for (const char* command : {"diff", "export", "list", "read"}) {
+        const CommandResult r = cli({command, "--help"});
+        EXPECT_EQ(r.exit_code, 0) << command;
+        EXPECT_THAT(r.out, HasSubstr(std::string("Example: vantrel-cli ") + command));
+        EXPECT_EQ(r.err, "");
+    }
+    const CommandResult r = cli({"--help"});
+    EXPECT_THAT(r.out, HasSubstr("drm.edid_firmware=HDMI-A-1:edid/monitor.bin"));
+    EXPECT_THAT(r.out, HasSubstr("/usr/lib/firmware/edid/monitor.bin"));
+}
+
+TEST_F(CliTools, UsageErrorsExitTwo) {
+    const std::string office = sample("office27-dp.bin");
+    const std::vector<std::vector<std::string>> cases = {
+        {"diff"},
+        {"diff", office},
+        {"diff", office, office, office},
+        {"diff", "--yaml", office, office},
+        {"export", office},
+        {"export", "--format", "yaml", office},
+        {"export", "--format", "hex"},
+        {"export", "--format", "hex", office, office},
+        {"export", "--format"},
+        {"list", "card0-DP-1"},
+        {"list", "--json"},
+        {"read"},
+        {"read", "card0-DP-1", "card0-HDMI-A-1"},
+        {"read", "../../../etc/passwd"},
+        {"read", "card0-HDMI-A-1/../card0-DP-1"},
+        {"read", "card0"},
+    };
+    const SysfsRoot root(FAKE_ROOT);
+    for (const auto& args : cases) {
+        const CommandResult r = cli(args);
+        EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
+        EXPECT_THAT(r.err, HasSubstr(USAGE_LINE)) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CliTools, DiffExitsAsDiffDoes) {
+    const std::string office = sample("office27-dp.bin");
+    const std::string missing = (dir_ / "missing.bin").string();
+    struct Case {
+        std::vector<std::string> files;
+        int exit_code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{office, office}, 0, ""},
+        {{office, sample("office27-dp.xml")}, 0, ""},  // same bytes, other form
+        {{office, sample("tv-4block.bin")}, 1, ""},
+        {{office, missing}, 2, missing + ": Error reading file:\nNo such file or directory\n"},
+        {{dir_.string(), file("bad.txt", Bytes{'0', '0', ':'})},
+         2,
+         dir_.string() + ": Error reading file:\nIs a directory\n" + (dir_ / "bad.txt").string() +
+             ": Invalid hex data. Only hex characters (0-9, A-F) are accepted.\n"},
+        {{"/dev/zero", office}, 2, "/dev/zero: Error reading file:\nFile is larger than 64 MiB\n"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = cli({"diff", c.files[0], c.files[1]});
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.files[1];
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out.empty(), c.exit_code != 1) << r.out;
+    }
+}
+
+TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
+    const CommandResult r = cli({"diff", sample("office27-dp.bin"), changed_office()});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_THAT(lines_of(r.out),
+                ::testing::ElementsAre(
+                    "changed [0x005A-0x006B] EDID Base Block > Descriptor Blocks > Monitor Name: "
+                    "OFFICE 27 -> OFFICE\\x1B28",
+                    "changed [0x007F-0x007F] EDID Base Block > Checksum: 0x0B (Valid) -> 0x0F (Valid)",
+                    "bytes [0x0093-0x0093] CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block: "
+                    "00 -> 01",
+                    "changed [0x00FF-0x00FF] CTA-861 Extension Block > Checksum: 0xC5 (Valid) -> 0xC5 (INVALID)",
+                    "bytes [0x0100-0x010F]: only in B"));
+
+    // Nodes only one file has; the tree below them is not repeated.
+    Bytes base_only = read_bytes(sample("office27-dp.bin"));
+    base_only.resize(128);
+    put(base_only, 126, {0});
+    const CommandResult lone = cli({"diff", sample("office27-dp.bin"), file("base.bin", base_only)});
+    EXPECT_EQ(lone.exit_code, 1);
+    EXPECT_THAT(
+        lines_of(lone.out),
+        ::testing::ElementsAre("changed [0x007E-0x007E] EDID Base Block > Extension Block Count: 1 -> 0",
+                               "changed [0x007F-0x007F] EDID Base Block > Checksum: 0x0B (Valid) -> 0x0C (Valid)",
+                               "only in A [0x0080-0x00FF] CTA-861 Extension Block"));
+}
+
+TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
+    const std::string office = sample("office27-dp.bin"), changed = changed_office();
+    const CommandResult r = cli({"diff", "--json", office, changed});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const Json d = Json::parse(r.out);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : d.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "equal", "changed", "only_in_a", "only_in_b", "bytes"}));
+    EXPECT_EQ(d["a"], office);
+    EXPECT_EQ(d["b"], changed);
+    EXPECT_EQ(d["equal"], false);
+    ASSERT_EQ(d["changed"].size(), 3u);
+    EXPECT_EQ(d["changed"][0], Json::parse(R"({"path":"EDID Base Block > Descriptor Blocks > Monitor Name",)"
+                                           R"("old":"OFFICE 27","new":"OFFICE\u001b28","a_offset":90,"a_length":18,)"
+                                           R"("b_offset":90,"b_length":18})"));
+    EXPECT_EQ(d["bytes"],
+              Json::parse(R"([{"offset":147,"length":1,)"
+                          R"("field":"CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block",)"
+                          R"("a":"00","b":"01"},)"
+                          R"({"offset":256,"length":16,"field":null,"a":"",)"
+                          R"("b":"EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE"}])"));
+
+    const CommandResult same = cli({"diff", "--json", office, office});
+    EXPECT_EQ(same.exit_code, 0);
+    EXPECT_EQ(Json::parse(same.out),
+              Json::parse(R"({"a":")" + office + R"(","b":")" + office +
+                          R"(","equal":true,"changed":[],"only_in_a":[],"only_in_b":[],"bytes":[]})"));
+
+    Bytes tv_base = read_bytes(sample("tv-4block.bin"));
+    tv_base.resize(128);
+    const CommandResult lone = cli({"diff", "--json", file("tv-base.bin", tv_base), sample("tv-4block.bin")});
+    const Json only_b = Json::parse(lone.out)["only_in_b"];
+    ASSERT_EQ(only_b.size(), 3u);
+    EXPECT_EQ(only_b[2],
+              Json::parse(R"({"path":"CTA-861 Extension Block [3]","display":"","offset":384,"length":128})"));
+}
+
+TEST_F(CliTools, ExportedFormsLoadBackToTheSameBytes) {
+    const std::string tv = sample("tv-4block.bin");
+    for (const auto& [format, extension] :
+         {std::pair{"hex", ".txt"}, std::pair{"xml", ".xml"}, std::pair{"bin", ".bin"}}) {
+        SCOPED_TRACE(format);
+        const CommandResult printed = cli({"export", "--format", format, tv});
+        ASSERT_EQ(printed.exit_code, 0) << printed.err;
+        const std::string printed_file =
+            file(std::string("printed") + extension, Bytes(printed.out.begin(), printed.out.end()));
+        EXPECT_EQ(cli({"diff", tv, printed_file}).exit_code, 0);
+
+        const std::string saved = (dir_ / (std::string("saved") + extension)).string();
+        const CommandResult to_file = cli({"export", "--format", format, tv, "--output", saved});
+        EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+        EXPECT_EQ(to_file.out, "");
+        EXPECT_EQ(as_text(read_bytes(saved)), printed.out);
+    }
+    const CommandResult c = cli({"export", "--format=c", tv});
+    EXPECT_EQ(c.exit_code, 0);
+    EXPECT_EQ(lines_of(c.out)[0], "/* 512 bytes */");
+    EXPECT_EQ(lines_of(c.out)[1], "static const unsigned char edid[512] = {");
+}
+
+TEST_F(CliTools, ExportReportsFilesItCannotLoadOrSave) {
+    const std::string missing = (dir_ / "missing.bin").string();
+    const CommandResult load = cli({"export", "--format", "hex", missing});
+    EXPECT_EQ(load.exit_code, 1);
+    EXPECT_EQ(load.err, missing + ": Error reading file:\nNo such file or directory\n");
+
+    const std::string nowhere = (dir_ / "no-folder" / "out.txt").string();
+    const CommandResult save = cli({"export", "--format", "hex", sample("office27-dp.bin"), "--output", nowhere});
+    EXPECT_EQ(save.exit_code, 1);
+    EXPECT_EQ(save.err, nowhere + ": Error saving file:\nNo such file or directory\n");
+    EXPECT_EQ(save.out, "");
+}
+
+TEST_F(CliTools, ListShowsEveryConnectorOfTheTree) {
+    const SysfsRoot root(FAKE_ROOT);
+    const CommandResult r = cli({"list"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string sep = "  \u2022  ";
+    EXPECT_THAT(lines_of(r.out),
+                ::testing::ElementsAre("card0-DP-1      disconnected  disabled    0 bytes",
+                                       "card0-HDMI-A-1  connected     enabled   256 bytes  OFFICE 27" + sep +
+                                           "by ABC (0x1234 (4660))" + sep + "2560x1440p @ 60.0 Hz" + sep +
+                                           "Digital, 8 bits per color, DisplayPort" + sep + "60 cm x 34 cm" + sep +
+                                           "Mfr. 2021" + sep + "EDID 1.4" + sep + "+ CTA-861"));
+}
+
+TEST_F(CliTools, ReadCopiesTheConnectorsEdid) {
+    const SysfsRoot root(FAKE_ROOT);
+    const Bytes office = read_bytes(sample("office27-dp.bin"));
+    const CommandResult printed = cli({"read", "card0-HDMI-A-1"});
+    EXPECT_EQ(printed.exit_code, 0) << printed.err;
+    EXPECT_EQ(printed.out, as_text(office));
+
+    const std::string saved = (dir_ / "monitor.bin").string();
+    const CommandResult to_file = cli({"read", "--output", saved, "card0-HDMI-A-1"});
+    EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_EQ(read_bytes(saved), office);
+}
+
+TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {
+    fs::create_directories(dir_ / "empty/class/drm/card0");
+    std::ofstream(dir_ / "empty/class/drm/version") << "drm 1.1.0 20060810\n";
+    const std::string drm = FAKE_ROOT + "/class/drm";
+    struct Case {
+        std::string root;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {FAKE_ROOT, {"read", "card0-DP-1"}, "vantrel-cli: card0-DP-1 has no EDID (status: disconnected)\n"},
+        {FAKE_ROOT,
+         {"read", "card1-HDMI-A-1"},
+         "vantrel-cli: no connector card1-HDMI-A-1 in " + drm + " (vantrel-cli list shows them)\n"},
+        {(dir_ / "none").string(),
+         {"list"},
+         "vantrel-cli: no display connectors in " + dir_.string() + "/none/class/drm\n"},
+        {(dir_ / "empty").string(),
+         {"list"},
+         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/class/drm\n"},
+        {(dir_ / "empty").string(),
+         {"read", "card0-HDMI-A-1"},
+         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/class/drm\n"},
+    };
+    for (const Case& c : cases) {
+        const SysfsRoot root(c.root);
+        const CommandResult r = cli(c.args);
+        EXPECT_EQ(r.exit_code, 1) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace

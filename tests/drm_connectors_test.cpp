@@ -1,0 +1,131 @@
+#include "drm_connectors.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A connected display (its entry a link into devices/, as on a real system)
+// and a disconnected one, beside a card entry and the version file.
+const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/sysfs";
+
+Bytes office_bytes() {
+    return read_bytes(fs::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
+}
+
+class TempRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "vantrel-drm-XXXXXX").string();
+        root_ = ::mkdtemp(templ.data());
+    }
+    void TearDown() override {
+        for (const auto& e : fs::recursive_directory_iterator(root_))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root_);
+    }
+    // Writes {root}/class/drm/{name}/{file}.
+    fs::path write(const std::string& name, const std::string& file, std::string_view content) const {
+        const fs::path folder = root_ / "class/drm" / name;
+        fs::create_directories(folder);
+        std::ofstream(folder / file, std::ios::binary) << content;
+        return folder / file;
+    }
+    fs::path root_;
+};
+
+TEST(DrmConnectors, NamesAreSingleConnectorEntries) {
+    for (const char* name : {"card0-HDMI-A-1", "card12-eDP-1", "card0-x", "card1-DP-1..x"})
+        EXPECT_TRUE(is_connector_name(name)) << name;
+    for (const char* name : {"", "card0", "card-HDMI-A-1", "card0-", "Card0-DP-1", "cardX-DP-1", "renderD128",
+                             "version", "card0-DP-1/edid", "card0-../../../etc", "../card0-DP-1", "/card0-DP-1"})
+        EXPECT_FALSE(is_connector_name(name)) << name;
+}
+
+TEST(DrmConnectors, TheFakeTreeReadsThroughItsLinks) {
+    EXPECT_THAT(connector_names(FAKE_ROOT), ::testing::ElementsAre("card0-DP-1", "card0-HDMI-A-1"));
+    const std::vector<DrmConnector> all = read_connectors(FAKE_ROOT);
+    ASSERT_EQ(all.size(), 2u);
+
+    const DrmConnector& dp = all[0];
+    EXPECT_EQ(dp.status, "disconnected");
+    EXPECT_EQ(dp.enabled, "disabled");
+    EXPECT_TRUE(dp.edid.empty());
+    EXPECT_EQ(dp.edid_error, "");
+    EXPECT_EQ(describe_edid(dp), "");
+
+    const DrmConnector& hdmi = all[1];
+    EXPECT_EQ(hdmi.name, "card0-HDMI-A-1");
+    EXPECT_EQ(hdmi.status, "connected");
+    EXPECT_EQ(hdmi.enabled, "enabled");
+    EXPECT_EQ(hdmi.edid, office_bytes());
+    EXPECT_THAT(describe_edid(hdmi), ::testing::StartsWith("OFFICE 27  \u2022  by ABC"));
+}
+
+TEST(DrmConnectors, FindTakesOnlyEntriesOfTheFolder) {
+    const std::optional<DrmConnector> hdmi = find_connector(FAKE_ROOT, "card0-HDMI-A-1");
+    ASSERT_TRUE(hdmi.has_value());
+    EXPECT_EQ(hdmi->edid, office_bytes());
+    for (const char* name :
+         {"card0-HDMI-A-2", "card0", "version", "card0-HDMI-A-1/..", "../drm/card0-DP-1", "card0-HDMI-A-1/edid"})
+        EXPECT_EQ(find_connector(FAKE_ROOT, name), std::nullopt) << name;
+}
+
+TEST_F(TempRoot, NoFolderOrNoConnectorEntryMeansNoConnectors) {
+    EXPECT_TRUE(connector_names((root_ / "missing").string()).empty());
+    EXPECT_TRUE(connector_names(root_.string()).empty());
+    write("card0", "dev", "226:0\n");
+    write("renderD128", "dev", "226:128\n");
+    std::ofstream(root_ / "class/drm/card0-DP-9") << "a file, not a connector";
+    EXPECT_TRUE(connector_names(root_.string()).empty());
+}
+
+TEST_F(TempRoot, UnreadableFilesLeaveTheirFieldsEmpty) {
+    write("card0-DP-1", "status", "connected\n");
+    const fs::path edid = write("card0-DP-1", "edid", std::string(128, '\0'));
+    const WithoutPermissionOverride unprivileged;
+    if (!unprivileged.active()) GTEST_SKIP() << "cannot drop the permission override";
+    fs::permissions(edid, fs::perms::none);
+    const std::optional<DrmConnector> c = find_connector(root_.string(), "card0-DP-1");
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->status, "connected");
+    EXPECT_EQ(c->enabled, "");  // no such file
+    EXPECT_TRUE(c->edid.empty());
+    EXPECT_EQ(c->edid_error, "Permission denied");
+    EXPECT_EQ(describe_edid(*c), "(EDID unreadable: Permission denied)");
+}
+
+TEST(DrmConnectors, DescribeNotesAnEdidThatDoesNotLoad) {
+    DrmConnector c;
+    c.edid = Bytes(100, 0);
+    EXPECT_EQ(describe_edid(c), "(not loaded: File is too small to be a valid EDID (< 128 bytes).)");
+}
+
+TEST(DrmConnectors, RootComesFromTheEnvironment) {
+    const char* saved = std::getenv(SYSFS_ROOT_VARIABLE);
+    const std::string restore = saved ? saved : "";
+    ::unsetenv(SYSFS_ROOT_VARIABLE);
+    EXPECT_EQ(sysfs_root(), "/sys");
+    ::setenv(SYSFS_ROOT_VARIABLE, "", 1);
+    EXPECT_EQ(sysfs_root(), "/sys");
+    ::setenv(SYSFS_ROOT_VARIABLE, "/tmp/fake", 1);
+    EXPECT_EQ(sysfs_root(), "/tmp/fake");
+    EXPECT_EQ(drm_folder(sysfs_root()), "/tmp/fake/class/drm");
+    if (saved)
+        ::setenv(SYSFS_ROOT_VARIABLE, restore.c_str(), 1);
+    else
+        ::unsetenv(SYSFS_ROOT_VARIABLE);
+}
+
+}  // namespace

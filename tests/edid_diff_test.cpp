@@ -1,0 +1,162 @@
+#include "edid_diff.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "edid_document.h"
+#include "test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::testing;
+
+namespace {
+
+EdidData doc_of(const Bytes& b) {
+    return load_edid_document(std::make_shared<Bytes>(b));
+}
+
+std::vector<std::string> changed_paths(const EdidDiff& d) {
+    std::vector<std::string> out;
+    for (const NodeChange& c : d.changed) out.push_back(c.path);
+    return out;
+}
+
+// Writes a display descriptor of `tag` holding the one-letter text `letter` at `offset`.
+void put_descriptor(Bytes& b, std::size_t offset, std::uint8_t tag, char letter) {
+    const std::uint8_t d[18] = {0,    0,   0,   tag, 0,   static_cast<std::uint8_t>(letter),
+                                '\n', ' ', ' ', ' ', ' ', ' ',
+                                ' ',  ' ', ' ', ' ', ' ', ' '};
+    std::copy(std::begin(d), std::end(d), b.begin() + static_cast<std::ptrdiff_t>(offset));
+    fix_checksum(b, offset / 128);
+}
+
+TEST(EdidDiff, ChangedNodesCarryBothTextsAndBothRanges) {
+    Bytes a = make_edid(), b = a;
+    put(b, 8, {0x04, 0x43});  // ABC
+    const EdidDiff d = diff_documents(doc_of(a), doc_of(b));
+    EXPECT_THAT(changed_paths(d),
+                ::testing::ElementsAre("EDID Base Block > Manufacturer ID", "EDID Base Block > Checksum"));
+    const NodeChange& id = d.changed[0];
+    EXPECT_EQ(id.old_display, "@@@");
+    EXPECT_EQ(id.new_display, "ABC");
+    EXPECT_EQ(std::tie(id.a_offset, id.a_length, id.b_offset, id.b_length), std::make_tuple(8, 2, 8, 2));
+    EXPECT_TRUE(d.only_in_a.empty() && d.only_in_b.empty() && d.bytes.empty());
+
+    // The same name in another slot is the same node, moved.
+    Bytes named_early = make_edid(), named_late = named_early;
+    put_descriptor(named_early, 0x48, 0xFC, 'A');
+    put_descriptor(named_late, 0x6C, 0xFC, 'B');
+    const EdidDiff moved = diff_documents(doc_of(named_early), doc_of(named_late));
+    const auto name = std::find_if(moved.changed.begin(), moved.changed.end(), [](const NodeChange& c) {
+        return c.path == "EDID Base Block > Descriptor Blocks > Monitor Name";
+    });
+    ASSERT_NE(name, moved.changed.end());
+    EXPECT_EQ(name->old_display, "A");
+    EXPECT_EQ(name->new_display, "B");
+    EXPECT_EQ(name->a_offset, 0x48u);
+    EXPECT_EQ(name->b_offset, 0x6Cu);
+}
+
+TEST(EdidDiff, NodesOnlyOneHasAreListedAtTheTopOfTheirSubtree) {
+    Bytes name = make_edid(), serial = name;
+    put_descriptor(name, 0x48, 0xFC, 'A');
+    put_descriptor(serial, 0x48, 0xFF, 'A');
+    const EdidDiff d = diff_documents(doc_of(name), doc_of(serial));
+    ASSERT_EQ(d.only_in_a.size(), 1u);
+    EXPECT_EQ(d.only_in_a[0].path, "EDID Base Block > Descriptor Blocks > Monitor Name");
+    EXPECT_EQ(d.only_in_a[0].display, "A");
+    EXPECT_EQ(std::tie(d.only_in_a[0].offset, d.only_in_a[0].length), std::make_tuple(0x48, 18));
+    ASSERT_EQ(d.only_in_b.size(), 1u);
+    EXPECT_EQ(d.only_in_b[0].path, "EDID Base Block > Descriptor Blocks > Monitor Serial Number");
+
+    // A whole extension block is one entry, not one per node inside it.
+    const EdidDiff blocks = diff_documents(doc_of(make_edid({make_cta_block(4)})), doc_of(make_edid()));
+    ASSERT_EQ(blocks.only_in_a.size(), 1u);
+    EXPECT_EQ(blocks.only_in_a[0].path, "CTA-861 Extension Block");
+    EXPECT_EQ(std::tie(blocks.only_in_a[0].offset, blocks.only_in_a[0].length), std::make_tuple(128, 128));
+    EXPECT_TRUE(blocks.only_in_b.empty());
+    EXPECT_TRUE(blocks.bytes.empty());
+}
+
+TEST(EdidDiff, OtherChangedBytesComeInRunsNamedByTheNodeAroundThem) {
+    // Bytes no node's text shows: a border of a base-block timing, whose leaves
+    // all span the descriptor; a reserved byte of a data block, which no leaf
+    // covers; the image size of a CTA timing, a leaf whose text leaves it out.
+    const Bytes office = read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
+    Bytes changed = office;
+    changed[0x36 + 15] = 0x02;
+    changed[0x93] = 0x01;
+    changed[0xAF] = 0x45;
+    changed[0xB0] = 0x51;
+    const EdidDiff inside = diff_documents(doc_of(office), doc_of(changed));
+    EXPECT_THAT(changed_paths(inside),
+                ::testing::ElementsAre("EDID Base Block > Checksum", "CTA-861 Extension Block > Checksum"));
+    ASSERT_EQ(inside.bytes.size(), 3u);
+    EXPECT_EQ(inside.bytes[0].field, "EDID Base Block > Descriptor Blocks > Detailed Timing 1");
+    EXPECT_EQ(inside.bytes[1].field, "CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block");
+    const ByteRun& run = inside.bytes[2];
+    EXPECT_EQ(run.field, "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 1");
+    EXPECT_EQ(std::tie(run.offset, run.length), std::make_tuple(0xAF, 2));
+    EXPECT_EQ(run.a, (Bytes{0x55, 0x50}));
+    EXPECT_EQ(run.b, (Bytes{0x45, 0x51}));
+
+    // Behind the announced blocks: no leaf, and a run splits where the shorter file ends.
+    Bytes longer = make_edid(), shorter = longer;
+    longer.insert(longer.end(), 128, 0x11);
+    shorter.insert(shorter.end(), 64, 0x22);
+    const EdidDiff behind = diff_documents(doc_of(longer), doc_of(shorter));
+    EXPECT_TRUE(behind.changed.empty());
+    ASSERT_EQ(behind.bytes.size(), 2u);
+    EXPECT_EQ(std::tie(behind.bytes[0].offset, behind.bytes[0].length), std::make_tuple(128, 64));
+    EXPECT_EQ(behind.bytes[0].field, "");
+    EXPECT_EQ(behind.bytes[0].a, Bytes(64, 0x11));
+    EXPECT_EQ(behind.bytes[0].b, Bytes(64, 0x22));
+    EXPECT_EQ(std::tie(behind.bytes[1].offset, behind.bytes[1].length), std::make_tuple(192, 64));
+    EXPECT_EQ(behind.bytes[1].a, Bytes(64, 0x11));
+    EXPECT_TRUE(behind.bytes[1].b.empty());
+}
+
+// Whatever differs is listed: every changed byte lies in an entry, every
+// run holds changed bytes only, and equal bytes give an empty diff.
+void expect_every_change_listed(const Bytes& a, const Bytes& b) {
+    const EdidDiff d = diff_documents(doc_of(a), doc_of(b));
+    EXPECT_EQ(d.empty(), a == b);
+    const std::size_t size = std::max(a.size(), b.size()), common = std::min(a.size(), b.size());
+    auto differs = [&](std::size_t i) { return i >= common || a[i] != b[i]; };
+    std::vector<bool> listed(size, false);
+    auto mark = [&](std::size_t offset, std::size_t length) {
+        for (std::size_t i = offset; i < std::min(offset + length, size); ++i) listed[i] = true;
+    };
+    for (const NodeChange& c : d.changed) {
+        mark(c.a_offset, c.a_length);
+        mark(c.b_offset, c.b_length);
+    }
+    for (const auto* lone : {&d.only_in_a, &d.only_in_b})
+        for (const LoneNode& n : *lone) mark(n.offset, n.length);
+    for (const ByteRun& run : d.bytes) {
+        mark(run.offset, run.length);
+        for (std::size_t i = run.offset; i < run.offset + run.length; ++i) EXPECT_TRUE(differs(i)) << i;
+    }
+    for (std::size_t i = 0; i < size; ++i) EXPECT_TRUE(!differs(i) || listed[i]) << "byte " << i << " of " << size;
+}
+
+TEST(EdidDiff, EveryChangeInTheCorpusIsListed) {
+    const std::vector<std::filesystem::path> files = corpus_files();
+    ASSERT_GT(files.size(), 100u);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        SCOPED_TRACE(files[f].filename().string());
+        const Bytes raw = read_bytes(files[f]);
+        expect_every_change_listed(raw, raw);
+        expect_every_change_listed(raw, read_bytes(files[(f + 1) % files.size()]));
+        // Single bytes changed across the file, most of them inside leaves.
+        for (std::size_t i = f % 11; i < raw.size(); i += 11) {
+            Bytes changed = raw;
+            changed[i] = static_cast<std::uint8_t>(changed[i] + 1 + i % 3);
+            expect_every_change_listed(raw, changed);
+        }
+    }
+}
+
+}  // namespace
