@@ -272,7 +272,7 @@ ReloadTimes measure_reload(bool expand_everything) {
     const std::uint8_t original = (*frame->document()->raw)[EDIT_OFFSET];
     for (int i = 0; i < RELOAD_WARMUP + reload_runs; ++i) {
         const int value = (i % 2) ? original : original ^ 1;
-        HexByteEditedEvent edit(EDIT_OFFSET, value);
+        HexByteEditedEvent edit(EDIT_OFFSET, value, frame->document()->raw);
         settle();
         const long hex_before = paints;
         const int tree_before = tree_draws;
@@ -306,7 +306,7 @@ ReloadTimes measure_reload(bool expand_everything) {
         const std::string checksum_status = vantrel::format_checksum_status(doc);
         const double load = ms_since(t0);
         t0 = Clock::now();
-        frame->hex()->set_data(*doc.raw);
+        frame->hex()->set_data(doc.raw);
         const double hex = ms_since(t0);
         t0 = Clock::now();
         frame->tree()->populate(doc.base_block, doc.extension_blocks);

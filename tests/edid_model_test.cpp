@@ -144,3 +144,19 @@ TEST(DecodedValue, RecordLookupsFallBackToTheirDefaults) {
     EXPECT_TRUE(record.is_nonempty_record());
     EXPECT_FALSE(Value(Record{}).is_nonempty_record());
 }
+
+TEST(ByteEdit, WritesInsideTheBufferAndLeavesTheChecksumToItsCaller) {
+    EdidData doc = document_of(make_edid({make_cta_block(4)}));
+    const Bytes before = *doc.raw;
+    EXPECT_TRUE(doc.header_valid());
+    EXPECT_FALSE(doc.write_byte(256, 0x12));
+    EXPECT_EQ(*doc.raw, before);
+
+    ASSERT_TRUE(doc.write_byte(0, 0x01));
+    EXPECT_FALSE(doc.header_valid());
+    EXPECT_EQ((*doc.raw)[127], before[127]);
+    doc.recalculate_checksum(0);
+    EXPECT_TRUE(block_checksum_valid(*doc.raw, 0));
+    EXPECT_TRUE(doc.write_byte(0, 0x00));
+    EXPECT_TRUE(doc.header_valid());
+}

@@ -31,18 +31,21 @@ const wxString OPEN_FILTER =
         "Text hex (*.txt)|*.txt|XML (*.xml)|*.xml|All files (*.*)|*.*");
 const wxString SAVE_FILTER = wxT("EDID binary (*.bin)|*.bin|All files (*.*)|*.*");
 
-// What an exception says, for the message boxes that pass a failure on.
+}  // namespace
+
 std::string describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        return "unknown error";
+        return "Unknown error";
     }
 }
 
-}  // namespace
+void show_exception(wxWindow* parent, std::exception_ptr error) {
+    wxMessageBox(to_wx(describe(std::move(error))), wxT("Error"), wxOK | wxICON_ERROR, parent);
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -135,7 +138,7 @@ void Vantrel_Frame::_load_edid(std::shared_ptr<vantrel::Bytes> raw) {
     const std::string checksum_status = vantrel::format_checksum_status(document);
 
     edid_data = std::move(document);
-    hex_viewer->set_data(*edid_data->raw);
+    hex_viewer->set_data(edid_data->raw);
     field_tree->populate(edid_data->base_block, edid_data->extension_blocks);
     SetStatusText(to_wx(size_status), 1);
     SetStatusText(to_wx(checksum_status), 2);

@@ -3,6 +3,7 @@
 // every input into the document, and applies the views' edit events.
 
 #include <array>
+#include <exception>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,12 @@
 #include "vantrel_gui.h"
 
 class wxFileDialog;
+
+// An "Error" box with what an exception says; shared by the edit handlers'
+// guard and the application's last-resort handler.
+void show_exception(wxWindow* parent, std::exception_ptr error);
+// What an exception says.
+std::string describe(std::exception_ptr error);
 
 class Vantrel_Frame : public VantrelFrame {
 public:
@@ -70,7 +77,7 @@ public:
     void _on_dtd_add(DtdAddRequestEvent& event);
     void _on_dtd_delete(DtdDeleteRequestEvent& event);
 
-    static constexpr std::array<std::uint8_t, 8> _EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 
     std::string name;
     std::string version;
@@ -84,6 +91,16 @@ protected:
 private:
     void _register_drop_targets();
     void _show_error(const wxString& message);
+    // The one guard of the edit handlers: whatever the document work throws
+    // is shown in an "Error" box, and the handler is done.
+    template <class Work>
+    void _guarded(Work&& work) {
+        try {
+            work();
+        } catch (...) {
+            show_exception(this, std::current_exception());
+        }
+    }
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
     // Path chosen in a file dialog (GTK's dialog may leave GetPath() empty).

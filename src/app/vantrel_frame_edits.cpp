@@ -10,10 +10,11 @@
 // therefore applies a node only while the current document owns it (it is a
 // node of one of the current trees), checked on entry and again after every
 // modal dialog returns; a stale node is dropped silently, with nothing
-// changed and no message. The byte edit carries no node: it drops an offset
-// outside the current buffer, and after its header warning it goes on only if
-// the document still has the buffer it wrote to. The block edits of the
-// document refuse positions outside a fully present block on their own.
+// changed and no message. The byte edit carries the buffer it was made on
+// instead of a node: it is dropped unless that is still the document's, and
+// after its header warning it goes on only if the document still has it. The
+// block edits of the document refuse positions outside a fully present block
+// on their own. Whatever the document work throws goes to one guard.
 
 #include <algorithm>
 #include <exception>
@@ -27,29 +28,15 @@
 #include "cta_parser.h"
 #include "vantrel_frame.h"
 
-namespace {
-
-// Shows what went wrong in the document work; handlers never let it escape.
-void show_unexpected(wxWindow* parent, const char* what) {
-    wxMessageBox(to_wx(what), "Error", wxOK | wxICON_ERROR, parent);
-}
-
-}  // namespace
-
 void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
-    if (!edid_data) return;
-    try {
+    if (!edid_data || event.buffer.lock() != edid_data->raw) return;
+    if (event.offset < 0 || event.new_byte < 0 || event.new_byte > 0xFF) return;
+    _guarded([&] {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
-        if (!raw || event.offset < 0 || static_cast<std::size_t>(event.offset) >= raw->size()) return;
-        if (event.new_byte < 0 || event.new_byte > 0xFF) return;
         const auto offset = static_cast<std::size_t>(event.offset);
         const auto new_byte = static_cast<std::uint8_t>(event.new_byte);
-
-        (*raw)[offset] = new_byte;
-
-        const bool header_ok =
-            raw->size() >= _EDID_HEADER.size() && std::equal(_EDID_HEADER.begin(), _EDID_HEADER.end(), raw->begin());
-        if (!header_ok) {
+        if (!edid_data->write_byte(offset, new_byte)) return;
+        if (!edid_data->header_valid()) {
             wxMessageBox(
                 "Warning: The EDID header is invalid.\nExpected: 00 FF FF FF FF FF FF 00\n\n"
                 "The edit has been applied but the EDID may not be recognized.",
@@ -58,39 +45,29 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
             // the edit then went into the dropped buffer and is done with.
             if (!edid_data || edid_data->raw != raw) return;
         }
-
         edid_data->recalculate_checksum(offset / 128);
         _reload_edid();
         SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);
-    } catch (const std::exception& e) {
-        show_unexpected(this, e.what());
-    } catch (...) {
-        show_unexpected(this, "Unknown error");
-    }
+    });
 }
 
 void Vantrel_Frame::_on_field_edited(FieldEditedEvent& event) {
     if (!edid_data || !event.field || !edid_data->owns(*event.field)) return;
-    try {
+    _guarded([&] {
         if (edid_data->update_field(*event.field, event.new_value)) {
             _reload_edid();
             SetStatusText("Field updated", 0);
         } else {
-            wxMessageBox(
-                to_wx(fmt::format("Could not update {}.\nCheck the value format and try again.",
-                                  vantrel::text::quoted_piece(event.field->name))),
-                "Edit Error", wxOK | wxICON_WARNING, this);
+            wxMessageBox(to_wx(fmt::format("Could not update {}.\nCheck the value format and try again.",
+                                           vantrel::text::quoted_piece(event.field->name))),
+                         "Edit Error", wxOK | wxICON_WARNING, this);
         }
-    } catch (const std::exception& e) {
-        show_unexpected(this, e.what());
-    } catch (...) {
-        show_unexpected(this, "Unknown error");
-    }
+    });
 }
 
 void Vantrel_Frame::_on_svd_add(SvdAddRequestEvent& event) {
     if (!edid_data || !event.vdb_field || !edid_data->owns(*event.vdb_field)) return;
-    try {
+    _guarded([&] {
         const vantrel::EdidField& vdb = *event.vdb_field;
         std::set<std::int64_t> present;
         for (const vantrel::EdidField* child : vdb.children)
@@ -121,16 +98,12 @@ void Vantrel_Frame::_on_svd_add(SvdAddRequestEvent& event) {
             wxMessageBox("Cannot add SVD: extension block is full or VDB length at maximum (31).", "Error",
                          wxOK | wxICON_ERROR, this);
         }
-    } catch (const std::exception& e) {
-        show_unexpected(this, e.what());
-    } catch (...) {
-        show_unexpected(this, "Unknown error");
-    }
+    });
 }
 
 void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
     if (!edid_data || !event.svd_field || !edid_data->owns(*event.svd_field)) return;
-    try {
+    _guarded([&] {
         const vantrel::EdidField& svd = *event.svd_field;
         const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(svd.display_value))),
                                         "Delete SVD", wxYES_NO | wxICON_QUESTION, this);
@@ -143,16 +116,12 @@ void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
         } else {
             wxMessageBox("Cannot delete SVD (must keep at least one).", "Error", wxOK | wxICON_ERROR, this);
         }
-    } catch (const std::exception& e) {
-        show_unexpected(this, e.what());
-    } catch (...) {
-        show_unexpected(this, "Unknown error");
-    }
+    });
 }
 
 void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
     if (!edid_data || !event.dtd_parent_field || !edid_data->owns(*event.dtd_parent_field)) return;
-    try {
+    _guarded([&] {
         if (edid_data->insert_dtd(*event.dtd_parent_field, event.dtd_bytes)) {
             _reload_edid();
             SetStatusText("Extension DTD added", 0);
@@ -160,16 +129,12 @@ void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
             wxMessageBox("Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum).",
                          "Error", wxOK | wxICON_ERROR, this);
         }
-    } catch (const std::exception& e) {
-        show_unexpected(this, e.what());
-    } catch (...) {
-        show_unexpected(this, "Unknown error");
-    }
+    });
 }
 
 void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
     if (!edid_data || !event.dtd_field || !edid_data->owns(*event.dtd_field)) return;
-    try {
+    _guarded([&] {
         const vantrel::EdidField& dtd = *event.dtd_field;
         const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(dtd.display_value))),
                                         "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, this);
@@ -181,9 +146,5 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
             _reload_edid();
             SetStatusText("Extension DTD deleted", 0);
         }
-    } catch (const std::exception& e) {
-        show_unexpected(this, e.what());
-    } catch (...) {
-        show_unexpected(this, "Unknown error");
-    }
+    });
 }

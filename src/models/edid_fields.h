@@ -33,7 +33,6 @@ FixedBytes<N> fixed_at(ByteSpan bytes, std::size_t offset) {
     return bytes.subspan(offset, N).template first<N>();
 }
 
-inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
 // --- Identity, version, extension count, checksum (bytes 0-19, 126, 127)
 Decoded decode_header(FixedBytes<8> data);

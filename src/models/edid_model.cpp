@@ -242,6 +242,16 @@ void EdidData::recalculate_checksum(std::size_t block_index) {
     (*raw)[start + 127] = static_cast<std::uint8_t>((256u - sum) % 256u);
 }
 
+bool EdidData::write_byte(std::size_t offset, std::uint8_t value) {
+    if (!raw || offset >= raw->size()) return false;
+    (*raw)[offset] = value;
+    return true;
+}
+
+bool EdidData::header_valid() const {
+    return raw && raw->size() >= EDID_HEADER.size() && std::equal(EDID_HEADER.begin(), EDID_HEADER.end(), raw->begin());
+}
+
 bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start) {
     if (block_start >= data.size()) return true;
     const std::size_t end = std::min(data.size(), block_start + 128);

@@ -46,6 +46,9 @@ concept CompiledFormat = !std::is_convertible_v<const S&, std::string_view>;
 
 using FieldPtr = std::shared_ptr<const EdidField>;
 
+// The fixed eight bytes every base block starts with.
+inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
 struct EdidField {
     using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
 
@@ -211,6 +214,12 @@ public:
     bool update_field(const EdidField& edid_field, const std::string& new_value_str);
     // Makes block `block_index` sum to 0 mod 256; a block not present in full is left alone.
     void recalculate_checksum(std::size_t block_index = 0);
+    // Writes one byte as the hex view's edit does, before that block's
+    // checksum is recomputed (which replaces a value typed into a checksum
+    // byte); false, with nothing written, for an offset outside the buffer.
+    bool write_byte(std::size_t offset, std::uint8_t value);
+    // The buffer starts with EDID_HEADER.
+    bool header_valid() const;
 
     // Structural edits of a CTA-861 block; false leaves the buffer byte-for-byte unchanged.
     bool insert_svd(const EdidField& vdb_field, int vic, bool native = false);

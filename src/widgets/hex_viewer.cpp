@@ -169,7 +169,13 @@ HexViewerPanel::HexViewerPanel(wxWindow* parent) {
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &HexViewerPanel::_on_capture_lost, this);
 }
 
+void HexViewerPanel::set_data(const std::shared_ptr<const vantrel::Bytes>& buffer) {
+    set_data(buffer ? *buffer : vantrel::Bytes());
+    _source = buffer;
+}
+
 void HexViewerPanel::set_data(const vantrel::Bytes& data) {
+    _source.reset();
     // The reload after an edit brings the same bytes but one or two. Drawing
     // text is nearly all a repaint costs, so only the rows that change, and
     // those of a selection that goes, are invalidated.
@@ -431,6 +437,8 @@ void HexViewerPanel::_on_left_dclick(wxMouseEvent& event) {
 
 void HexViewerPanel::_edit_byte(long index) {
     const std::uint8_t current = _data[static_cast<std::size_t>(index)];
+    // The buffer shown when the editor opened: another may be loaded meanwhile.
+    const std::weak_ptr<const vantrel::Bytes> source = _source;
     std::string entered;
     {
         wxTextEntryDialog dialog(this,
@@ -444,7 +452,7 @@ void HexViewerPanel::_edit_byte(long index) {
         wxMessageBox("Invalid hex value. Enter 1-2 hex characters (00-FF).", "Error", wxOK | wxICON_ERROR, this);
         return;
     }
-    if (*value != current) post_view_event(this, new HexByteEditedEvent(index, *value));
+    if (*value != current) post_view_event(this, new HexByteEditedEvent(index, *value, source));
 }
 
 void HexViewerPanel::_on_context_menu(wxContextMenuEvent&) {

@@ -4,6 +4,7 @@
 // view events; never changes its own bytes.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,9 @@ class HexViewerPanel : public wxScrolledWindow {
 public:
     explicit HexViewerPanel(wxWindow* parent);
 
+    // Shows a copy of `buffer`, whose identity goes with every byte edit.
+    void set_data(const std::shared_ptr<const vantrel::Bytes>& buffer);
+    // Shows a copy of `data`; byte edits then belong to no document.
     void set_data(const vantrel::Bytes& data);
     void highlight_bytes(long offset, long length);
     void clear_highlight();
@@ -80,6 +84,7 @@ private:
     void _copy_hex() const;
 
     vantrel::Bytes _data;
+    std::weak_ptr<const vantrel::Bytes> _source;
     long _highlight_offset = -1;
     long _highlight_length = 0;
     long _sel_start = -1;

@@ -6,6 +6,7 @@
 // reload.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/event.h>
@@ -41,10 +42,13 @@ public:
 
 class HexByteEditedEvent : public wxCommandEvent {
 public:
-    HexByteEditedEvent(long offset_, int new_byte_);
+    HexByteEditedEvent(long offset_, int new_byte_, std::weak_ptr<const vantrel::Bytes> buffer_);
     wxEvent* Clone() const override { return new HexByteEditedEvent(*this); }
     long offset;
     int new_byte;
+    // The buffer the edit was made on, so that it never lands in a document
+    // loaded while the byte editor was open.
+    std::weak_ptr<const vantrel::Bytes> buffer;
 };
 
 class SvdAddRequestEvent : public wxCommandEvent {

@@ -160,7 +160,7 @@ protected:
     void mark_status() { frame->SetStatusText("marker", 0); }
 
     void post_from_hex(long offset, int value) {
-        post_view_event(frame->hex(), new HexByteEditedEvent(offset, value));
+        post_view_event(frame->hex(), new HexByteEditedEvent(offset, value, frame->document() ? frame->document()->raw : nullptr));
     }
     void post_from_tree(wxCommandEvent* event) { post_view_event(frame->tree(), event); }
 
@@ -554,6 +554,27 @@ TEST_F(FrameEdits, StaleNodeFromBeforeAReloadOrANewLoadIsIgnored) {
             EXPECT_EQ(status(0), "marker");
         }
     }
+}
+
+// A byte edit belongs to the buffer it was made on: after a reload it still
+// applies, after a new load it is dropped.
+TEST_F(FrameEdits, ByteEditLandsOnlyInTheDocumentItWasMadeOn) {
+    Bytes next = sample_edid();
+    vt::put(next, 0x11, {0x20});
+    load_bytes(sample_edid());
+    const std::shared_ptr<Bytes> first = doc().raw;
+    frame->_reload_edid();
+    post_view_event(frame->hex(), new HexByteEditedEvent(0x11, 0x1E, first));
+    gui::drain();
+    EXPECT_EQ((*doc().raw)[0x11], 0x1E);
+
+    frame->_load_edid(std::make_shared<Bytes>(next));
+    mark_status();
+    post_view_event(frame->hex(), new HexByteEditedEvent(0x11, 0x1F, first));
+    gui::drain();
+    EXPECT_EQ(*doc().raw, next);
+    EXPECT_EQ(shown(), next);
+    EXPECT_EQ(status(0), "marker");
 }
 
 TEST_F(FrameEdits, DocumentReplacedWhileADialogIsUpIsLeftAlone) {
