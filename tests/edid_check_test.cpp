@@ -74,6 +74,14 @@ void to_revision_3(Bytes& b) {
     b[20] = 0x80;
 }
 
+// The CTA block's collection led by an HF-EEODB that counts two extension blocks.
+void with_override_of_two(Bytes& b) {
+    std::fill(b.begin() + CTA + 4, b.begin() + CTA + 127, 0);
+    write(b, VDB, {0xE2, 0x78, 0x02, 0x45, 0x90, 0x04, 0x03, 0x02, 0x01});
+    b[CTA + 2] = 13;
+    write(b, CTA + 13, DTD_720P);
+}
+
 std::vector<Finding> check_bytes(Bytes bytes) {
     const EdidData doc = load_edid_document(std::make_shared<Bytes>(std::move(bytes)));
     return check_edid(doc);
@@ -168,6 +176,16 @@ const RuleCase RULE_CASES[] = {
      },
      {{"edid.extra_bytes", 256}},
      "repeat the EDID from its first byte"},
+    {"AnnouncedBlockStartsTheEdidOver",
+     [](Bytes& b) {
+         b[126] = 2;
+         fix_all_checksums(b);
+         const Bytes base(b.begin(), b.begin() + 128);
+         b.insert(b.end(), base.begin(), base.end());
+     },
+     {{"edid.missing_blocks", 126}},
+     "byte 126 announces 2 extension block(s), 1 present in full; from 0x0100 the bytes repeat the EDID",
+     false},
     {"FullBlockBehindWithBadChecksum",
      [](Bytes& b) {
          fix_all_checksums(b);
@@ -182,6 +200,18 @@ const RuleCase RULE_CASES[] = {
          b.insert(b.end(), extra.begin(), extra.end());
      },
      {{"edid.extra_bytes", 256}}},
+    // An HDMI Forum override data block, first in block 1, announces two blocks.
+    {"OverrideAnnouncesTheBlockBehind",
+     [](Bytes& b) {
+         with_override_of_two(b);
+         const Bytes extra = make_cta_block(4);
+         b.insert(b.end(), extra.begin(), extra.end());
+     },
+     {}},
+    {"OverrideAnnouncesAMissingBlock",
+     with_override_of_two,
+     {{"edid.missing_blocks", VDB + 2}},
+     "the HF-EEODB at 0x0086 announces 2 extension block(s), 1 present in full"},
     {"OtherExtensionTagsGetOnlyTheirChecksum",
      [](Bytes& b) {
          b[CTA] = 0x70;

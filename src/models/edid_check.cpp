@@ -36,6 +36,7 @@ constexpr std::uint8_t TAG_STANDARD_TIMINGS = 0xFA;
 constexpr std::uint8_t TAG_DUMMY = 0x10;
 constexpr std::uint8_t CTA_EXTENSION_TAG = 0x02;
 constexpr std::uint8_t RANGE_FORMULA_CVT = 0x04;
+constexpr std::uint8_t EXT_TAG_HF_EEODB = 0x78;
 
 constexpr std::array<std::uint8_t, 3> HDMI_OUI_BYTES = {0x03, 0x0C, 0x00};  // 00-0C-03, stored LSB first
 
@@ -130,8 +131,17 @@ public:
     std::span<const std::uint8_t> raw;
     // 0 to 4 for EDID 1.0 to 1.4, later revisions read as 1.4; -1 when the version byte is not 1.
     int revision = -1;
-    std::size_t announced = 0;    // byte 126
+    // The extension blocks the EDID announces: byte 126, or the count of an
+    // HDMI Forum override data block (HF-EEODB), which HDMI 2.1 puts first
+    // in block 1 for EDIDs of more blocks than byte 126 may say.
+    std::size_t announced = 0;
+    std::size_t announced_at = 126;
     std::size_t full_blocks = 0;  // whole 128-byte blocks in the buffer
+    // The first block that starts the EDID over: the bytes from there repeat
+    // the buffer from its first byte, as a read that wrapped around leaves
+    // them. 0 when none does. The blocks from there are not the EDID's.
+    std::size_t repeat_block = 0;
+    std::size_t own_blocks() const { return repeat_block ? repeat_block : full_blocks; }
     std::array<Descriptor, DESCRIPTOR_COUNT> descriptors{};
     std::optional<RangeLimits> limits;
     std::vector<CtaBlock> cta;
@@ -153,6 +163,9 @@ CheckContext::CheckContext(std::span<const std::uint8_t> bytes_) : raw(bytes_) {
     revision = raw[18] == 1 ? std::min<int>(raw[19], 4) : -1;
     announced = raw[126];
     full_blocks = raw.size() / BLOCK_SIZE;
+    for (std::size_t k = 1; k < full_blocks && !repeat_block; ++k)
+        if (std::equal(raw.begin() + static_cast<std::ptrdiff_t>(k * BLOCK_SIZE), raw.end(), raw.begin()))
+            repeat_block = k;
     for (std::size_t i = 0; i < DESCRIPTOR_COUNT; ++i) {
         const std::size_t offset = DESCRIPTORS_START + i * DESCRIPTOR_LENGTH;
         const bool timing = raw[offset] != 0 || raw[offset + 1] != 0;
@@ -160,8 +173,17 @@ CheckContext::CheckContext(std::span<const std::uint8_t> bytes_) : raw(bytes_) {
         if (timing) timings.push_back({offset, read_detailed_timing(bytes(offset, DESCRIPTOR_LENGTH))});
     }
     if (const Descriptor* r = first_display_descriptor(TAG_RANGE_LIMITS)) read_range_limits(*r);
-    for (std::size_t block = 1; block <= announced && block < full_blocks; ++block)
-        if (raw[block * BLOCK_SIZE] == CTA_EXTENSION_TAG) read_cta_block(block);
+    for (std::size_t block = 1; block <= announced && block < own_blocks(); ++block) {
+        if (raw[block * BLOCK_SIZE] != CTA_EXTENSION_TAG) continue;
+        read_cta_block(block);
+        if (block == 1 && !cta.front().data_blocks.empty()) {
+            const DataBlock& first = cta.front().data_blocks.front();
+            if (first.tag == TAG_EXTENDED && first.length >= 2 && raw[first.offset + 1] == EXT_TAG_HF_EEODB) {
+                announced_at = first.offset + 2;
+                announced = raw[announced_at];
+            }
+        }
+    }
 }
 
 void CheckContext::read_range_limits(const Descriptor& d) {
@@ -256,23 +278,34 @@ void check_checksums(CheckContext& c) {
     }
 }
 
+std::string announcer(const CheckContext& c) {
+    return c.announced_at == 126 ? std::string("byte 126") : fmt::format("the HF-EEODB at 0x{:04X}", c.announced_at);
+}
+
 void check_missing_blocks(CheckContext& c) {
-    const std::size_t present = c.full_blocks - 1;
+    const std::size_t present = c.own_blocks() - 1;
     if (present >= c.announced) return;
     const std::size_t partial = c.raw.size() % BLOCK_SIZE;
-    c.add(126, 126, "byte 126 announces {} extension block(s), {} present in full{}", c.announced, present,
-          partial ? fmt::format(" and {} byte(s) of the next", partial) : std::string());
+    std::string rest;
+    if (c.repeat_block)
+        rest =
+            fmt::format("; from 0x{:04X} the bytes repeat the EDID from its first byte", c.repeat_block * BLOCK_SIZE);
+    else if (partial)
+        rest = fmt::format(" and {} byte(s) of the next", partial);
+    c.add(c.announced_at, c.announced_at, "{} announces {} extension block(s), {} present in full{}", announcer(c),
+          c.announced, present, rest);
 }
 
 void check_extra_bytes(CheckContext& c) {
     const std::size_t expected = (c.announced + 1) * BLOCK_SIZE;
     if (c.raw.size() <= expected) return;
-    const std::size_t extra = c.raw.size() - expected;
-    // An EDID read twice over is a common way for these to come about.
-    const bool repeat = extra <= expected &&
-                        std::equal(c.raw.begin() + static_cast<std::ptrdiff_t>(expected), c.raw.end(), c.raw.begin());
-    c.add(expected, c.raw.size() - 1, "{} byte(s) follow the {} block(s) that byte 126 announces{}", extra,
-          c.announced + 1, repeat ? "; they repeat the EDID from its first byte" : "");
+    std::string repeat;
+    if (c.repeat_block * BLOCK_SIZE == expected)
+        repeat = "; they repeat the EDID from its first byte";
+    else if (c.repeat_block && c.repeat_block * BLOCK_SIZE < expected)
+        repeat = fmt::format("; they go on with the repeat of the EDID from 0x{:04X}", c.repeat_block * BLOCK_SIZE);
+    c.add(expected, c.raw.size() - 1, "{} byte(s) follow the {} block(s) that {} announces{}", c.raw.size() - expected,
+          c.announced + 1, announcer(c), repeat);
 }
 
 // ---- Base block: identity, version, display parameters --------------------
@@ -940,9 +973,11 @@ constexpr std::array<CheckRule, 36> CHECK_RULES = {{
      check_interlaced_rate},
     {"dtd.zero_active", Severity::warning, "a detailed timing has active pixels and lines", check_zero_active},
     {"edid.checksum", Severity::error, "every block present in full sums to 0 mod 256", check_checksums},
-    {"edid.extra_bytes", Severity::warning, "no bytes follow the blocks that byte 126 announces", check_extra_bytes},
+    {"edid.extra_bytes", Severity::warning, "no bytes follow the blocks that byte 126 (or an HF-EEODB) announces",
+     check_extra_bytes},
     {"edid.header", Severity::error, "the header is 00 FF FF FF FF FF FF 00", check_header},
-    {"edid.missing_blocks", Severity::error, "every extension block that byte 126 announces is present in full",
+    {"edid.missing_blocks", Severity::error,
+     "every extension block that byte 126 (or an HF-EEODB) announces is present in full, not a repeat of the EDID",
      check_missing_blocks},
     {"std.aspect_1_1", Severity::note, "before EDID 1.3, standard timing aspect bits 00 mean 1:1",
      check_standard_aspect},
