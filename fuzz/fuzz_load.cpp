@@ -1,20 +1,25 @@
 // Any bytes from 128 up, as File > Open hands a binary file to the document
 // load: parse, walk every node, look up every offset, build the summary line
-// and the status texts.
+// and the status texts, and check the EDID.
 //
 // Besides the sanitizers, the walk checks what the views rely on: every text
 // is valid UTF-8 (the window converts it as such, vantrel-cli's JSON refuses
 // anything else), every node's raw bytes are the buffer's bytes at its offset,
 // parent links point back, and a lookup only ever gives a leaf that covers the
-// offset it was asked for.
+// offset it was asked for. Every finding of the check names a rule of the
+// table with its severity, lies in the buffer, and names a node that covers
+// its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "edid_check.h"
 #include "edid_document.h"
+#include "node_paths.h"
 #include "text_rules.h"
 #include "fuzz_support.h"
 
@@ -81,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!valid_utf8(vantrel::build_summary(*doc.base_block, doc.extension_blocks))) fail("summary is not UTF-8");
     (void)vantrel::format_size_status(doc);
     (void)vantrel::format_checksum_status(doc);
+    const std::vector<vantrel::Finding> findings = vantrel::check_edid(doc);
+    const vantrel::NodePaths paths(doc);
+    for (const vantrel::Finding& f : findings) {
+        const vantrel::CheckRule* rule = vantrel::find_check_rule(f.id);
+        if (!rule || rule->severity != f.severity) fail("finding of no rule, or not of its severity");
+        if (!f.first || !f.last || *f.first > *f.last || *f.last >= size) fail("finding outside the buffer");
+        if (f.block != *f.first / 128) fail("finding in another block than its bytes");
+        if (!valid_utf8(f.message) || !valid_utf8(vantrel::format_finding("f", f))) fail("finding text is not UTF-8");
+        if (f.path.empty()) continue;
+        const vantrel::EdidField* node = paths.find(f.path);
+        if (!node) fail("finding path names no node");
+        if (node->byte_offset > *f.first || *f.last - node->byte_offset >= node->byte_length)
+            fail("finding path names a node that does not cover its bytes", node);
+    }
     if (*raw != vantrel::Bytes(data, data + size)) fail("the load changed the buffer");
     return 0;
 }

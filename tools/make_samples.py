@@ -182,7 +182,7 @@ def tv_4block():
         standard=standard_timings([(1920, "16:9", 60), (1280, "16:9", 60)]),
         descriptors=[dtd(148.5, 1920, 280, 1080, 45, 88, 44, 4, 5, 1430, 800),
                      dtd(74.25, 1280, 370, 720, 30, 110, 40, 5, 5, 1430, 800),
-                     text_descriptor(0xFC, "LIVING TV 65"), range_limits(24, 75, 15, 135, 600)],
+                     text_descriptor(0xFC, "LIVING TV 65"), range_limits(24, 120, 15, 135, 600)],
         extensions=3)
     cta1 = cta_block(
         capabilities=0xF2,

@@ -81,6 +81,19 @@ Decoded decode_standard_timing(FixedBytes<2> data);
 Bytes encode_standard_timing(const std::string& text);
 
 // --- Detailed timing descriptor (18 bytes)
+// The descriptor's fields, unpacked once for a node's record, its leaves and
+// the checker. `data` holds at least 18 bytes.
+struct DetailedTiming {
+    int pixel_clock_khz;
+    int h_active, h_blank, v_active, v_blank;
+    int h_sync_offset, h_sync_width, v_sync_offset, v_sync_width;
+    int h_image_mm, v_image_mm;
+    int h_border, v_border;
+    bool interlaced;
+    double refresh_hz;  // clock / (h total * v total); 0 when the totals are zero
+};
+DetailedTiming read_detailed_timing(FixedBytes<18> data);
+
 // Record keys, in order: pixel_clock_khz, h_active, h_blank, v_active, v_blank,
 // h_sync_offset, h_sync_width, v_sync_offset, v_sync_width, h_image_mm,
 // v_image_mm, h_border, v_border, interlaced, refresh_hz. A zero pixel clock

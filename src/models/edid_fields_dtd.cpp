@@ -9,17 +9,14 @@ namespace vantrel {
 namespace {
 constexpr std::size_t DTD_LENGTH = 18;
 
-// The fields of an 18-byte timing descriptor, unpacked once for the node's
-// record and again for its leaves.
-struct DetailedTiming {
-    int pixel_clock_khz;
-    int h_active, h_blank, v_active, v_blank;
-    int h_sync_offset, h_sync_width, v_sync_offset, v_sync_width;
-    int h_image_mm, v_image_mm;
-    int h_border, v_border;
-    bool interlaced;
-    double refresh_hz;  // 0 when the totals are zero
+// The clock is a whole number of 10 kHz, so its MHz text with two decimals
+// is exact in integers: the same text as "{:.2f}" gives, without the cost of
+// formatting a real.
+struct Mhz {
+    int whole, hundredths;
 };
+Mhz mhz_of(int khz) { return {khz / 1000, (khz % 1000) / 10}; }
+}  // namespace
 
 DetailedTiming read_detailed_timing(FixedBytes<18> d) {
     DetailedTiming t{};
@@ -41,15 +38,6 @@ DetailedTiming read_detailed_timing(FixedBytes<18> d) {
     t.refresh_hz = total > 0 ? t.pixel_clock_khz * 1000.0 / static_cast<double>(total) : 0.0;
     return t;
 }
-
-// The clock is a whole number of 10 kHz, so its MHz text with two decimals
-// is exact in integers: the same text as "{:.2f}" gives, without the cost of
-// formatting a real.
-struct Mhz {
-    int whole, hundredths;
-};
-Mhz mhz_of(int khz) { return {khz / 1000, (khz % 1000) / 10}; }
-}  // namespace
 
 Decoded decode_detailed_timing(FixedBytes<18> d) {
     const DetailedTiming t = read_detailed_timing(d);
