@@ -12,5 +12,7 @@ int run_diff(const std::vector<std::string>& args);
 int run_export(const std::vector<std::string>& args);
 int run_list(const std::vector<std::string>& args);
 int run_read(const std::vector<std::string>& args);
+int run_check(const std::vector<std::string>& args);
+int run_set(const std::vector<std::string>& args);
 
 }  // namespace cli

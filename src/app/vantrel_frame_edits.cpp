@@ -37,10 +37,7 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
         const auto new_byte = static_cast<std::uint8_t>(event.new_byte);
         if (!edid_data->write_byte(offset, new_byte)) return;
         if (!edid_data->header_valid()) {
-            wxMessageBox(
-                "Warning: The EDID header is invalid.\nExpected: 00 FF FF FF FF FF FF 00\n\n"
-                "The edit has been applied but the EDID may not be recognized.",
-                "Invalid EDID Header", wxOK | wxICON_WARNING, this);
+            wxMessageBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxOK | wxICON_WARNING, this);
             // A new file may have replaced the document while the box was up;
             // the edit then went into the dropped buffer and is done with.
             if (!edid_data || edid_data->raw != raw) return;
@@ -95,8 +92,7 @@ void Vantrel_Frame::_on_svd_add(SvdAddRequestEvent& event) {
             _reload_edid();
             SetStatusText(to_wx(fmt::format("Added SVD VIC {}", vic)), 0);
         } else {
-            wxMessageBox("Cannot add SVD: extension block is full or VDB length at maximum (31).", "Error",
-                         wxOK | wxICON_ERROR, this);
+            wxMessageBox(to_wx(vantrel::MSG_SVD_ADD_REFUSED), "Error", wxOK | wxICON_ERROR, this);
         }
     });
 }
@@ -114,7 +110,7 @@ void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
             _reload_edid();
             SetStatusText("SVD deleted", 0);
         } else {
-            wxMessageBox("Cannot delete SVD (must keep at least one).", "Error", wxOK | wxICON_ERROR, this);
+            wxMessageBox(to_wx(vantrel::MSG_SVD_DELETE_REFUSED), "Error", wxOK | wxICON_ERROR, this);
         }
     });
 }
@@ -126,8 +122,7 @@ void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
             _reload_edid();
             SetStatusText("Extension DTD added", 0);
         } else {
-            wxMessageBox("Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum).",
-                         "Error", wxOK | wxICON_ERROR, this);
+            wxMessageBox(to_wx(vantrel::MSG_DTD_ADD_REFUSED), "Error", wxOK | wxICON_ERROR, this);
         }
     });
 }

@@ -20,6 +20,20 @@ bool all_zero(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+namespace {
+bool parent_named(const EdidField& node, std::string_view name) {
+    return node.parent != nullptr && node.parent->name == name;
+}
+}  // namespace
+
+bool is_video_data_block(const EdidField& n) { return n.name == "Video Data Block"; }
+bool is_svd(const EdidField& n) { return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block"); }
+bool is_dtd_group(const EdidField& n) { return n.name == "Detailed Timing Descriptors"; }
+bool is_extension_dtd(const EdidField& n) {
+    return n.name.starts_with("Extension DTD ") && parent_named(n, "Detailed Timing Descriptors");
+}
+bool is_capabilities(const EdidField& n) { return n.name == "Capabilities"; }
+
 std::size_t cta_dtd_slots_in_use(std::span<const std::uint8_t> block) {
     if (block.size() < 3) return 0;
     const std::size_t limit = std::min(block.size(), CTA_CHECKSUM_POS);

@@ -53,6 +53,13 @@ extern const std::array<ExtendedTag, 16> EXTENDED_TAGS;
 // The block name of an extended tag, or empty when the tag is not in the table.
 std::string_view extended_tag_name(int tag);
 
+// The nodes the block edits act on, recognised by the names this parser gives them.
+bool is_video_data_block(const EdidField& n);
+bool is_svd(const EdidField& n);  // an "SVD n" of a video data block
+bool is_dtd_group(const EdidField& n);
+bool is_extension_dtd(const EdidField& n);  // an "Extension DTD n" of the descriptor area
+bool is_capabilities(const EdidField& n);
+
 // `data` is the whole buffer; the caller guarantees block_offset + 128 <= size
 // (std::out_of_range otherwise). Never fails on the content of the block.
 FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t block_offset);

@@ -103,6 +103,47 @@ Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, 
                              int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width,
                              int h_image_mm, int v_image_mm, int h_border = 0, int v_border = 0,
                              bool interlaced = false);
+// The parameters of a new timing, as the add-timing dialog asks for them
+// and `vantrel-cli set --add-dtd` takes them: each range is the width of
+// the descriptor field it fills.
+struct TimingParameter {
+    std::string_view key;  // as the detailed timing's record names it
+    int min, max, initial;
+};
+inline constexpr std::array<TimingParameter, 10> NEW_TIMING_PARAMETERS = {{
+    {"h_active", 0, 4095, 1920},
+    {"h_blank", 0, 4095, 280},
+    {"h_sync_offset", 0, 1023, 88},
+    {"h_sync_width", 0, 1023, 44},
+    {"h_image_mm", 0, 4095, 527},
+    {"v_active", 0, 4095, 1080},
+    {"v_blank", 0, 4095, 45},
+    {"v_sync_offset", 0, 63, 4},
+    {"v_sync_width", 0, 63, 5},
+    {"v_image_mm", 0, 4095, 296},
+}};
+// The clock is 16 bits of 10 kHz.
+inline constexpr double NEW_TIMING_CLOCK_MIN_MHZ = 0.01;
+inline constexpr double NEW_TIMING_CLOCK_MAX_MHZ = 655.35;
+inline constexpr double NEW_TIMING_CLOCK_INITIAL_MHZ = 148.5;
+struct NewTiming {
+    double pixel_clock_mhz = NEW_TIMING_CLOCK_INITIAL_MHZ;
+    // In NEW_TIMING_PARAMETERS' order.
+    std::array<int, NEW_TIMING_PARAMETERS.size()> values = [] {
+        std::array<int, NEW_TIMING_PARAMETERS.size()> v{};
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = NEW_TIMING_PARAMETERS[i].initial;
+        return v;
+    }();
+    bool interlaced = false;
+    // By key; std::out_of_range for a key not in the table.
+    int& operator[](std::string_view key);
+    int operator[](std::string_view key) const;
+};
+// The parameter's place in NEW_TIMING_PARAMETERS; std::out_of_range when it has none.
+std::size_t new_timing_index(std::string_view key);
+// The 18 bytes of `t`, without borders.
+Bytes encode_new_timing(const NewTiming& t);
+
 // Appends the twelve read-only detail leaves of a base-block DTD node.
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent);
 

@@ -1,5 +1,6 @@
 // Detailed timing descriptor: the 18-byte VESA EDID timing structure.
 #include <cmath>
+#include <stdexcept>
 
 #include "edid_fields.h"
 #include "format_text.h"
@@ -111,6 +112,21 @@ Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, 
                  b(cut(h_border, 8)),
                  b(cut(v_border, 8)),
                  b(interlaced ? 0x9E : 0x1E)};
+}
+
+std::size_t new_timing_index(std::string_view key) {
+    for (std::size_t i = 0; i < NEW_TIMING_PARAMETERS.size(); ++i)
+        if (NEW_TIMING_PARAMETERS[i].key == key) return i;
+    throw std::out_of_range("no timing parameter " + std::string(key));
+}
+
+int& NewTiming::operator[](std::string_view key) { return values[new_timing_index(key)]; }
+int NewTiming::operator[](std::string_view key) const { return values[new_timing_index(key)]; }
+
+Bytes encode_new_timing(const NewTiming& t) {
+    return encode_detailed_timing(t.pixel_clock_mhz, t["h_active"], t["h_blank"], t["v_active"], t["v_blank"],
+                                  t["h_sync_offset"], t["h_sync_width"], t["v_sync_offset"], t["v_sync_width"],
+                                  t["h_image_mm"], t["v_image_mm"], 0, 0, t.interlaced);
 }
 
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {

@@ -217,17 +217,23 @@ bool EdidData::owns(const EdidField& field) const {
                        [t](const FieldPtr& e) { return e && e->tree() == t; });
 }
 
-bool EdidData::update_field(const EdidField& edid_field, const std::string& new_value_str) {
-    if (!edid_field.encoder) return false;
+bool EdidData::update_field(const EdidField& edid_field, const std::string& new_value_str, std::string* reason) {
+    const auto refuse = [reason](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    if (!edid_field.encoder) return refuse("the field has no encoder");
     Bytes bytes;
     try {
         bytes = edid_field.encoder(new_value_str);
+    } catch (const std::exception& e) {
+        return refuse(e.what());
     } catch (...) {
-        return false;
+        return refuse("invalid value");
     }
-    if (bytes.size() != edid_field.byte_length) return false;
+    if (bytes.size() != edid_field.byte_length) return refuse("the encoder gave the wrong number of bytes");
     if (!raw || edid_field.byte_offset > raw->size() || raw->size() - edid_field.byte_offset < bytes.size())
-        return false;
+        return refuse("the field lies outside the buffer");
     std::copy(bytes.begin(), bytes.end(), raw->begin() + static_cast<std::ptrdiff_t>(edid_field.byte_offset));
     recalculate_checksum(edid_field.byte_offset / 128);
     return true;

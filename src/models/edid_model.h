@@ -46,6 +46,16 @@ concept CompiledFormat = !std::is_convertible_v<const S&, std::string_view>;
 
 using FieldPtr = std::shared_ptr<const EdidField>;
 
+// What the window and vantrel-cli say about an edit.
+inline constexpr std::string_view MSG_HEADER_INVALID =
+    "Warning: The EDID header is invalid.\nExpected: 00 FF FF FF FF FF FF 00\n\n"
+    "The edit has been applied but the EDID may not be recognized.";
+inline constexpr std::string_view MSG_SVD_ADD_REFUSED =
+    "Cannot add SVD: extension block is full or VDB length at maximum (31).";
+inline constexpr std::string_view MSG_SVD_DELETE_REFUSED = "Cannot delete SVD (must keep at least one).";
+inline constexpr std::string_view MSG_DTD_ADD_REFUSED =
+    "Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum).";
+
 // The fixed eight bytes every base block starts with.
 inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
@@ -211,7 +221,8 @@ public:
 
     // Writes the encoder's bytes for `new_value_str`; false, with the buffer
     // untouched, on a missing encoder, any encoder failure or a wrong length.
-    bool update_field(const EdidField& edid_field, const std::string& new_value_str);
+    // `reason`, when given, gets why a refusal happened (the encoder's own message).
+    bool update_field(const EdidField& edid_field, const std::string& new_value_str, std::string* reason = nullptr);
     // Makes block `block_index` sum to 0 mod 256; a block not present in full is left alone.
     void recalculate_checksum(std::size_t block_index = 0);
     // Writes one byte as the hex view's edit does, before that block's

@@ -264,6 +264,18 @@ InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t>
     return read_edid_input(route_by_extension(path), file_bytes);
 }
 
+std::optional<std::uint8_t> parse_hex_byte(std::string_view text) {
+    const std::string_view t = text::trim(text);
+    if (t.empty() || t.size() > 2) return std::nullopt;
+    int value = 0;
+    for (char ch : t) {
+        const int digit = text::hex_value(static_cast<unsigned char>(ch));
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
 std::string read_error_message(std::string_view reason) { return fmt::format("Error reading file:\n{}", reason); }
 std::string save_error_message(std::string_view reason) { return fmt::format("Error saving file:\n{}", reason); }
 

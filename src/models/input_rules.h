@@ -47,6 +47,10 @@ std::optional<std::string> scan_xml_blocks(std::string_view text);
 // Hex text to bytes, or the exact message of the first rule it breaks.
 InputResult parse_hex_text(std::string_view hex_str);
 
+// One byte as the byte editor takes it: one or two hex digits after trimming
+// white space.
+std::optional<std::uint8_t> parse_hex_byte(std::string_view text);
+
 // The whole load of a file's bytes in one format: binary (refused under 128
 // bytes), text hex (falls back to binary without any hex digit) or XML.
 InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes);

@@ -74,12 +74,11 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    // Every range is the width of the descriptor field the control fills;
-    // the clock is 16 bits of 10 kHz.
     auto* clock_row = new wxBoxSizer(wxHORIZONTAL);
     clock_row->Add(new wxStaticText(this, wxID_ANY, "Pixel Clock (MHz):"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    _pc = new wxSpinCtrlDouble(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0.01,
-                               655.35, 148.5, 0.25);
+    _pc = new wxSpinCtrlDouble(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                               vantrel::NEW_TIMING_CLOCK_MIN_MHZ, vantrel::NEW_TIMING_CLOCK_MAX_MHZ,
+                               vantrel::NEW_TIMING_CLOCK_INITIAL_MHZ, 0.25);
     _pc->SetDigits(2);
     _pc->Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent&) { _update_refresh(); });
     clock_row->Add(_pc, 0);
@@ -96,18 +95,18 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent)
     };
 
     const auto [h_box, h_grid] = make_group("Horizontal");
-    _h_active = _add_spin_row(h_box, h_grid, "Active:", 0, 4095, 1920);
-    _h_blank = _add_spin_row(h_box, h_grid, "Blank:", 0, 4095, 280);
-    _h_sync_off = _add_spin_row(h_box, h_grid, "Sync Offset:", 0, 1023, 88);
-    _h_sync_w = _add_spin_row(h_box, h_grid, "Sync Width:", 0, 1023, 44);
-    _h_image = _add_spin_row(h_box, h_grid, "Image (mm):", 0, 4095, 527);
+    _h_active = _add_spin_row(h_box, h_grid, "Active:", "h_active");
+    _h_blank = _add_spin_row(h_box, h_grid, "Blank:", "h_blank");
+    _h_sync_off = _add_spin_row(h_box, h_grid, "Sync Offset:", "h_sync_offset");
+    _h_sync_w = _add_spin_row(h_box, h_grid, "Sync Width:", "h_sync_width");
+    _h_image = _add_spin_row(h_box, h_grid, "Image (mm):", "h_image_mm");
 
     const auto [v_box, v_grid] = make_group("Vertical");
-    _v_active = _add_spin_row(v_box, v_grid, "Active:", 0, 4095, 1080);
-    _v_blank = _add_spin_row(v_box, v_grid, "Blank:", 0, 4095, 45);
-    _v_sync_off = _add_spin_row(v_box, v_grid, "Sync Offset:", 0, 63, 4);
-    _v_sync_w = _add_spin_row(v_box, v_grid, "Sync Width:", 0, 63, 5);
-    _v_image = _add_spin_row(v_box, v_grid, "Image (mm):", 0, 4095, 296);
+    _v_active = _add_spin_row(v_box, v_grid, "Active:", "v_active");
+    _v_blank = _add_spin_row(v_box, v_grid, "Blank:", "v_blank");
+    _v_sync_off = _add_spin_row(v_box, v_grid, "Sync Offset:", "v_sync_offset");
+    _v_sync_w = _add_spin_row(v_box, v_grid, "Sync Width:", "v_sync_width");
+    _v_image = _add_spin_row(v_box, v_grid, "Image (mm):", "v_image_mm");
 
     _interlaced = new wxCheckBox(this, wxID_ANY, "Interlaced");
     _interlaced->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { _update_refresh(); });
@@ -122,10 +121,11 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent)
 }
 
 wxSpinCtrl* AddDtdDialog::_add_spin_row(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label,
-                                        int min_val, int max_val, int initial) {
+                                        std::string_view key) {
+    const vantrel::TimingParameter& p = vantrel::NEW_TIMING_PARAMETERS[vantrel::new_timing_index(key)];
     grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     auto* spin = new wxSpinCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                min_val, max_val, initial);
+                                p.min, p.max, p.initial);
     set_spin_width(spin, 80);
     spin->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent&) { _update_refresh(); });
     grid->Add(spin, 0, wxEXPAND);
@@ -134,19 +134,15 @@ wxSpinCtrl* AddDtdDialog::_add_spin_row(wxWindow* parent, wxFlexGridSizer* grid,
 
 void AddDtdDialog::_update_refresh() {
     wxString text;
-    try {
-        const double p = _pc->GetValue();
-        const long h_total = static_cast<long>(_h_active->GetValue()) + _h_blank->GetValue();
-        const long v_total = static_cast<long>(_v_active->GetValue()) + _v_blank->GetValue();
-        if (h_total > 0 && v_total > 0 && p > 0) {
-            const double refresh = p * 1'000'000.0 / (static_cast<double>(h_total) * static_cast<double>(v_total));
-            text = to_wx(fmt::format("Calculated: {}x{}{} @ {:.2f} Hz", _h_active->GetValue(), _v_active->GetValue(),
-                                     _interlaced->GetValue() ? "i" : "p", refresh));
-        } else {
-            text = "Calculated: (enter valid values)";
-        }
-    } catch (...) {
-        text.clear();
+    const double p = _pc->GetValue();
+    const long h_total = static_cast<long>(_h_active->GetValue()) + _h_blank->GetValue();
+    const long v_total = static_cast<long>(_v_active->GetValue()) + _v_blank->GetValue();
+    if (h_total > 0 && v_total > 0 && p > 0) {
+        const double refresh = p * 1'000'000.0 / (static_cast<double>(h_total) * static_cast<double>(v_total));
+        text = to_wx(fmt::format("Calculated: {}x{}{} @ {:.2f} Hz", _h_active->GetValue(), _v_active->GetValue(),
+                                 _interlaced->GetValue() ? "i" : "p", refresh));
+    } else {
+        text = "Calculated: (enter valid values)";
     }
     _refresh_text->SetLabel(text);
     // The label is not stretched; let it take the width its new text needs.
@@ -154,9 +150,14 @@ void AddDtdDialog::_update_refresh() {
 }
 
 vantrel::Bytes AddDtdDialog::get_dtd_bytes() const {
-    return vantrel::encode_detailed_timing(_pc->GetValue(), _h_active->GetValue(), _h_blank->GetValue(),
-                                           _v_active->GetValue(), _v_blank->GetValue(), _h_sync_off->GetValue(),
-                                           _h_sync_w->GetValue(), _v_sync_off->GetValue(), _v_sync_w->GetValue(),
-                                           _h_image->GetValue(), _v_image->GetValue(), 0, 0,
-                                           _interlaced->GetValue());
+    vantrel::NewTiming t;
+    t.pixel_clock_mhz = _pc->GetValue();
+    const std::pair<const char*, wxSpinCtrl*> spins[] = {
+        {"h_active", _h_active},     {"h_blank", _h_blank},     {"h_sync_offset", _h_sync_off},
+        {"h_sync_width", _h_sync_w}, {"h_image_mm", _h_image},  {"v_active", _v_active},
+        {"v_blank", _v_blank},       {"v_sync_offset", _v_sync_off}, {"v_sync_width", _v_sync_w},
+        {"v_image_mm", _v_image}};
+    for (const auto& [key, spin] : spins) t[key] = spin->GetValue();
+    t.interlaced = _interlaced->GetValue();
+    return vantrel::encode_new_timing(t);
 }

@@ -66,6 +66,6 @@ public:
 
 private:
     // One label and spin control pair in `grid`; the controls are children of `parent`.
-    wxSpinCtrl* _add_spin_row(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, int min_val,
-                              int max_val, int initial);
+    // The range and starting value come from the parameter `key`'s row.
+    wxSpinCtrl* _add_spin_row(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, std::string_view key);
 };

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #endif
 
+#include "cta_parser.h"
 #include "edit_dialogs.h"
 #include "view_events.h"
 
@@ -44,17 +45,11 @@ private:
     std::vector<wxWindowIDRef> ids_;
 };
 
-// Rows are recognised by the names the CTA parser gives them.
-bool parent_named(const EdidField& node, std::string_view name) {
-    return node.parent != nullptr && node.parent->name == name;
-}
-bool is_video_data_block(const EdidField& n) { return n.name == "Video Data Block"; }
-bool is_svd(const EdidField& n) { return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block"); }
-bool is_dtd_group(const EdidField& n) { return n.name == "Detailed Timing Descriptors"; }
-bool is_extension_dtd(const EdidField& n) {
-    return n.name.starts_with("Extension DTD ") && parent_named(n, "Detailed Timing Descriptors");
-}
-bool is_capabilities(const EdidField& n) { return n.name == "Capabilities"; }
+using vantrel::is_capabilities;
+using vantrel::is_dtd_group;
+using vantrel::is_extension_dtd;
+using vantrel::is_svd;
+using vantrel::is_video_data_block;
 
 wxString row_line(const wxTreeListCtrl& tree, wxTreeListItem item) {
     wxString line = tree.GetItemText(item, 0);

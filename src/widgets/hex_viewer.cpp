@@ -1,5 +1,7 @@
 #include "hex_viewer.h"
 
+#include "input_rules.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -34,18 +36,6 @@ constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 char hex_view_char(std::uint8_t b) { return b >= 32 && b <= 126 ? static_cast<char>(b) : '.'; }
 
 std::string hex_view_text(std::span<const std::uint8_t> bytes) { return text::hex_pairs(bytes); }
-
-std::optional<std::uint8_t> parse_hex_byte(std::string_view text) {
-    const std::string_view t = text::trim(text);
-    if (t.empty() || t.size() > 2) return std::nullopt;
-    int value = 0;
-    for (char ch : t) {
-        const int digit = text::hex_value(static_cast<unsigned char>(ch));
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + digit;
-    }
-    return static_cast<std::uint8_t>(value);
-}
 
 }  // namespace vantrel
 

@@ -26,8 +26,6 @@ namespace vantrel {
 char hex_view_char(std::uint8_t b);
 // "00 FF 0A": two upper-case digits a byte, single blanks between, none at the end.
 std::string hex_view_text(std::span<const std::uint8_t> bytes);
-// The byte editor's input: one or two hex digits after trimming white space.
-std::optional<std::uint8_t> parse_hex_byte(std::string_view text);
 }  // namespace vantrel
 
 class HexViewerPanel : public wxScrolledWindow {

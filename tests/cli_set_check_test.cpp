@@ -1,0 +1,212 @@
+// vantrel-cli set and check, run as a user runs them: every edit lands in the
+// bytes exactly as the document's own edit puts it there.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "cta_parser.h"
+#include "edid_document.h"
+#include "edid_fields.h"
+#include "node_paths.h"
+#include "test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::testing;
+using ::testing::HasSubstr;
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string OFFICE = std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.bin";
+const std::string MONITOR_NAME = "EDID Base Block > Descriptor Blocks > Monitor Name";
+
+CommandResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), VANTREL_CLI_PATH);
+    return run_command(args);
+}
+
+// The document edit a `set` edit must match, applied to the office sample.
+Bytes expected_after(const std::function<void(EdidData&)>& edit) {
+    EdidData doc = load_edid_document(std::make_shared<Bytes>(read_bytes(OFFICE)));
+    edit(doc);
+    return *doc.raw;
+}
+
+const EdidField* node_at(const EdidData& doc, const std::string& path) {
+    const NodePaths paths(doc);
+    return paths.find(path);
+}
+
+class CliSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "vantrel-cli-set-XXXXXX").string();
+        dir_ = ::mkdtemp(templ.data());
+        out_ = (dir_ / "out.bin").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    CommandResult set(std::vector<std::string> edits) {
+        edits.insert(edits.begin(), {"set", OFFICE, "--output", out_});
+        return cli(edits);
+    }
+    fs::path dir_;
+    std::string out_;
+};
+
+TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> edits;
+        std::function<void(EdidData&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"field", {"--field", MONITOR_NAME + "=DESK 1"},
+         [](EdidData& d) { ASSERT_TRUE(d.update_field(*node_at(d, MONITOR_NAME), "DESK 1")); }},
+        {"byte and its checksum", {"--byte", "0x10=2A"},
+         [](EdidData& d) {
+             d.write_byte(0x10, 0x2A);
+             d.recalculate_checksum(0);
+         }},
+        {"typed checksum replaced", {"--byte", "255=00"},
+         [](EdidData& d) {
+             d.write_byte(255, 0);
+             d.recalculate_checksum(1);
+         }},
+        {"add svd", {"--add-svd", "5"},
+         [](EdidData& d) {
+             const EdidField* vdb = node_at(d, "CTA-861 Extension Block > Data Blocks > Video Data Block");
+             ASSERT_TRUE(d.insert_svd(*vdb, 5));
+         }},
+        {"add dtd with the dialog's values",
+         {"--add-dtd", "clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30"},
+         [](EdidData& d) {
+             NewTiming t;
+             t.pixel_clock_mhz = 74.25;
+             t["h_active"] = 1280;
+             t["h_blank"] = 370;
+             t["v_active"] = 720;
+             t["v_blank"] = 30;
+             const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
+             ASSERT_TRUE(d.insert_dtd(*group, encode_new_timing(t)));
+         }},
+        {"delete dtd", {"--block", "1", "--delete-dtd", "1"},
+         [](EdidData& d) {
+             ASSERT_TRUE(d.delete_dtd(
+                 *node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 1")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const CommandResult r = set(c.edits);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_bytes(out_), expected_after(c.edit));
+    }
+}
+
+TEST_F(CliSet, EditsRunInOrderOnAFreshParse) {
+    // The SVD added first is the one deleted next: the second edit sees the first.
+    const CommandResult back = set({"--add-svd", "5", "--delete-svd", "5"});
+    ASSERT_EQ(back.exit_code, 0) << back.err;
+    EXPECT_EQ(read_bytes(out_), read_bytes(OFFICE));
+
+    // A broken header is warned of on stderr and saved as asked.
+    const CommandResult header = set({"--byte", "0=01"});
+    EXPECT_EQ(header.exit_code, 0);
+    EXPECT_EQ(header.err, "vantrel-cli: " + std::string(MSG_HEADER_INVALID) + "\n");
+    EXPECT_EQ(read_bytes(out_)[0], 0x01);
+    EXPECT_TRUE(block_checksum_valid(read_bytes(out_), 0));
+}
+
+TEST_F(CliSet, RefusedEditsWriteNothing) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--field", "EDID Base Block > Manufacturer ID=AB1"}, "Manufacturer ID must be exactly 3 letters"},
+        {{"--field", "EDID Base Block > Nowhere=1"}, "no field 'EDID Base Block > Nowhere'"},
+        {{"--field", "EDID Base Block > Header=x"}, "cannot be edited"},
+        {{"--byte", "256=00"}, "not one of the 256 bytes"},
+        {{"--byte", "0=100"}, "Invalid hex value"},
+        {{"--add-svd", "16"}, "in the Video Data Block already"},
+        {{"--add-svd", "300"}, "is not a VIC"},
+        {{"--delete-svd", "99"}, "no SVD of VIC 99"},
+        {{"--add-dtd", "h_active=5000"}, "h_active must be 0 to 4095"},
+        {{"--add-dtd", "depth=8"}, "has no field 'depth'"},
+        {{"--block", "2", "--add-svd", "5"}, "no Video Data Block in block 2"},
+        // The edit before the refused one is not saved either.
+        {{"--byte", "0x10=2A", "--delete-dtd", "9"}, "no Extension DTD 9"},
+    };
+    for (const auto& [edits, message] : cases) {
+        SCOPED_TRACE(edits.back());
+        const CommandResult r = set(edits);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.err, HasSubstr(message));
+        EXPECT_FALSE(fs::exists(out_));
+    }
+}
+
+TEST_F(CliSet, UsageErrorsAndInPlace) {
+    const std::string text = (dir_ / "monitor.txt").string();
+    fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt", text);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"set", OFFICE, "--byte", "0x10=2A"},                                   // no output
+             {"set", OFFICE, "--byte", "0x10=2A", "--output", out_, "--in-place"},  // both
+             {"set", OFFICE, "--output", out_},                                      // no edit
+             {"set", text, "--byte", "0x10=2A", "--in-place"},                      // text overwritten with bytes
+             {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_}}) {
+        const CommandResult r = cli(args);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_FALSE(fs::exists(out_));
+    }
+    EXPECT_EQ(read_bytes(text), read_bytes(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt"));
+
+    const std::string copy = (dir_ / "copy.bin").string();
+    fs::copy_file(OFFICE, copy);
+    const CommandResult r = cli({"set", copy, "--in-place", "--field", MONITOR_NAME + "=DESK 1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_bytes(copy), expected_after([](EdidData& d) { d.update_field(*node_at(d, MONITOR_NAME), "DESK 1"); }));
+}
+
+TEST(CliCheck, FindingsLinesJsonAndExitStatus) {
+    // A base-block checksum made wrong: an error, with the value that fixes it.
+    Bytes broken = read_bytes(OFFICE);
+    broken[127] ^= 0x01;
+    const fs::path dir = fs::temp_directory_path() / "vantrel-cli-check";
+    fs::create_directories(dir);
+    const std::string bad = (dir / "bad.bin").string();
+    std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(broken.data()), 256);
+
+    const CommandResult clean = cli({"check", OFFICE});
+    EXPECT_EQ(clean.exit_code, 0) << clean.out;
+    EXPECT_EQ(clean.out, "");
+
+    const CommandResult r = cli({"check", OFFICE, bad});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.out, HasSubstr(bad + ": error [edid.checksum] 0x007F-0x007F EDID Base Block > Checksum: "));
+
+    const CommandResult json = cli({"check", "--json", OFFICE, bad});
+    EXPECT_EQ(json.exit_code, 1);
+    const Json all = Json::parse(json.out);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]["file"], OFFICE);
+    EXPECT_TRUE(all[0]["findings"].empty());
+    const Json& f = all[1]["findings"][0];
+    EXPECT_EQ(f["severity"], "error");
+    EXPECT_EQ(f["id"], "edid.checksum");
+    EXPECT_EQ(f["block"], 0);
+    EXPECT_EQ(f["first"], 127);
+    EXPECT_EQ(f["last"], 127);
+    EXPECT_EQ(f["path"], "EDID Base Block > Checksum");
+
+    EXPECT_EQ(cli({"check"}).exit_code, 2);
+    EXPECT_EQ(cli({"check", "--strict", OFFICE}).exit_code, 2);
+    const CommandResult missing = cli({"check", (dir / "missing.bin").string()});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_THAT(missing.err, HasSubstr("No such file or directory"));
+    fs::remove_all(dir);
+}
+
+}  // namespace

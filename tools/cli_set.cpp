@@ -1,0 +1,241 @@
+// `vantrel-cli set`: scripted edits, each applied exactly as the window
+// applies it (the same encoders, byte write, block edits and checksum rule),
+// the whole EDID parsed again after each, and the result saved the way the
+// window saves. A refused edit writes nothing.
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_commands.h"
+#include "cli_support.h"
+#include "cta_parser.h"
+#include "edid_document.h"
+#include "edid_fields.h"
+#include "input_rules.h"
+#include "node_paths.h"
+#include "text_rules.h"
+
+namespace cli {
+
+namespace {
+
+using vantrel::EdidData;
+using vantrel::EdidField;
+using vantrel::text::quoted_piece;
+
+// An edit that cannot be applied: its message, printed on stderr.
+struct Refusal {
+    std::string message;
+};
+
+std::optional<std::int64_t> parse_number(std::string_view s) {
+    if (auto hex = vantrel::text::parse_prefixed_hex(s)) return hex;
+    return vantrel::text::parse_decimal(s);
+}
+
+// The extension roots the SVD and DTD edits may act on: block `block` alone
+// (1 for the first extension block), or every CTA-861 block in order.
+std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<std::size_t> block) {
+    std::vector<const EdidField*> out;
+    for (const vantrel::FieldPtr& ext : doc.extension_blocks) {
+        const std::size_t number = ext->byte_offset / 128;
+        if (block ? number == *block : (*doc.raw)[ext->byte_offset] == 0x02) out.push_back(ext.get());
+    }
+    return out;
+}
+
+template <class Pred>
+const EdidField* find_below(const EdidField& node, Pred pred) {
+    for (const EdidField* c : node.children) {
+        if (pred(*c)) return c;
+        if (const EdidField* found = find_below(*c, pred)) return found;
+    }
+    return nullptr;
+}
+
+template <class Pred>
+const EdidField* first_in_blocks(const EdidData& doc, std::optional<std::size_t> block, Pred pred) {
+    for (const EdidField* root : target_blocks(doc, block))
+        if (const EdidField* found = find_below(*root, pred)) return found;
+    return nullptr;
+}
+
+std::string where(std::optional<std::size_t> block) {
+    return block ? fmt::format("in block {}", *block) : std::string("in any CTA-861 block");
+}
+
+void set_field(EdidData& doc, const std::string& spec) {
+    const std::size_t eq = spec.find('=');
+    if (eq == std::string::npos) throw Refusal{"--field takes PATH=TEXT"};
+    const std::string path = spec.substr(0, eq);
+    const vantrel::NodePaths paths(doc);
+    const EdidField* node = paths.find(path);
+    if (node == nullptr)
+        throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_piece(path))};
+    if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_piece(path))};
+    std::string reason;
+    if (!doc.update_field(*node, spec.substr(eq + 1), &reason))
+        throw Refusal{fmt::format("Could not update {}: {}", quoted_piece(path), reason)};
+}
+
+void set_byte(EdidData& doc, const std::string& spec) {
+    const std::size_t eq = spec.find('=');
+    if (eq == std::string::npos) throw Refusal{"--byte takes OFFSET=HH"};
+    const std::optional<std::int64_t> offset = parse_number(spec.substr(0, eq));
+    if (!offset || *offset < 0 || static_cast<std::size_t>(*offset) >= doc.raw->size())
+        throw Refusal{fmt::format("offset '{}' is not one of the {} bytes", quoted_piece(spec.substr(0, eq)),
+                                  doc.raw->size())};
+    const std::optional<std::uint8_t> value = vantrel::parse_hex_byte(spec.substr(eq + 1));
+    if (!value) throw Refusal{"Invalid hex value. Enter 1-2 hex characters (00-FF)."};
+    const auto at = static_cast<std::size_t>(*offset);
+    doc.write_byte(at, *value);
+    if (!doc.header_valid()) write_out(stderr, fmt::format("vantrel-cli: {}\n", vantrel::MSG_HEADER_INVALID));
+    doc.recalculate_checksum(at / 128);
+}
+
+int parse_vic(const std::string& text) {
+    const std::optional<std::int64_t> vic = vantrel::text::parse_decimal(text);
+    if (!vic || *vic < 1 || *vic > 255) throw Refusal{fmt::format("'{}' is not a VIC (1-255)", quoted_piece(text))};
+    return static_cast<int>(*vic);
+}
+
+bool is_svd_of(const EdidField& n, int vic) {
+    return vantrel::is_svd(n) && n.value.kind() == vantrel::ValueKind::integer && n.value.as_int() == vic;
+}
+
+void add_svd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
+    const int vic = parse_vic(text);
+    // The window offers only the codes it knows that the block lacks.
+    if (vantrel::vic_description(vic).empty())
+        throw Refusal{fmt::format("VIC {} is not one the program knows", vic)};
+    const EdidField* vdb = first_in_blocks(doc, block, vantrel::is_video_data_block);
+    if (vdb == nullptr) throw Refusal{fmt::format("no Video Data Block {}", where(block))};
+    if (find_below(*vdb, [vic](const EdidField& n) { return is_svd_of(n, vic); }))
+        throw Refusal{fmt::format("VIC {} is in the Video Data Block already", vic)};
+    if (!doc.insert_svd(*vdb, vic)) throw Refusal{std::string(vantrel::MSG_SVD_ADD_REFUSED)};
+}
+
+void delete_svd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
+    const int vic = parse_vic(text);
+    const EdidField* svd = first_in_blocks(doc, block, [vic](const EdidField& n) { return is_svd_of(n, vic); });
+    if (svd == nullptr) throw Refusal{fmt::format("no SVD of VIC {} {}", vic, where(block))};
+    if (!doc.delete_svd(*svd)) throw Refusal{std::string(vantrel::MSG_SVD_DELETE_REFUSED)};
+}
+
+// "clock=148.5,h_active=1920,...,interlaced=yes": the add-timing dialog's
+// fields, each within the dialog's range; a field not given keeps the
+// dialog's starting value.
+vantrel::Bytes new_timing_bytes(const std::string& spec) {
+    vantrel::NewTiming t;
+    std::size_t start = 0;
+    while (start <= spec.size()) {
+        const std::size_t comma = std::min(spec.find(',', start), spec.size());
+        const std::string item(vantrel::text::trim(std::string_view(spec).substr(start, comma - start)));
+        start = comma + 1;
+        if (item.empty()) continue;
+        const std::size_t eq = item.find('=');
+        const std::string key = item.substr(0, std::min(eq, item.size()));
+        const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
+        if (key == "clock") {
+            const std::optional<double> mhz = vantrel::text::parse_real(value);
+            if (!mhz || *mhz < vantrel::NEW_TIMING_CLOCK_MIN_MHZ || *mhz > vantrel::NEW_TIMING_CLOCK_MAX_MHZ)
+                throw Refusal{fmt::format("clock must be {} to {} MHz", vantrel::NEW_TIMING_CLOCK_MIN_MHZ,
+                                          vantrel::NEW_TIMING_CLOCK_MAX_MHZ)};
+            t.pixel_clock_mhz = *mhz;
+        } else if (key == "interlaced") {
+            if (value != "yes" && value != "no") throw Refusal{"interlaced must be yes or no"};
+            t.interlaced = value == "yes";
+        } else {
+            const vantrel::TimingParameter* p = nullptr;
+            for (const vantrel::TimingParameter& candidate : vantrel::NEW_TIMING_PARAMETERS)
+                if (candidate.key == key) p = &candidate;
+            if (p == nullptr) throw Refusal{fmt::format("--add-dtd has no field '{}'", quoted_piece(key))};
+            const std::optional<std::int64_t> v = vantrel::text::parse_decimal(value);
+            if (!v || *v < p->min || *v > p->max)
+                throw Refusal{fmt::format("{} must be {} to {}", key, p->min, p->max)};
+            t[key] = static_cast<int>(*v);
+        }
+    }
+    return vantrel::encode_new_timing(t);
+}
+
+void add_dtd(EdidData& doc, const std::string& spec, std::optional<std::size_t> block) {
+    const vantrel::Bytes bytes = new_timing_bytes(spec);
+    const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
+    if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
+    if (!doc.insert_dtd(*group, bytes)) throw Refusal{std::string(vantrel::MSG_DTD_ADD_REFUSED)};
+}
+
+void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
+    const std::optional<std::int64_t> n = vantrel::text::parse_decimal(text);
+    if (!n || *n < 1) throw Refusal{fmt::format("'{}' is not a timing number (1, 2, ...)", quoted_piece(text))};
+    const std::string name = fmt::format("Extension DTD {}", *n);
+    const EdidField* dtd =
+        first_in_blocks(doc, block, [&](const EdidField& f) { return vantrel::is_extension_dtd(f) && f.name == name; });
+    if (dtd == nullptr) throw Refusal{fmt::format("no {} {}", name, where(block))};
+    if (!doc.delete_dtd(*dtd)) throw Refusal{fmt::format("{} could not be deleted", name)};
+}
+
+const std::vector<OptionSpec> SET_OPTIONS = {
+    {"--field", true},      {"--byte", true},       {"--add-svd", true}, {"--delete-svd", true},
+    {"--add-dtd", true},    {"--delete-dtd", true}, {"--block", true},   {"--output", true},
+    {"--in-place", false},
+};
+
+}  // namespace
+
+int run_set(const std::vector<std::string>& args) {
+    const std::optional<Args> parsed = parse_args(args, SET_OPTIONS);
+    if (!parsed) return EXIT_USAGE;
+    if (parsed->operands.size() != 1) return usage_error("set needs exactly one FILE");
+    const std::string& file = parsed->operands[0];
+    const std::optional<std::string> output = parsed->value("--output");
+    const bool in_place = parsed->has("--in-place");
+    if (output.has_value() == in_place) return usage_error("set needs either --output OUT or --in-place");
+    // The result is raw bytes, as the window saves them: a text dump is never overwritten with them.
+    if (in_place && vantrel::route_by_extension(file) != vantrel::InputFormat::binary)
+        return usage_error("--in-place writes raw bytes: give --output for a text or XML FILE");
+
+    std::optional<std::size_t> block;
+    bool any_edit = false;
+    for (const auto& [name, value] : parsed->options) {
+        if (name == "--block") {
+            const std::optional<std::int64_t> n = vantrel::text::parse_decimal(value);
+            if (!n || *n < 1 || *n > 255) return usage_error("--block takes an extension block number, 1 to 255");
+            block = static_cast<std::size_t>(*n);
+        }
+        any_edit = any_edit || (name != "--block" && name != "--output" && name != "--in-place");
+    }
+    if (!any_edit) return usage_error("set needs at least one edit");
+
+    std::optional<EdidData> doc = load_file(file);
+    if (!doc) return finish_output(EXIT_FAILED);
+    block.reset();
+    for (const auto& [name, value] : parsed->options) {
+        try {
+            if (name == "--block") {
+                block = static_cast<std::size_t>(*vantrel::text::parse_decimal(value));
+                continue;
+            }
+            if (name == "--field") set_field(*doc, value);
+            else if (name == "--byte") set_byte(*doc, value);
+            else if (name == "--add-svd") add_svd(*doc, value, block);
+            else if (name == "--delete-svd") delete_svd(*doc, value, block);
+            else if (name == "--add-dtd") add_dtd(*doc, value, block);
+            else if (name == "--delete-dtd") delete_dtd(*doc, value, block);
+            else continue;
+        } catch (const Refusal& refusal) {
+            write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_piece(value), refusal.message));
+            return finish_output(EXIT_FAILED);
+        }
+        // As the window reloads after every edit: the next edit sees a fresh parse.
+        doc = vantrel::load_edid_document(doc->raw);
+    }
+    return write_output(in_place ? file : *output, *doc->raw);
+}
+
+}  // namespace cli
