@@ -1,10 +1,12 @@
 # The two commands a new user runs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-SAMPLE ?= samples/office27-dp.bin
 XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
+# Warnings stop the build only where asked (.ci/run does), so a newer
+# compiler with new warnings still gives a program and a test run.
+WERROR ?= OFF
 
-.PHONY: all deps configure build run test bench test-sanitize fuzz fuzz-run install clean
+.PHONY: all deps configure build run test golden bench test-sanitize format format-check fuzz fuzz-run install clean
 
 all: build
 
@@ -12,36 +14,56 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_WERROR=$(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone: the test suite is not built on the way to the window.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vantrel
 	$(BUILD)/src/app/vantrel
 
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Rewrites tests/golden/ from the current decodes; review the change with git diff.
+golden: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vantrel-cli
+	tests/golden/golden.sh $(BUILD)/tools/vantrel-cli --update
+
 # Medians of the core (Google Benchmark), of the window under Xvfb (start-up
-# and reload) and of one vantrel-cli call over the corpus, built as `make
-# build` builds. `make bench BENCH_CPU=1` pins the measured programs to core 1.
+# and reload) and of vantrel-cli over the corpus, built as `make build`
+# builds. `make bench BENCH_CPU=1` pins the measured programs to core 1.
 BENCH_CPU ?=
 PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
-CORPUS ?= ../shared/corpus/real
+CORPUS ?= tests/data/corpus
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF >/dev/null
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF -DVANTREL_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target vantrel_bench vantrel_gui_bench vantrel-cli
 	$(PIN) build-bench/bench/vantrel_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true
 	$(XVFB) $(PIN) build-bench/bench/vantrel_gui_bench
 	$(PIN) bench/cli_bench.sh build-bench/tools/vantrel-cli $(CORPUS)
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, leaks
+# included; the window tests suppress only what GTK and its libraries keep
+# until the process ends (tests/gui/lsan.supp).
 test-sanitize: deps
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=ON >/dev/null
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 $(XVFB) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(XVFB) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# libFuzzer targets with ASan and UBSan (clang), seeded from fuzz/seeds/<target>/.
+# Every C++ file of the project in the form .clang-format gives.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	@scripts/install-deps.sh format
+	clang-format -i $(FORMAT_FILES)
+format-check:
+	@scripts/install-deps.sh format
+	clang-format --dry-run --Werror $(FORMAT_FILES)
+
+# libFuzzer targets with ASan and UBSan (clang), seeded from fuzz/seeds/<target>/
+# and, for the targets that take EDID bytes, from the real EDIDs.
 # `make fuzz-run FUZZ_SECONDS=600` runs each target in turn on one core; the
 # corpus grows in build-fuzz/corpus/<target>/, the log goes to
 # build-fuzz/<target>.log and a crash leaves build-fuzz/<target>-crash-*.
@@ -56,8 +78,9 @@ fuzz:
 fuzz-run: fuzz
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t; \
+	  seeds=fuzz/seeds/$$t; [ $$t = fuzz_text ] || seeds="$$seeds $(CORPUS)"; \
 	  echo "== $$t: $(FUZZ_SECONDS) s"; \
-	  build-fuzz/fuzz/$$t build-fuzz/corpus/$$t fuzz/seeds/$$t -max_total_time=$(FUZZ_SECONDS) \
+	  build-fuzz/fuzz/$$t build-fuzz/corpus/$$t $$seeds -max_total_time=$(FUZZ_SECONDS) \
 	    -max_len=4096 -timeout=10 -artifact_prefix=build-fuzz/$$t- -print_final_stats=1 \
 	    >build-fuzz/$$t.log 2>&1; rc=$$?; \
 	  grep -E '^(Done|stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb))' build-fuzz/$$t.log; \

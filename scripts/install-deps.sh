@@ -11,11 +11,13 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   xdg-utils
 )
-# Extra groups, asked for by name: gui-tools (screenshots), fuzz (clang + libFuzzer runtime).
+# Extra groups, asked for by name: gui-tools (screenshots), fuzz (clang + libFuzzer
+# runtime), format (clang-format).
 for group in "$@"; do
   case "$group" in
     gui-tools) PACKAGES+=(xdotool imagemagick wx3.2-doc) ;;
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
+    format) PACKAGES+=(clang-format) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

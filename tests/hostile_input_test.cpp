@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "file_io.h"
 #include "input_rules.h"
 #include "test_support.h"
+#include "text_rules.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -318,14 +320,30 @@ std::vector<const EdidField*> editable_fields(const EdidData& doc) {
     return out;
 }
 
+// Whether a field's encoder may refuse the field's own display text. These
+// texts say more than the field's bytes in a form the encoder does not read:
+// the week and the product code carry words and a second notation, a
+// standard timing its aspect ratio and "Hz", "Not specified" stands for no
+// value, a screen size given as an aspect ratio has no centimetres, a gamma stored elsewhere has none, and a text with bytes above 7F
+// shows U+FFFD, which no descriptor byte can hold.
+bool refusal_expected(std::string_view name, std::string_view text) {
+    if (name == "Manufacture Week" || name == "Product Code" || name.starts_with("Standard Timing ")) return true;
+    if (name == "Serial Number") return text == "Not specified";
+    if (name == "Screen Size") return text == "Not specified" || text.starts_with("Aspect ratio ");
+    if (name == "Display Gamma") return text == "Stored in extension block";
+    if (name == "Monitor Name" || name == "Monitor Serial Number" || name.starts_with("Unspecified Text"))
+        return text.find("\uFFFD") != std::string_view::npos;
+    return false;
+}
+
 // Gives every editable field of every real EDID its own display text back, as
 // a user who confirms an edit without changing it. The update either fails
-// with the buffer untouched, or writes only the field and its block's
-// checksum; a field whose display then differs after the reload is listed in
-// the test's output (some texts are lossy by design, so this is no failure).
+// with the buffer untouched, where the text is one its encoder is known not
+// to read, or writes only the field and its block's checksum and shows the
+// same text again; only a gamma, kept in hundredths, may come back one
+// hundredth off.
 TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
-    std::vector<std::string> refused, drifted;
-    std::size_t updates = 0;
+    std::size_t updates = 0, refusals = 0;
     for (const fs::path& path : corpus_files()) {
         SCOPED_TRACE(path.filename().string());
         const Bytes original = read_bytes(path);
@@ -337,10 +355,11 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
             const EdidField& field = *editable_fields(doc)[k];
             const std::string text(field.display_value);
             const std::string where =
-                fmt::format("{} '{}' at 0x{:04X}", path.filename().string(), std::string_view(field.name), field.byte_offset);
+                fmt::format("'{}' at 0x{:04X}: '{}'", std::string_view(field.name), field.byte_offset, text);
             if (!doc.update_field(field, text)) {
                 EXPECT_EQ(*raw, original) << where;
-                refused.push_back(fmt::format("{}: '{}'", where, text));
+                EXPECT_TRUE(refusal_expected(field.name, text)) << "refused " << where;
+                ++refusals;
                 continue;
             }
             ++updates;
@@ -356,17 +375,18 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
             const EdidField* again = nullptr;
             for (const EdidField* f : editable_fields(after))
                 if (f->name == field.name && f->byte_offset == field.byte_offset) again = f;
-            if (!again)
-                drifted.push_back(fmt::format("{}: '{}' -> field gone", where, text));
-            else if (again->display_value != field.display_value)
-                drifted.push_back(fmt::format("{}: '{}' -> '{}'", where, text, std::string_view(again->display_value)));
+            ASSERT_NE(again, nullptr) << where << " went";
+            if (field.name == "Display Gamma") {
+                const std::optional<double> before = text::parse_real(text), now = text::parse_real(again->display_value);
+                ASSERT_TRUE(before && now) << where;
+                EXPECT_NEAR(*now, *before, 0.0101) << where;
+            } else {
+                EXPECT_EQ(again->display_value, field.display_value) << where;
+            }
         }
     }
-    EXPECT_GT(updates, 0u);
-    fmt::print("{} updates applied; {} refused their own display text, {} came back different\n", updates,
-               refused.size(), drifted.size());
-    for (const std::string& r : refused) fmt::print("  refused  {}\n", r);
-    for (const std::string& d : drifted) fmt::print("  drifted  {}\n", d);
+    EXPECT_GT(updates, 1000u);
+    EXPECT_GT(refusals, 0u);
 }
 
 }  // namespace
