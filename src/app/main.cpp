@@ -30,16 +30,11 @@ protected:
     }
 };
 
-void log_exception(const char* where) {
-    std::string what = "unknown error";
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {
-    }
-    vantrel::diag::log(Level::error, vantrel::diag::CHANNEL_APP, std::string(where) + ": " + what);
-}
+
+// The command line as the system gave it: file names in the file system's
+// own bytes, before the toolkit converts them.
+int raw_argc = 0;
+const char* const* raw_argv = nullptr;
 
 class VantrelApp : public wxApp {
 public:
@@ -47,27 +42,35 @@ public:
     VantrelApp() { prepare_toolkit_environment(); }
 
     bool OnInit() override {
-        // The program has no command-line options, so the base's parsing is skipped.
+        // The only argument is a file to open; the base's option parsing is skipped.
         wxInitAllImageHandlers();
         delete wxLog::SetActiveTarget(new DiagnosticsLog);
         try {
             auto* frame = new Vantrel_Frame();
             SetTopWindow(frame);
             frame->Show();
+            open_command_line_file(frame, raw_argc, raw_argv);
         } catch (...) {
-            log_exception("Start-up failed");
+            vantrel::diag::log(Level::error, vantrel::diag::CHANNEL_APP,
+                               "Start-up failed: " + describe(std::current_exception()));
             return false;
         }
         return true;
     }
 
-    // Handlers catch their own failures; this only keeps a stray one from ending the program.
+    // An exception that no handler caught: the user sees it, and the program goes on.
     bool OnExceptionInMainLoop() override {
-        log_exception("Unhandled error");
+        report_unhandled_exception(GetTopWindow(), std::current_exception());
         return true;
     }
 };
 
 }  // namespace
 
-wxIMPLEMENT_APP(VantrelApp);
+wxIMPLEMENT_APP_NO_MAIN(VantrelApp);
+
+int main(int argc, char** argv) {
+    raw_argc = argc;
+    raw_argv = argv;
+    return wxEntry(argc, argv);
+}

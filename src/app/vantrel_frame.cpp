@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "base_utilities.h"
+#include "diagnostics.h"
 #include "edid_document.h"
 #include "file_io.h"
 #include "input_rules.h"
@@ -26,10 +27,16 @@ namespace {
 
 constexpr int STATUS_WIDTHS[] = {200, 200, -1};
 
+// GTK matches a filter's patterns against a file's display name, which for a
+// name that is not UTF-8 ends in " (invalid encoding)" (in the user's
+// language): the second pattern of each kind lets such files show. "*" is
+// what means all files here; "*.*" would hide every name without a dot,
+// such as the kernel's .../drm/card0-HDMI-A-1/edid.
 const wxString OPEN_FILTER =
-    wxT("All EDID files (*.bin;*.edid;*.txt;*.xml)|*.bin;*.edid;*.txt;*.xml|Binary (*.bin)|*.bin|EDID (*.edid)|*.edid|"
-        "Text hex (*.txt)|*.txt|XML (*.xml)|*.xml|All files (*.*)|*.*");
-const wxString SAVE_FILTER = wxT("EDID binary (*.bin)|*.bin|All files (*.*)|*.*");
+    wxT("All EDID files (*.bin;*.edid;*.txt;*.xml)|*.bin;*.edid;*.txt;*.xml;*.bin (*);*.edid (*);*.txt (*);*.xml (*)|"
+        "Binary (*.bin)|*.bin;*.bin (*)|EDID (*.edid)|*.edid;*.edid (*)|Text hex (*.txt)|*.txt;*.txt (*)|"
+        "XML (*.xml)|*.xml;*.xml (*)|All files (*.*)|*");
+const wxString SAVE_FILTER = wxT("EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*");
 
 }  // namespace
 
@@ -41,6 +48,11 @@ std::string describe(std::exception_ptr error) {
     } catch (...) {
         return "Unknown error";
     }
+}
+
+void report_unhandled_exception(wxWindow* parent, std::exception_ptr error) {
+    vantrel::diag::log(vantrel::diag::Level::error, vantrel::diag::CHANNEL_APP, "Unhandled error: " + describe(error));
+    show_exception(parent, std::move(error));
 }
 
 void show_exception(wxWindow* parent, std::exception_ptr error) {
@@ -55,8 +67,14 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     SetTitle(to_wx(fmt::format("{} {}", name, version)));
     SetSize(wxSize(1200, 700));
 
-    // Throws when the folder cannot be made; start-up stops there.
-    std::filesystem::create_directories(verify_application_appdata_folder(name));
+    // The program keeps nothing there: a folder that cannot be made (no
+    // writable home) is worth a warning, not a program that will not start.
+    try {
+        std::filesystem::create_directories(verify_application_appdata_folder(name));
+    } catch (const std::exception& e) {
+        vantrel::diag::log(vantrel::diag::Level::warning, vantrel::diag::CHANNEL_APP,
+                           std::string("Cannot create the per-user folder: ") + e.what());
+    }
 
     _load_icons();
 
@@ -321,6 +339,15 @@ void Vantrel_Frame::_on_hex_selection(HexByteSelectedEvent& event) {
 
 void Vantrel_Frame::_on_tree_selection(FieldSelectedEvent& event) {
     hex_viewer->highlight_bytes(event.offset, event.length);
+}
+
+// ---------------------------------------------------------------- command line
+
+void open_command_line_file(Vantrel_Frame* frame, int argc, const char* const* argv) {
+    if (argc < 2 || argv[1] == nullptr) return;
+    const std::string path = argv[1];
+    // After the window is shown, so that a refusal's box stands over it.
+    frame->CallAfter([frame, path] { frame->_open_file_by_path(path); });
 }
 
 // ---------------------------------------------------------------- file drops

@@ -25,6 +25,9 @@ class wxFileDialog;
 void show_exception(wxWindow* parent, std::exception_ptr error);
 // What an exception says.
 std::string describe(std::exception_ptr error);
+// The last resort for an exception that no handler caught: a diagnostic line
+// and the same "Error" box, so the user learns that the action did not happen.
+void report_unhandled_exception(wxWindow* parent, std::exception_ptr error);
 
 class Vantrel_Frame : public VantrelFrame {
 public:
@@ -112,6 +115,11 @@ private:
     HexViewerPanel* hex_viewer = nullptr;
     FieldTreePanel* field_tree = nullptr;
 };
+
+// The file given on the program's command line (argv[1], as the file system
+// holds its name), opened once the window is up, as File > Open opens it.
+// Nothing happens without one.
+void open_command_line_file(Vantrel_Frame* frame, int argc, const char* const* argv);
 
 class EdidFileDropTarget : public wxFileDropTarget {
 public:

@@ -1,20 +1,25 @@
 // The main window as the user meets it: start-up state, every input path
 // with its messages, saving, drops, and the selection sync between the views.
 
+#include <fcntl.h>
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/tokenzr.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -25,6 +30,7 @@
 #include "diagnostics.h"
 #include "edid_document.h"
 #include "frame_test_support.h"
+#include "input_rules.h"
 #include "project_config.h"
 
 namespace {
@@ -37,9 +43,10 @@ using vantrel::Bytes;
 const wxString SUMMARY_INITIAL = "No data loaded. Use File > Open or Ctrl+V to paste EDID hex data.";
 const wxString SEP = wxString::FromUTF8("  \u2022  ");
 const wxString OPEN_FILTER =
-    "All EDID files (*.bin;*.edid;*.txt;*.xml)|*.bin;*.edid;*.txt;*.xml|Binary (*.bin)|*.bin|EDID (*.edid)|*.edid|"
-    "Text hex (*.txt)|*.txt|XML (*.xml)|*.xml|All files (*.*)|*.*";
-const wxString SAVE_FILTER = "EDID binary (*.bin)|*.bin|All files (*.*)|*.*";
+    "All EDID files (*.bin;*.edid;*.txt;*.xml)|*.bin;*.edid;*.txt;*.xml;*.bin (*);*.edid (*);*.txt (*);*.xml (*)|"
+    "Binary (*.bin)|*.bin;*.bin (*)|EDID (*.edid)|*.edid;*.edid (*)|Text hex (*.txt)|*.txt;*.txt (*)|"
+    "XML (*.xml)|*.xml;*.xml (*)|All files (*.*)|*";
+const wxString SAVE_FILTER = "EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*";
 
 fs::path samples_dir() { return VANTREL_SAMPLES_DIR; }
 
@@ -250,11 +257,66 @@ TEST_F(FrameStartup, MissingIconGivesNoBoxAndNoIcon) {
     gui::drain();
 }
 
-TEST_F(FrameStartup, UncreatableUserFolderStopsConstruction) {
+TEST_F(FrameStartup, UncreatableUserFolderIsAWarningNotAFailedStart) {
     const fs::path blocker = gui::write_file(tmp / "not-a-folder", std::string("x"));
     setenv("LOCALAPPDATA", blocker.c_str(), 1);
-    EXPECT_THROW(new Vantrel_Frame(), fs::filesystem_error);
+    // The warning goes to stderr; catch it in a file for the time of the construction.
+    const fs::path log = tmp / "stderr.log";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    auto* second = new Vantrel_Frame();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    second->Show();
     gui::drain();
+    EXPECT_TRUE(second->IsShown());
+    EXPECT_EQ(gui::read_file(blocker), Bytes{'x'});
+    const Bytes written = gui::read_file(log);
+    EXPECT_THAT(std::string(written.begin(), written.end()),
+                ::testing::MatchesRegex(".*WARNING:Vantrel: Cannot create the per-user folder: .*not-a-folder.*"));
+    second->Destroy();
+    gui::drain();
+}
+
+// `vantrel FILE` opens FILE as File > Open does, once the window is up; a
+// refusal shows its box and leaves the empty window.
+TEST_F(FrameStartup, OpensTheFileGivenOnTheCommandLine) {
+    const fs::path good = gui::write_file(tmp / "monitor.bin", two_block_edid());
+    const char* no_file[] = {"vantrel"};
+    open_command_line_file(frame, 1, no_file);
+    gui::drain();
+    EXPECT_FALSE(frame->document().has_value());
+
+    const fs::path short_file = gui::write_file(tmp / "short.bin", Bytes(10, 0));
+    const std::string refused = short_file.string();
+    const char* bad[] = {"vantrel", refused.c_str()};
+    open_command_line_file(frame, 2, bad);
+    wxTEST_DIALOG(gui::drain(), ExpectBox(to_wx(vantrel::MSG_FILE_TOO_SMALL), "Error", wxICON_ERROR));
+    EXPECT_FALSE(frame->document().has_value());
+    EXPECT_EQ(frame->status_text(0), "No data loaded");
+
+    const std::string path = good.string();
+    const char* args[] = {"vantrel", path.c_str()};
+    open_command_line_file(frame, 2, args);
+    gui::drain();
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, two_block_edid());
+    EXPECT_EQ(frame->status_text(0), "Loaded: monitor.bin");
+}
+
+// An exception that reaches the event loop is shown, not only logged.
+TEST_F(FrameStartup, AnUnhandledExceptionIsShownInAnErrorBox) {
+    try {
+        throw std::runtime_error("something broke");
+    } catch (...) {
+        wxTEST_DIALOG(report_unhandled_exception(frame, std::current_exception()),
+                      ExpectBox("something broke", "Error", wxICON_ERROR));
+    }
 }
 
 // ---------------------------------------------------------------- loading
@@ -376,6 +438,54 @@ TEST_F(FrameLoad, OpenDialogRoutesTheChosenFile) {
     frame->SetStatusText("kept", 0);
     wxTEST_DIALOG(frame->_on_open(e), ExpectFileDialog("", "Open EDID File", OPEN_FILTER, wxFD_OPEN));
     EXPECT_EQ(frame->status_text(0), "kept");
+}
+
+// What each filter shows, matched as GTK matches it: against a file's display
+// name, which for a name that is not UTF-8 is the name with U+FFFD and
+// " (invalid encoding)" after it.
+TEST_F(FrameLoad, FiltersShowTheFilesTheyName) {
+    std::map<wxString, wxString> patterns;  // label to patterns
+    for (wxStringTokenizer t(OPEN_FILTER + "|" + SAVE_FILTER, "|"); t.HasMoreTokens();) {
+        const wxString label = t.GetNextToken();
+        patterns[label] = t.GetNextToken();
+    }
+    const auto shows = [&](const char* label, const char* display_name) {
+        for (wxStringTokenizer p(patterns.at(label), ";"); p.HasMoreTokens();)
+            if (::fnmatch(p.GetNextToken().utf8_str(), display_name, 0) == 0) return true;
+        return false;
+    };
+    const char* invalid = "x\xEF\xBF\xBD y.bin (invalid encoding)";
+    EXPECT_TRUE(shows("All EDID files (*.bin;*.edid;*.txt;*.xml)", "monitor.bin"));
+    EXPECT_TRUE(shows("All EDID files (*.bin;*.edid;*.txt;*.xml)", invalid));
+    EXPECT_FALSE(shows("All EDID files (*.bin;*.edid;*.txt;*.xml)", "notes.pdf"));
+    EXPECT_TRUE(shows("Binary (*.bin)", invalid));
+    EXPECT_FALSE(shows("Text hex (*.txt)", invalid));
+    EXPECT_TRUE(shows("All files (*.*)", "edid"));  // the kernel's .../card0-HDMI-A-1/edid
+    EXPECT_TRUE(shows("EDID binary (*.bin)", invalid));
+}
+
+// A name that is not UTF-8 reaches the file system as its own bytes, from
+// the dialog and from a drop (whose URI list the toolkit decodes), and shows
+// with U+FFFD in the status text.
+TEST_F(FrameLoad, NamesThatAreNotUtf8OpenFromTheDialogAndADrop) {
+    const std::string name = "x\xFF y.bin";
+    const fs::path path = gui::write_file(tmp / name, two_block_edid());
+    const wxString shown_status = wxString::FromUTF8("Loaded: x\xEF\xBF\xBD y.bin");
+    wxCommandEvent e;
+    wxTEST_DIALOG(frame->_on_open(e), ExpectFileDialog(path_to_wx(path.string()), "Open EDID File", OPEN_FILTER,
+                                                       wxFD_OPEN | wxFD_FILE_MUST_EXIST));
+    gui::drain();
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(frame->status_text(0), shown_status);
+
+    frame->SetStatusText("kept", 0);
+    const std::string uri = "file://" + tmp.path().string() + "/x%FF%20y.bin\r\n";
+    wxFileDataObject dropped;
+    ASSERT_TRUE(dropped.SetData(wxDF_FILENAME, uri.size() + 1, uri.c_str()));
+    ASSERT_EQ(dropped.GetFilenames().size(), 1u);
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->GetDropTarget())->OnDropFiles(0, 0, dropped.GetFilenames()));
+    gui::drain();
+    EXPECT_EQ(frame->status_text(0), shown_status);
 }
 
 TEST_F(FrameLoad, FailedReloadKeepsTheDocumentAndTheProgram) {
