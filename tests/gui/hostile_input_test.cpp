@@ -3,6 +3,7 @@
 // document, both views and the status fields stay as they were; the huge
 // inputs that are valid load and leave the window responsive.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -111,6 +112,22 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
              gui::write_file(p, xml);
          },
          "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format."},
+        // A raw EDID saved under a text name: the box quotes its start, NUL and all.
+        {"BinaryAsText", "raw.txt",
+         [](const fs::path& p) { fs::copy_file(fs::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin", p); },
+         wxString::FromUTF8("Invalid hex byte: '\\x00\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                            "\xEF\xBF\xBD\\x00"),
+         true},
+        // Neither may block the window or fill its memory.
+        {"Fifo", "fifo.bin", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         READ_ERROR + "Not a regular file"},
+        {"Device", "zero.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         READ_ERROR + "Not a regular file"},
+        {"Sparse65MiB", "huge.bin", [](const fs::path& p) {
+             gui::write_file(p, std::string_view());
+             fs::resize_file(p, (std::uintmax_t{65} << 20));
+         },
+         READ_ERROR + "File is larger than 64 MiB"},
     };
     for (const RefusedFile& c : cases) {
         SCOPED_TRACE(c.label);
@@ -140,6 +157,23 @@ TEST_F(HostileGui, DroppedPathThatNoLongerExistsShowsItsBox) {
     EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(10, 10, paths));
     wxTEST_DIALOG(gui::drain(), ExpectBox(READ_ERROR + "No such file or directory", "Error", wxICON_ERROR));
     expect_untouched();
+}
+
+// Texts with NUL and control bytes reach every widget whole, in the visible
+// form \xNN: a monitor name "AB\0CD" in the summary line and the tree.
+TEST_F(HostileGui, ControlBytesInTextsShowAsEscapes) {
+    Bytes b = good_edid();
+    vt::put(b, 54 + 0, {0, 0, 0, 0xFC, 0, 'A', 'B', 0x00, 'C', 'D', 0x07, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
+    load_bytes(b);
+    EXPECT_TRUE(frame->summary_text()->GetValue().StartsWith("AB\\x00CD\\x07")) << frame->summary_text()->GetValue();
+    wxTreeListCtrl* tree = frame->tree()->tree();
+    bool found = false;
+    for (wxTreeListItem i = tree->GetFirstItem(); i.IsOk(); i = tree->GetNextItem(i)) {
+        if (tree->GetItemText(i, 0) != "Monitor Name") continue;
+        EXPECT_EQ(tree->GetItemText(i, 1), "AB\\x00CD\\x07");
+        found = true;
+    }
+    EXPECT_TRUE(found);
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -258,6 +292,25 @@ TEST_F(HostileGui, SaveWhereItCannotBeWrittenKeepsTheOldFile) {
     EXPECT_EQ(gui::read_file(kept), Bytes(10, 7));
     EXPECT_FALSE(fs::exists(folder / "new.bin"));
     EXPECT_FALSE(fs::exists(tmp / "no-such-folder"));
+}
+
+// Saving through the dialog keeps the target's identity: a dangling link is
+// followed to the file it names, and a hard link sees the new bytes too.
+TEST_F(HostileGui, SaveFollowsLinksAndKeepsThem) {
+    const fs::path shared = gui::write_file(tmp / "shared.bin", Bytes(10, 7));
+    fs::create_hard_link(shared, tmp / "other-name.bin");
+    fs::create_symlink("shared.bin", tmp / "link.bin");
+    fs::create_symlink("made-by-save.bin", tmp / "dangling.bin");
+    wxCommandEvent e;
+    for (const char* target : {"link.bin", "dangling.bin"}) {
+        SCOPED_TRACE(target);
+        wxTEST_DIALOG(frame->_on_save(e), ExpectSavePath(to_wx((tmp / target).string())));
+        EXPECT_TRUE(fs::is_symlink(tmp / target));
+        EXPECT_EQ(frame->status_text(0), wxString("Saved: ") + target);
+    }
+    EXPECT_EQ(gui::read_file(tmp / "other-name.bin"), good_edid());
+    EXPECT_EQ(fs::hard_link_count(shared), 2u);
+    EXPECT_EQ(gui::read_file(tmp / "made-by-save.bin"), good_edid());
 }
 
 }  // namespace
