@@ -44,18 +44,13 @@ const EdidField* node_at(const EdidData& doc, const std::string& path) {
 
 class CliSet : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vantrel-cli-set-XXXXXX").string();
-        dir_ = ::mkdtemp(templ.data());
-        out_ = (dir_ / "out.bin").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     CommandResult set(std::vector<std::string> edits) {
         edits.insert(edits.begin(), {"set", OFFICE, "--output", out_});
         return cli(edits);
     }
-    fs::path dir_;
-    std::string out_;
+    TempDir temp_{"vantrel-cli-set"};
+    const fs::path& dir_ = temp_.path();
+    const std::string out_ = (dir_ / "out.bin").string();
 };
 
 TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
@@ -174,10 +169,8 @@ TEST(CliCheck, FindingsLinesJsonAndExitStatus) {
     // A base-block checksum made wrong: an error, with the value that fixes it.
     Bytes broken = read_bytes(OFFICE);
     broken[127] ^= 0x01;
-    const fs::path dir = fs::temp_directory_path() / "vantrel-cli-check";
-    fs::create_directories(dir);
-    const std::string bad = (dir / "bad.bin").string();
-    std::ofstream(bad, std::ios::binary).write(reinterpret_cast<const char*>(broken.data()), 256);
+    const TempDir dir("vantrel-cli-check");
+    const std::string bad = dir.write("bad.bin", broken);
 
     const CommandResult clean = cli({"check", OFFICE});
     EXPECT_EQ(clean.exit_code, 0) << clean.out;
@@ -203,10 +196,9 @@ TEST(CliCheck, FindingsLinesJsonAndExitStatus) {
 
     EXPECT_EQ(cli({"check"}).exit_code, 2);
     EXPECT_EQ(cli({"check", "--strict", OFFICE}).exit_code, 2);
-    const CommandResult missing = cli({"check", (dir / "missing.bin").string()});
+    const CommandResult missing = cli({"check", (dir.path() / "missing.bin").string()});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_THAT(missing.err, HasSubstr("No such file or directory"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

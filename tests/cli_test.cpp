@@ -45,19 +45,10 @@ const Json* find_node(const Json& nodes, std::string_view name) {
 
 class Cli : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vantrel-cli-XXXXXX").string();
-        dir_ = ::mkdtemp(templ.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string file(const std::string& name, const Bytes& content) const {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        return p.string();
-    }
+    std::string file(const std::string& name, const Bytes& content) const { return temp_.write(name, content); }
     static std::string sample(const char* name) { return (fs::path(VANTREL_SAMPLES_DIR) / name).string(); }
-    fs::path dir_;
+    TempDir temp_{"vantrel-cli"};
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(Cli, HelpGoesToStdout) {

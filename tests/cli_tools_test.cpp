@@ -50,17 +50,7 @@ public:
 
 class CliTools : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vantrel-cli-tools-XXXXXX").string();
-        dir_ = ::mkdtemp(templ.data());
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string file(const std::string& name, const Bytes& content) const {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-        return p.string();
-    }
+    std::string file(const std::string& name, const Bytes& content) const { return temp_.write(name, content); }
     static std::string sample(const char* name) { return (fs::path(VANTREL_SAMPLES_DIR) / name).string(); }
     // The office sample with its monitor name "OFFICE 28" (an escape in
     // place of the blank), a reserved byte of a CTA data block changed (no
@@ -72,7 +62,8 @@ protected:
         b.insert(b.end(), 16, 0xEE);
         return file("changed.bin", b);
     }
-    fs::path dir_;
+    TempDir temp_{"vantrel-cli-tools"};
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(CliTools, HelpOfEveryCommand) {

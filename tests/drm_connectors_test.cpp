@@ -26,15 +26,6 @@ Bytes office_bytes() {
 
 class TempRoot : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vantrel-drm-XXXXXX").string();
-        root_ = ::mkdtemp(templ.data());
-    }
-    void TearDown() override {
-        for (const auto& e : fs::recursive_directory_iterator(root_))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(root_);
-    }
     // Writes {root}/class/drm/{name}/{file}.
     fs::path write(const std::string& name, const std::string& file, std::string_view content) const {
         const fs::path folder = root_ / "class/drm" / name;
@@ -42,7 +33,8 @@ protected:
         std::ofstream(folder / file, std::ios::binary) << content;
         return folder / file;
     }
-    fs::path root_;
+    TempDir temp_{"vantrel-drm"};
+    const fs::path& root_ = temp_.path();
 };
 
 TEST(DrmConnectors, NamesAreSingleConnectorEntries) {

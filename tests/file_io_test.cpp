@@ -17,6 +17,7 @@
 
 using namespace vantrel;
 using vantrel::testing::read_bytes;
+using vantrel::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,14 +30,6 @@ Bytes counting_bytes(std::size_t n) {
 
 class FileIo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vantrel-io-XXXXXX").string();
-        dir_ = ::mkdtemp(templ.data());
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
     static void write(const fs::path& p, std::string_view content) { std::ofstream(p, std::ios::binary) << content; }
     static std::string reason(const std::function<void()>& f) {
         try {
@@ -57,7 +50,8 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    fs::path dir_;
+    TempDir temp_{"vantrel-io"};
+    const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(FileIo, ReadGivesTheSystemsReason) {

@@ -104,17 +104,8 @@ CommandResult cli_dump_without_override(const std::string& path, const fs::path&
 
 class HostileTemp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vantrel-hostile-XXXXXX").string();
-        dir_ = ::mkdtemp(templ.data());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    TempDir temp_{"vantrel-hostile"};
+    const fs::path& dir_ = temp_.path();
 };
 
 // ---------------------------------------------------------------- hostile files

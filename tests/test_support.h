@@ -1,6 +1,8 @@
 #pragma once
 // Fixtures for the core tests: small EDIDs built from bytes, and the real corpus.
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -9,10 +11,12 @@
 #include <iterator>
 #include <numeric>
 #include <span>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "edid_layout.h"
 #include "field_value.h"
 
 namespace vantrel::testing {
@@ -27,8 +31,7 @@ inline void fix_checksum(Bytes& b, std::size_t block) {
 // A 128-byte base block with the header, EDID 1.4 and a right checksum; every other byte 0.
 inline Bytes make_base_block() {
     Bytes b(128, 0);
-    const std::uint8_t header[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    std::copy(std::begin(header), std::end(header), b.begin());
+    std::copy(EDID_HEADER.begin(), EDID_HEADER.end(), b.begin());
     b[18] = 1;
     b[19] = 4;
     fix_checksum(b, 0);
@@ -83,6 +86,42 @@ inline std::vector<std::filesystem::path> corpus_files() {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes (permissions a test took away given back first).
+class TempDir {
+public:
+    explicit TempDir(std::string_view prefix = "vantrel-test") {
+        std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+        path_ = templ;
+    }
+    ~TempDir() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes `content` as the file `name` in the folder; gives its path.
+    std::string write(const std::string& name, std::string_view content) const {
+        const std::filesystem::path p = path_ / name;
+        std::ofstream(p, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+        return p.string();
+    }
+    std::string write(const std::string& name, const Bytes& content) const {
+        return write(name, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    }
+
+private:
+    std::filesystem::path path_;
+};
 
 inline Bytes read_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

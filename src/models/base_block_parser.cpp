@@ -1,5 +1,6 @@
 // Builds the field tree of a 128-byte EDID base block.
 #include "base_block_parser.h"
+#include "edid_layout.h"
 
 #include <array>
 #include <stdexcept>
@@ -13,8 +14,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t DESCRIPTORS_START = 54;
-constexpr std::size_t STANDARD_TIMINGS_START = 38;
 
 // Adds the nodes of one block; offsets given to it are relative to the block.
 class BlockBuilder {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "edid_model.h"
+#include "edid_layout.h"
 
 namespace vantrel {
 
@@ -13,7 +14,6 @@ namespace vantrel {
 FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_offset = 0);
 
 // Builds one descriptor slot node (its parent is set by the caller).
-inline constexpr std::size_t DESCRIPTOR_LENGTH = 18;
 EdidField& _parse_descriptor_block(FieldTree& tree, std::span<const std::uint8_t, DESCRIPTOR_LENGTH> slot,
                                    std::size_t offset, int slot_number);
 

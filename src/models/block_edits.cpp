@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "cta_parser.h"
+#include "edid_layout.h"
 #include "edid_model.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr std::size_t BLOCK_SIZE = 128;
 constexpr std::size_t LAST_DATA_POS = 126;  // the last byte before the checksum
 constexpr unsigned MAX_PAYLOAD = 31;
 

@@ -1,6 +1,7 @@
 // CTA-861 extension block: the four header bytes, the data block
 // collection, the detailed timing descriptors behind it and the checksum.
 #include "cta_parser.h"
+#include "edid_layout.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,7 +13,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::uint8_t CTA_EXTENSION_TAG = 0x02;
 
 bool all_zero(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });

@@ -1,6 +1,7 @@
 // Conformance rules of VESA E-EDID 1.3/1.4 (base block, 18-byte descriptors,
 // timings) and CTA-861 (extension blocks with tag 02), read from the bytes.
 #include "edid_check.h"
+#include "edid_layout.h"
 
 #include <fmt/format.h>
 
@@ -20,21 +21,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t BLOCK_SIZE = 128;
-constexpr std::size_t DESCRIPTORS_START = 54;
-constexpr std::size_t DESCRIPTOR_LENGTH = 18;
-constexpr std::size_t DESCRIPTOR_COUNT = 4;
-constexpr std::size_t STANDARD_TIMINGS_START = 38;
-constexpr std::size_t TEXT_START = 5;  // payload of a display descriptor
-constexpr std::size_t TEXT_LENGTH = 13;
+constexpr std::size_t TEXT_START = DESCRIPTOR_PAYLOAD;
+constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
 
-constexpr std::uint8_t TAG_SERIAL = 0xFF;
-constexpr std::uint8_t TAG_TEXT = 0xFE;
-constexpr std::uint8_t TAG_RANGE_LIMITS = 0xFD;
-constexpr std::uint8_t TAG_NAME = 0xFC;
-constexpr std::uint8_t TAG_STANDARD_TIMINGS = 0xFA;
-constexpr std::uint8_t TAG_DUMMY = 0x10;
-constexpr std::uint8_t CTA_EXTENSION_TAG = 0x02;
 constexpr std::uint8_t RANGE_FORMULA_CVT = 0x04;
 constexpr std::uint8_t EXT_TAG_HF_EEODB = 0x78;
 

@@ -1,4 +1,5 @@
 #include "edid_document.h"
+#include "edid_layout.h"
 
 #include <fmt/format.h>
 
@@ -10,7 +11,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::size_t BLOCK_SIZE = 128;
 constexpr std::string_view SUMMARY_SEPARATOR = "  \u2022  ";
 
 // Pre-order search below `node`; `node` itself is never the result.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "edid_fields.h"
+#include "edid_layout.h"
 #include "format_text.h"
 #include "text_rules.h"
 
@@ -12,17 +13,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr std::uint8_t TAG_SERIAL = 0xFF;
-constexpr std::uint8_t TAG_TEXT = 0xFE;
-constexpr std::uint8_t TAG_RANGE_LIMITS = 0xFD;
-constexpr std::uint8_t TAG_NAME = 0xFC;
-constexpr std::uint8_t TAG_WHITE_POINT = 0xFB;
-constexpr std::uint8_t TAG_STD_TIMINGS = 0xFA;
-constexpr std::uint8_t TAG_EST_TIMINGS_III = 0xF7;
-constexpr std::uint8_t TAG_DUMMY = 0x10;
 
-constexpr std::size_t PAYLOAD = 5;       // first byte after the descriptor header
-constexpr std::size_t TEXT_LENGTH = 13;  // payload bytes of a text descriptor
+constexpr std::size_t PAYLOAD = DESCRIPTOR_PAYLOAD;
+constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
 
 // The whitespace stripped around descriptor texts: 09-0D, 1C-1F and space.
 bool is_text_space(char c) {
@@ -126,7 +119,7 @@ std::string_view _get_descriptor_description(std::uint8_t tag) {
             return "Contains the monitor's name as ASCII text (up to 13 characters).";
         case TAG_WHITE_POINT:
             return "Additional white point data.";
-        case TAG_STD_TIMINGS:
+        case TAG_STANDARD_TIMINGS:
             return "Additional standard timing identifiers.";
         case TAG_EST_TIMINGS_III:
             return "Established Timings III - additional standard VESA timings.";

@@ -3,12 +3,13 @@
 #include <stdexcept>
 
 #include "edid_fields.h"
+#include "edid_layout.h"
 #include "format_text.h"
 
 namespace vantrel {
 
 namespace {
-constexpr std::size_t DTD_LENGTH = 18;
+constexpr std::size_t DTD_LENGTH = DESCRIPTOR_LENGTH;
 
 // The clock is a whole number of 10 kHz, so its MHz text with two decimals
 // is exact in integers: the same text as "{:.2f}" gives, without the cost of

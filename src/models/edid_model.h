@@ -24,6 +24,7 @@
 #include <fmt/format.h>
 
 #include "field_value.h"
+#include "edid_layout.h"
 
 namespace vantrel {
 
@@ -56,8 +57,7 @@ inline constexpr std::string_view MSG_SVD_DELETE_REFUSED = "Cannot delete SVD (m
 inline constexpr std::string_view MSG_DTD_ADD_REFUSED =
     "Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum).";
 
-// The fixed eight bytes every base block starts with.
-inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
 
 struct EdidField {
     using allocator_type = std::pmr::polymorphic_allocator<std::byte>;

@@ -1,4 +1,5 @@
 #include "export_formats.h"
+#include "edid_layout.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +13,6 @@ namespace vantrel {
 namespace {
 
 constexpr std::size_t BYTES_PER_LINE = 16;
-constexpr std::size_t BLOCK_SIZE = 128;
 
 }  // namespace
 

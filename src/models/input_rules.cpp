@@ -1,4 +1,5 @@
 #include "input_rules.h"
+#include "edid_layout.h"
 
 #include <fmt/format.h>
 
@@ -12,7 +13,7 @@ namespace {
 constexpr std::string_view MSG_INVALID_HEX_DATA = "Invalid hex data. Only hex characters (0-9, A-F) are accepted.";
 constexpr std::string_view MSG_ODD_HEX = "Hex string must have an even number of characters.";
 constexpr std::string_view MSG_HEX_TOO_SHORT = "Data is too short to be a valid EDID (need at least 128 bytes).";
-constexpr std::size_t EDID_MIN_BYTES = 128;
+constexpr std::size_t EDID_MIN_BYTES = BLOCK_SIZE;
 
 bool is_ascii_hex(char c) {
     return text::hex_value(static_cast<unsigned char>(c)) >= 0;

@@ -1,0 +1,42 @@
+#pragma once
+// Where things stand in an EDID (VESA E-EDID 1.4, section 3), and the tags
+// that tell its parts apart: the one place the parsers, the edits, the
+// check and the exports take them from.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vantrel {
+
+// Every block, the base block and each extension, is 128 bytes; its last
+// byte is its checksum.
+inline constexpr std::size_t BLOCK_SIZE = 128;
+
+// The fixed eight bytes every base block starts with.
+inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+// Base block: eight standard timings of two bytes from byte 38, then four
+// 18-byte descriptors from byte 54.
+inline constexpr std::size_t STANDARD_TIMINGS_START = 38;
+inline constexpr std::size_t DESCRIPTORS_START = 54;
+inline constexpr std::size_t DESCRIPTOR_LENGTH = 18;
+inline constexpr std::size_t DESCRIPTOR_COUNT = 4;
+
+// A display descriptor (bytes 0-1 zero): its tag in byte 3, its payload
+// from byte 5; a text payload is 13 bytes.
+inline constexpr std::size_t DESCRIPTOR_PAYLOAD = 5;
+inline constexpr std::size_t DESCRIPTOR_TEXT_LENGTH = 13;
+inline constexpr std::uint8_t TAG_SERIAL = 0xFF;
+inline constexpr std::uint8_t TAG_TEXT = 0xFE;
+inline constexpr std::uint8_t TAG_RANGE_LIMITS = 0xFD;
+inline constexpr std::uint8_t TAG_NAME = 0xFC;
+inline constexpr std::uint8_t TAG_WHITE_POINT = 0xFB;
+inline constexpr std::uint8_t TAG_STANDARD_TIMINGS = 0xFA;
+inline constexpr std::uint8_t TAG_EST_TIMINGS_III = 0xF7;
+inline constexpr std::uint8_t TAG_DUMMY = 0x10;
+
+// Byte 0 of a CTA-861 extension block.
+inline constexpr std::uint8_t CTA_EXTENSION_TAG = 0x02;
+
+}  // namespace vantrel
