@@ -25,11 +25,6 @@ namespace {
 const std::string OFFICE = std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.bin";
 const std::string MONITOR_NAME = "EDID Base Block > Descriptor Blocks > Monitor Name";
 
-CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), VANTREL_CLI_PATH);
-    return run_command(args);
-}
-
 // The document edit a `set` edit must match, applied to the office sample.
 Bytes expected_after(const std::function<void(EdidData&)>& edit) {
     EdidData doc = load_edid_document(std::make_shared<Bytes>(read_bytes(OFFICE)));
@@ -46,7 +41,7 @@ class CliSet : public ::testing::Test {
 protected:
     CommandResult set(std::vector<std::string> edits) {
         edits.insert(edits.begin(), {"set", OFFICE, "--output", out_});
-        return cli(edits);
+        return run_cli(edits);
     }
     TempDir temp_{"vantrel-cli-set"};
     const fs::path& dir_ = temp_.path();
@@ -152,7 +147,7 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
              {"set", OFFICE, "--output", out_},                                      // no edit
              {"set", text, "--byte", "0x10=2A", "--in-place"},                      // text overwritten with bytes
              {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_}}) {
-        const CommandResult r = cli(args);
+        const CommandResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 2) << r.err;
         EXPECT_FALSE(fs::exists(out_));
     }
@@ -160,7 +155,7 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
 
     const std::string copy = (dir_ / "copy.bin").string();
     fs::copy_file(OFFICE, copy);
-    const CommandResult r = cli({"set", copy, "--in-place", "--field", MONITOR_NAME + "=DESK 1"});
+    const CommandResult r = run_cli({"set", copy, "--in-place", "--field", MONITOR_NAME + "=DESK 1"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_bytes(copy), expected_after([](EdidData& d) { d.update_field(*node_at(d, MONITOR_NAME), "DESK 1"); }));
 }
@@ -172,15 +167,15 @@ TEST(CliCheck, FindingsLinesJsonAndExitStatus) {
     const TempDir dir("vantrel-cli-check");
     const std::string bad = dir.write("bad.bin", broken);
 
-    const CommandResult clean = cli({"check", OFFICE});
+    const CommandResult clean = run_cli({"check", OFFICE});
     EXPECT_EQ(clean.exit_code, 0) << clean.out;
     EXPECT_EQ(clean.out, "");
 
-    const CommandResult r = cli({"check", OFFICE, bad});
+    const CommandResult r = run_cli({"check", OFFICE, bad});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(r.out, HasSubstr(bad + ": error [edid.checksum] 0x007F-0x007F EDID Base Block > Checksum: "));
 
-    const CommandResult json = cli({"check", "--json", OFFICE, bad});
+    const CommandResult json = run_cli({"check", "--json", OFFICE, bad});
     EXPECT_EQ(json.exit_code, 1);
     const Json all = Json::parse(json.out);
     ASSERT_EQ(all.size(), 2u);
@@ -194,9 +189,9 @@ TEST(CliCheck, FindingsLinesJsonAndExitStatus) {
     EXPECT_EQ(f["last"], 127);
     EXPECT_EQ(f["path"], "EDID Base Block > Checksum");
 
-    EXPECT_EQ(cli({"check"}).exit_code, 2);
-    EXPECT_EQ(cli({"check", "--strict", OFFICE}).exit_code, 2);
-    const CommandResult missing = cli({"check", (dir.path() / "missing.bin").string()});
+    EXPECT_EQ(run_cli({"check"}).exit_code, 2);
+    EXPECT_EQ(run_cli({"check", "--strict", OFFICE}).exit_code, 2);
+    const CommandResult missing = run_cli({"check", (dir.path() / "missing.bin").string()});
     EXPECT_EQ(missing.exit_code, 1);
     EXPECT_THAT(missing.err, HasSubstr("No such file or directory"));
 }

@@ -20,20 +20,6 @@ const std::string OFFICE_SUMMARY = "OFFICE 27" + SEP + "by ABC (0x1234 (4660))" 
                                    "Digital, 8 bits per color, DisplayPort" + SEP + "60 cm x 34 cm" + SEP +
                                    "Mfr. 2021" + SEP + "EDID 1.4" + SEP + "+ CTA-861";
 
-CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), VANTREL_CLI_PATH);
-    return run_command(args);
-}
-
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
-        out.push_back(s.substr(start, nl - start));
-    if (start < s.size()) out.push_back(s.substr(start));
-    return out;
-}
-
 // Depth-first search of a JSON node list for the first node of that name.
 const Json* find_node(const Json& nodes, std::string_view name) {
     for (const Json& n : nodes) {
@@ -53,7 +39,7 @@ protected:
 
 TEST_F(Cli, HelpGoesToStdout) {
     for (const char* flag : {"--help", "-h"}) {
-        const CommandResult r = cli({flag});
+        const CommandResult r = run_cli({flag});
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_THAT(r.out, HasSubstr("vantrel-cli dump [--json] FILE..."));
         EXPECT_THAT(r.out, HasSubstr("Exit status"));
@@ -65,7 +51,7 @@ TEST_F(Cli, UsageErrorsExitTwoWithUsageOnStderr) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"dump"}, {"dump", "--json"}, {"dump", "--yaml", "a.bin"}, {"list", "a.bin"}};
     for (const auto& args : cases) {
-        const CommandResult r = cli(args);
+        const CommandResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
         EXPECT_THAT(r.err, HasSubstr("Usage: vantrel-cli dump [--json] FILE..."));
         EXPECT_EQ(r.out, "");
@@ -73,7 +59,7 @@ TEST_F(Cli, UsageErrorsExitTwoWithUsageOnStderr) {
 }
 
 TEST_F(Cli, TextDumpShowsSummaryStatusAndTree) {
-    const CommandResult r = cli({"dump", sample("office27-dp.bin")});
+    const CommandResult r = run_cli({"dump", sample("office27-dp.bin")});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_GE(lines.size(), 5u);
@@ -94,7 +80,7 @@ TEST_F(Cli, FailuresGoToStderrAndTheOthersStillPrint) {
     fs::create_directory(folder);
     const std::string crt = sample("crt-analog-13.bin"), text = sample("office27-dp.txt");
 
-    const CommandResult r = cli({"dump", small, crt, missing, bad_hex, folder, text});
+    const CommandResult r = run_cli({"dump", small, crt, missing, bad_hex, folder, text});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, small + ": File is too small to be a valid EDID (< 128 bytes).\n" + missing +
                          ": Error reading file:\nNo such file or directory\n" + bad_hex +
@@ -112,7 +98,7 @@ TEST_F(Cli, JsonHoldsOneObjectPerLoadedFile) {
     Bytes broken = read_bytes(sample("crt-analog-13.bin"));
     broken[20] ^= 1;
     const CommandResult r =
-        cli({"dump", "--json", sample("office27-dp.xml"), file("tiny.bin", Bytes(5, 0)), file("broken.bin", broken)});
+        run_cli({"dump", "--json", sample("office27-dp.xml"), file("tiny.bin", Bytes(5, 0)), file("broken.bin", broken)});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(r.err, HasSubstr("tiny.bin: File is too small"));
     const Json all = Json::parse(r.out);
@@ -162,12 +148,12 @@ TEST_F(Cli, ByteStringsAndControlCharactersSurvive) {
     // A file name that is not valid UTF-8 must not break the JSON either.
     const std::string path = file("escapes\xFF.bin", raw);
 
-    const CommandResult text = cli({"dump", path});
+    const CommandResult text = run_cli({"dump", path});
     ASSERT_EQ(text.exit_code, 0) << text.err;
     EXPECT_THAT(text.out, HasSubstr("Monitor Name: A\\x1B[2J\\x07\uFFFDB  [0x0048-0x0059]"));
     EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
 
-    const CommandResult json = cli({"dump", "--json", path});
+    const CommandResult json = run_cli({"dump", "--json", path});
     ASSERT_EQ(json.exit_code, 0) << json.err;
     const Json dumped = Json::parse(json.out);
     EXPECT_EQ(dumped[0]["file"], (dir_ / "escapes\uFFFD.bin").string());

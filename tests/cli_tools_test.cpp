@@ -21,20 +21,6 @@ namespace {
 const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/sysfs";
 const std::string USAGE_LINE = "Usage: vantrel-cli dump [--json] FILE...";
 
-CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), VANTREL_CLI_PATH);
-    return run_command(args);
-}
-
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
-        out.push_back(s.substr(start, nl - start));
-    if (start < s.size()) out.push_back(s.substr(start));
-    return out;
-}
-
 std::string as_text(const Bytes& b) {
     return std::string(b.begin(), b.end());
 }
@@ -68,12 +54,12 @@ protected:
 
 TEST_F(CliTools, HelpOfEveryCommand) {
     for (const char* command : {"diff", "export", "list", "read"}) {
-        const CommandResult r = cli({command, "--help"});
+        const CommandResult r = run_cli({command, "--help"});
         EXPECT_EQ(r.exit_code, 0) << command;
         EXPECT_THAT(r.out, HasSubstr(std::string("Example: vantrel-cli ") + command));
         EXPECT_EQ(r.err, "");
     }
-    const CommandResult r = cli({"--help"});
+    const CommandResult r = run_cli({"--help"});
     EXPECT_THAT(r.out, HasSubstr("drm.edid_firmware=HDMI-A-1:edid/monitor.bin"));
     EXPECT_THAT(r.out, HasSubstr("/usr/lib/firmware/edid/monitor.bin"));
 }
@@ -100,7 +86,7 @@ TEST_F(CliTools, UsageErrorsExitTwo) {
     };
     const SysfsRoot root(FAKE_ROOT);
     for (const auto& args : cases) {
-        const CommandResult r = cli(args);
+        const CommandResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
         EXPECT_THAT(r.err, HasSubstr(USAGE_LINE)) << ::testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
@@ -127,7 +113,7 @@ TEST_F(CliTools, DiffExitsAsDiffDoes) {
         {{"/dev/zero", office}, 2, "/dev/zero: Error reading file:\nFile is larger than 64 MiB\n"},
     };
     for (const Case& c : cases) {
-        const CommandResult r = cli({"diff", c.files[0], c.files[1]});
+        const CommandResult r = run_cli({"diff", c.files[0], c.files[1]});
         EXPECT_EQ(r.exit_code, c.exit_code) << c.files[1];
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out.empty(), c.exit_code != 1) << r.out;
@@ -135,7 +121,7 @@ TEST_F(CliTools, DiffExitsAsDiffDoes) {
 }
 
 TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
-    const CommandResult r = cli({"diff", sample("office27-dp.bin"), changed_office()});
+    const CommandResult r = run_cli({"diff", sample("office27-dp.bin"), changed_office()});
     EXPECT_EQ(r.exit_code, 1) << r.err;
     EXPECT_THAT(lines_of(r.out),
                 ::testing::ElementsAre(
@@ -151,7 +137,7 @@ TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
     Bytes base_only = read_bytes(sample("office27-dp.bin"));
     base_only.resize(128);
     put(base_only, 126, {0});
-    const CommandResult lone = cli({"diff", sample("office27-dp.bin"), file("base.bin", base_only)});
+    const CommandResult lone = run_cli({"diff", sample("office27-dp.bin"), file("base.bin", base_only)});
     EXPECT_EQ(lone.exit_code, 1);
     EXPECT_THAT(
         lines_of(lone.out),
@@ -162,7 +148,7 @@ TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
 
 TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     const std::string office = sample("office27-dp.bin"), changed = changed_office();
-    const CommandResult r = cli({"diff", "--json", office, changed});
+    const CommandResult r = run_cli({"diff", "--json", office, changed});
     EXPECT_EQ(r.exit_code, 1) << r.err;
     const Json d = Json::parse(r.out);
     std::vector<std::string> keys;
@@ -182,7 +168,7 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
                           R"({"offset":256,"length":16,"field":null,"a":"",)"
                           R"("b":"EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE"}])"));
 
-    const CommandResult same = cli({"diff", "--json", office, office});
+    const CommandResult same = run_cli({"diff", "--json", office, office});
     EXPECT_EQ(same.exit_code, 0);
     EXPECT_EQ(Json::parse(same.out),
               Json::parse(R"({"a":")" + office + R"(","b":")" + office +
@@ -190,7 +176,7 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
 
     Bytes tv_base = read_bytes(sample("tv-4block.bin"));
     tv_base.resize(128);
-    const CommandResult lone = cli({"diff", "--json", file("tv-base.bin", tv_base), sample("tv-4block.bin")});
+    const CommandResult lone = run_cli({"diff", "--json", file("tv-base.bin", tv_base), sample("tv-4block.bin")});
     const Json only_b = Json::parse(lone.out)["only_in_b"];
     ASSERT_EQ(only_b.size(), 3u);
     EXPECT_EQ(only_b[2],
@@ -202,19 +188,19 @@ TEST_F(CliTools, ExportedFormsLoadBackToTheSameBytes) {
     for (const auto& [format, extension] :
          {std::pair{"hex", ".txt"}, std::pair{"xml", ".xml"}, std::pair{"bin", ".bin"}}) {
         SCOPED_TRACE(format);
-        const CommandResult printed = cli({"export", "--format", format, tv});
+        const CommandResult printed = run_cli({"export", "--format", format, tv});
         ASSERT_EQ(printed.exit_code, 0) << printed.err;
         const std::string printed_file =
             file(std::string("printed") + extension, Bytes(printed.out.begin(), printed.out.end()));
-        EXPECT_EQ(cli({"diff", tv, printed_file}).exit_code, 0);
+        EXPECT_EQ(run_cli({"diff", tv, printed_file}).exit_code, 0);
 
         const std::string saved = (dir_ / (std::string("saved") + extension)).string();
-        const CommandResult to_file = cli({"export", "--format", format, tv, "--output", saved});
+        const CommandResult to_file = run_cli({"export", "--format", format, tv, "--output", saved});
         EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
         EXPECT_EQ(to_file.out, "");
         EXPECT_EQ(as_text(read_bytes(saved)), printed.out);
     }
-    const CommandResult c = cli({"export", "--format=c", tv});
+    const CommandResult c = run_cli({"export", "--format=c", tv});
     EXPECT_EQ(c.exit_code, 0);
     EXPECT_EQ(lines_of(c.out)[0], "/* 512 bytes */");
     EXPECT_EQ(lines_of(c.out)[1], "static const unsigned char edid[512] = {");
@@ -222,12 +208,12 @@ TEST_F(CliTools, ExportedFormsLoadBackToTheSameBytes) {
 
 TEST_F(CliTools, ExportReportsFilesItCannotLoadOrSave) {
     const std::string missing = (dir_ / "missing.bin").string();
-    const CommandResult load = cli({"export", "--format", "hex", missing});
+    const CommandResult load = run_cli({"export", "--format", "hex", missing});
     EXPECT_EQ(load.exit_code, 1);
     EXPECT_EQ(load.err, missing + ": Error reading file:\nNo such file or directory\n");
 
     const std::string nowhere = (dir_ / "no-folder" / "out.txt").string();
-    const CommandResult save = cli({"export", "--format", "hex", sample("office27-dp.bin"), "--output", nowhere});
+    const CommandResult save = run_cli({"export", "--format", "hex", sample("office27-dp.bin"), "--output", nowhere});
     EXPECT_EQ(save.exit_code, 1);
     EXPECT_EQ(save.err, nowhere + ": Error saving file:\nNo such file or directory\n");
     EXPECT_EQ(save.out, "");
@@ -235,7 +221,7 @@ TEST_F(CliTools, ExportReportsFilesItCannotLoadOrSave) {
 
 TEST_F(CliTools, ListShowsEveryConnectorOfTheTree) {
     const SysfsRoot root(FAKE_ROOT);
-    const CommandResult r = cli({"list"});
+    const CommandResult r = run_cli({"list"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string sep = "  \u2022  ";
     EXPECT_THAT(lines_of(r.out),
@@ -249,12 +235,12 @@ TEST_F(CliTools, ListShowsEveryConnectorOfTheTree) {
 TEST_F(CliTools, ReadCopiesTheConnectorsEdid) {
     const SysfsRoot root(FAKE_ROOT);
     const Bytes office = read_bytes(sample("office27-dp.bin"));
-    const CommandResult printed = cli({"read", "card0-HDMI-A-1"});
+    const CommandResult printed = run_cli({"read", "card0-HDMI-A-1"});
     EXPECT_EQ(printed.exit_code, 0) << printed.err;
     EXPECT_EQ(printed.out, as_text(office));
 
     const std::string saved = (dir_ / "monitor.bin").string();
-    const CommandResult to_file = cli({"read", "--output", saved, "card0-HDMI-A-1"});
+    const CommandResult to_file = run_cli({"read", "--output", saved, "card0-HDMI-A-1"});
     EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
     EXPECT_EQ(read_bytes(saved), office);
 }
@@ -285,7 +271,7 @@ TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {
     };
     for (const Case& c : cases) {
         const SysfsRoot root(c.root);
-        const CommandResult r = cli(c.args);
+        const CommandResult r = run_cli(c.args);
         EXPECT_EQ(r.exit_code, 1) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");

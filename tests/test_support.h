@@ -179,6 +179,24 @@ inline CommandResult run_command(const std::vector<std::string>& argv) {
     return r;
 }
 
+#ifdef VANTREL_CLI_PATH
+// Runs the built vantrel-cli with `args`.
+inline CommandResult run_cli(std::vector<std::string> args) {
+    args.insert(args.begin(), VANTREL_CLI_PATH);
+    return run_command(args);
+}
+#endif
+
+// The lines of `s`, without their line breaks.
+inline std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = s.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(s.substr(start, nl - start));
+    if (start < s.size()) out.push_back(s.substr(start));
+    return out;
+}
+
 }  // namespace vantrel::testing
 
 // ---- Permission bits when the tests run as root ------------------------------

@@ -30,7 +30,7 @@ int finish_output(int status, int on_write_failure) {
 }
 
 int usage_error(std::string_view problem) {
-    write_out(stderr, fmt::format("vantrel-cli: {}\n{}", problem, USAGE));
+    write_out(stderr, fmt::format("vantrel-cli: {}\n{}", problem, usage_text()));
     return EXIT_USAGE;
 }
 

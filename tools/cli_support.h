@@ -21,7 +21,7 @@ inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
 
 // The usage lines of every command (vantrel_cli.cpp).
-extern const std::string_view USAGE;
+std::string usage_text();
 
 // Writes to stdout or stderr; a failed write is remembered and reported by finish_output().
 void write_out(std::FILE* stream, std::string_view s);

@@ -12,33 +12,35 @@
 #include "text_rules.h"
 #include "vantrel_build.h"
 
-namespace cli {
-
-const std::string_view USAGE =
-    "Usage: vantrel-cli dump [--json] FILE...\n"
-    "       vantrel-cli check [--json] FILE...\n"
-    "       vantrel-cli diff [--json] A B\n"
-    "       vantrel-cli set FILE EDIT... (--output OUT | --in-place)\n"
-    "       vantrel-cli export --format hex|c|xml|bin FILE [--output OUT]\n"
-    "       vantrel-cli list\n"
-    "       vantrel-cli read CONNECTOR [--output OUT]\n"
-    "       vantrel-cli --help | --version\n";
-
-}  // namespace cli
 
 namespace {
 
-constexpr std::string_view HELP =
-    "vantrel-cli - read, compare and convert EDIDs without the window.\n"
-    "\n"
-    "Usage:\n"
-    "  vantrel-cli dump [--json] FILE...\n"
-    "  vantrel-cli check [--json] FILE...\n"
-    "  vantrel-cli diff [--json] A B\n"
-    "  vantrel-cli set FILE EDIT... (--output OUT | --in-place)\n"
-    "  vantrel-cli export --format hex|c|xml|bin FILE [--output OUT]\n"
-    "  vantrel-cli list\n"
-    "  vantrel-cli read CONNECTOR [--output OUT]\n"
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;  // after the command's name
+    int (*run)(const std::vector<std::string>&);
+};
+constexpr Command COMMANDS[] = {
+    {"dump", "[--json] FILE...", cli::run_dump},
+    {"check", "[--json] FILE...", cli::run_check},
+    {"diff", "[--json] A B", cli::run_diff},
+    {"set", "FILE EDIT... (--output OUT | --in-place)", cli::run_set},
+    {"export", "--format hex|c|xml|bin FILE [--output OUT]", cli::run_export},
+    {"list", "", cli::run_list},
+    {"read", "CONNECTOR [--output OUT]", cli::run_read},
+};
+
+// "vantrel-cli NAME SYNOPSIS" a line, each after `indent`.
+std::string synopses(std::string_view first_indent, std::string_view indent) {
+    std::string out;
+    for (const Command& c : COMMANDS) {
+        out += out.empty() ? first_indent : indent;
+        out += fmt::format("vantrel-cli {}{}{}\n", c.name, c.synopsis.empty() ? "" : " ", c.synopsis);
+    }
+    return out;
+}
+
+constexpr std::string_view HELP_AFTER_USAGE =
     "  vantrel-cli --help      (also -h, help)\n"
     "  vantrel-cli --version\n"
     "\n"
@@ -159,22 +161,24 @@ constexpr std::string_view HELP =
     "Exit status 2 for a usage error; a failed write of the output gives 1 (2 for\n"
     "diff).\n";
 
-struct Command {
-    std::string_view name;
-    int (*run)(const std::vector<std::string>&);
-};
-constexpr Command COMMANDS[] = {
-    {"dump", cli::run_dump}, {"check", cli::run_check}, {"diff", cli::run_diff},   {"set", cli::run_set},
-    {"export", cli::run_export}, {"list", cli::run_list},   {"read", cli::run_read},
-};
+std::string help_text() {
+    return "vantrel-cli - read, check, compare, edit and convert EDIDs without the window.\n\nUsage:\n" +
+           synopses("  ", "  ") + std::string(HELP_AFTER_USAGE);
+}
 
 }  // namespace
+
+namespace cli {
+
+std::string usage_text() { return synopses("Usage: ", "       ") + "       vantrel-cli --help | --version\n"; }
+
+}  // namespace cli
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return cli::usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        cli::write_out(stdout, HELP);
+        cli::write_out(stdout, help_text());
         return cli::finish_output(cli::EXIT_OK);
     }
     if (args[0] == "--version") {
@@ -187,7 +191,7 @@ int main(int argc, char** argv) {
         for (const std::string& a : args) {
             if (a == "--") break;
             if (a == "--help" || a == "-h") {
-                cli::write_out(stdout, HELP);
+                cli::write_out(stdout, help_text());
                 return cli::finish_output(cli::EXIT_OK);
             }
         }
