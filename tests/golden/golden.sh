@@ -17,7 +17,7 @@ check() {  # SOURCE GOLDEN
   if [[ $update == --update ]]; then
     mkdir -p "$(dirname "$golden")"
     printf '%s\n' "$actual" >"$golden"
-  elif ! diff -u --label "$golden" --label "vantrel-cli dump ${source#"$top"/}" "$golden" <(printf '%s\n' "$actual"); then
+  elif ! diff -u --label "${golden#"$top"/}" --label "vantrel-cli dump ${source#"$top"/}" "$golden" <(printf '%s\n' "$actual"); then
     changed=$((changed + 1))
   fi
   compared=$((compared + 1))
