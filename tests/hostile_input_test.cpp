@@ -196,14 +196,35 @@ TEST_P(HostileFiles, EndInTheProgramsMessageOrADocument) {
 
     const Outcome outcome = open_path(path.string());
     const CommandResult cli = cli_dump(path.string());
+    // Every command that loads a file loads it the same way: the same refusal, or a result.
+    const std::string out = (dir_ / "out.bin").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"check", path.string()},
+        {"diff", path.string(), path.string()},
+        {"export", "--format", "hex", path.string()},
+        {"set", path.string(), "--byte", "0x10=01", "--output", out},
+    };
     if (!c.message.empty()) {
         ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
         EXPECT_EQ(std::get<std::string>(outcome), c.message);
         EXPECT_EQ(cli.exit_code, 1);
         EXPECT_EQ(cli.err, path.string() + ": " + c.message + "\n");
         EXPECT_EQ(cli.out, "");
+        for (const auto& command : commands) {
+            const CommandResult r = run_cli(command);
+            EXPECT_EQ(r.exit_code, command[0] == "diff" ? 2 : 1) << command[0];
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n', path.string().size() + c.message.size())),
+                      path.string() + ": " + c.message)
+                << command[0];
+            EXPECT_FALSE(fs::exists(out)) << command[0];
+        }
         return;
     }
+    for (const auto& command : commands) {
+        const CommandResult r = run_cli(command);
+        EXPECT_TRUE(r.exit_code == 0 || (command[0] == "check" && r.exit_code == 1)) << command[0] << r.err;
+    }
+    EXPECT_TRUE(fs::exists(out));
     ASSERT_TRUE(std::holds_alternative<EdidData>(outcome)) << std::get<std::string>(outcome);
     const EdidData& doc = std::get<EdidData>(outcome);
     EXPECT_EQ(doc.raw->size(), c.loaded_bytes);
