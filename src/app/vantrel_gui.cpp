@@ -7,28 +7,6 @@
 
 namespace {
 constexpr int SASH_POSITION = 520;
-
-// The toolkit's status bar repaints the whole window as soon as a text
-// changes (Update()), for programs that go on working before they return to
-// the event loop. Ours never does; in a reload that early repaint drew the
-// field tree before its layout and once more after it, doubling the cost of
-// the reload. Here the field is only invalidated, and painted with the rest.
-class DeferredStatusBar : public wxStatusBar {
-public:
-    DeferredStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
-        : wxStatusBar(parent, id, style, name) {
-        // Its default font, looked up once: without a font of its own the bar
-        // asks the GTK theme again at every paint.
-        SetOwnFont(GetFont());
-        SetBackgroundStyle(wxBG_STYLE_SYSTEM);  // nothing to erase; see the frame's panes
-    }
-
-protected:
-    void DoUpdateStatusText(int number) override {
-        wxRect rect;
-        if (GetFieldRect(number, rect)) Refresh(true, &rect);
-    }
-};
 }  // namespace
 
 VantrelFrame::VantrelFrame(wxWindow* parent)
@@ -93,12 +71,6 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
 }
 
 VantrelFrame::~VantrelFrame() = default;
-
-wxStatusBar* VantrelFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
-    auto* bar = new DeferredStatusBar(this, id, style, name);
-    bar->SetFieldsCount(number);
-    return bar;
-}
 
 // The first layout pass moves the sash; put it back once, then leave it to the user.
 void VantrelFrame::m_splitterOnIdle(wxIdleEvent& event) {
