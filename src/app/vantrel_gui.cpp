@@ -50,14 +50,6 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
     m_panelHex = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_panelTree = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_splitter->SplitVertically(m_panelHex, m_panelTree, SASH_POSITION);
-    // Looked up once rather than at every paint of the sash; SetOwnFont, so
-    // that the panes keep taking their fonts from the theme.
-    m_splitter->SetOwnFont(m_splitter->GetFont());
-    // No window here handles erase events. Without one, wx skips building a
-    // device context for each of them at every repaint (which asks the theme
-    // for colours and fonts again) and GTK draws the same background.
-    for (wxWindow* w : std::initializer_list<wxWindow*>{this, m_splitter, m_panelHex, m_panelTree})
-        w->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     sizer->Add(m_splitter, 1, wxEXPAND, 0);
 
     SetSizer(sizer);

@@ -69,11 +69,6 @@ FieldTreePanel::FieldTreePanel(wxWindow* parent) : wxPanel(parent) {
     for (unsigned i = 0; i < view->GetColumnCount(); ++i)
         view->GetColumn(i)->GetRenderer()->EnableEllipsize(wxELLIPSIZE_END);
 
-    // Neither window handles erase events: without them, a repaint of the
-    // rows builds no device context for the two.
-    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-    _tree->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(_tree, 1, wxEXPAND);
     SetSizer(sizer);

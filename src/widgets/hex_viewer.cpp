@@ -117,10 +117,6 @@ HexViewerPanel::HexViewerPanel(wxWindow* parent) {
         _whole_runs = dc.GetTextExtent(probe).x == static_cast<int>(probe.length()) * _char_w;
     }
     _line_height = _char_h + 2;
-    // A window without a font of its own asks the GTK theme for the default
-    // one at every paint; the view draws with this font anyway. SetOwnFont,
-    // not SetFont: nothing created inside the view should take it on.
-    SetOwnFont(_font);
 
     SetScrollRate(0, _line_height);
     _update_virtual_size();
