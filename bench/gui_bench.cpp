@@ -28,7 +28,7 @@
 
 #include "edid_document.h"
 #include "event_loop.h"
-#include "toolkit_environment.h"
+#include "toolkit_tuning.h"
 #include "vantrel_frame.h"
 
 extern char** environ;
@@ -69,8 +69,9 @@ Stats stats_of(std::vector<double> v) {
 
 class BenchApp : public wxApp {
 public:
-    BenchApp() { prepare_toolkit_environment(); }  // as the program's own application object
+    BenchApp() { prepare_toolkit_start(); }  // as the program's own application object
     bool OnInit() override {
+        undo_toolkit_start();
         wxInitAllImageHandlers();  // as the program's own OnInit
         return true;               // the base would parse argv and reject the harness's flags
     }

@@ -7,7 +7,7 @@
 #include <wx/log.h>
 
 #include "diagnostics.h"
-#include "toolkit_environment.h"
+#include "toolkit_tuning.h"
 #include "vantrel_frame.h"
 
 namespace {
@@ -44,9 +44,10 @@ void log_exception(const char* where) {
 class VantrelApp : public wxApp {
 public:
     // Runs before the toolkit initialises.
-    VantrelApp() { prepare_toolkit_environment(); }
+    VantrelApp() { prepare_toolkit_start(); }
 
     bool OnInit() override {
+        undo_toolkit_start();
         // The program has no command-line options, so the base's parsing is skipped.
         wxInitAllImageHandlers();
         delete wxLog::SetActiveTarget(new DiagnosticsLog);
