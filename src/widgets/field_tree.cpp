@@ -128,8 +128,8 @@ bool FieldTreePanel::_same_shape(const std::vector<FieldPtr>& roots) const {
 
 // A reload after an edit mostly brings trees of the same shape with a few
 // texts changed. The rows stay: each takes its new node, and only the cells
-// whose text changed are set, so the view redraws those rows alone instead
-// of every visible one.
+// whose text changed are set, so GTK redraws the rows from the first changed
+// one to the last instead of measuring and drawing every visible row again.
 void FieldTreePanel::_update_rows(std::vector<FieldPtr> roots) {
     NodeMaps maps;
     maps.item_to_field.reserve(_item_to_field.size());

@@ -19,6 +19,9 @@ class FieldTreePanel : public wxPanel {
 public:
     explicit FieldTreePanel(wxWindow* parent);
 
+    // Shows the trees, keeping the expansion by path and selecting nothing.
+    // Trees of the same shape as those on show (same names, same structure)
+    // keep the rows and their item ids; otherwise the rows are made anew.
     void populate(const vantrel::FieldPtr& base_block, const std::vector<vantrel::FieldPtr>& extension_blocks = {});
     // Selects and unfolds the row of a node of the current document, without a notification.
     void select_field(const vantrel::EdidField* field);
