@@ -7,7 +7,7 @@
 #include <wx/log.h>
 
 #include "diagnostics.h"
-#include "toolkit_environment.h"
+#include "toolkit_tuning.h"
 #include "vantrel_frame.h"
 
 namespace {
@@ -39,9 +39,10 @@ const char* const* raw_argv = nullptr;
 class VantrelApp : public wxApp {
 public:
     // Runs before the toolkit initialises.
-    VantrelApp() { prepare_toolkit_environment(); }
+    VantrelApp() { prepare_toolkit_start(); }
 
     bool OnInit() override {
+        undo_toolkit_start();
         // The only argument is a file to open; the base's option parsing is skipped.
         wxInitAllImageHandlers();
         delete wxLog::SetActiveTarget(new DiagnosticsLog);

@@ -7,28 +7,6 @@
 
 namespace {
 constexpr int SASH_POSITION = 520;
-
-// The toolkit's status bar repaints the whole window as soon as a text
-// changes (Update()), for programs that go on working before they return to
-// the event loop. Ours never does; in a reload that early repaint drew the
-// field tree before its layout and once more after it, doubling the cost of
-// the reload. Here the field is only invalidated, and painted with the rest.
-class DeferredStatusBar : public wxStatusBar {
-public:
-    DeferredStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
-        : wxStatusBar(parent, id, style, name) {
-        // Its default font, looked up once: without a font of its own the bar
-        // asks the GTK theme again at every paint.
-        SetOwnFont(GetFont());
-        SetBackgroundStyle(wxBG_STYLE_SYSTEM);  // nothing to erase; see the frame's panes
-    }
-
-protected:
-    void DoUpdateStatusText(int number) override {
-        wxRect rect;
-        if (GetFieldRect(number, rect)) Refresh(true, &rect);
-    }
-};
 }  // namespace
 
 VantrelFrame::VantrelFrame(wxWindow* parent)
@@ -72,14 +50,6 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
     m_panelHex = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_panelTree = new wxPanel(m_splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     m_splitter->SplitVertically(m_panelHex, m_panelTree, SASH_POSITION);
-    // Looked up once rather than at every paint of the sash; SetOwnFont, so
-    // that the panes keep taking their fonts from the theme.
-    m_splitter->SetOwnFont(m_splitter->GetFont());
-    // No window here handles erase events. Without one, wx skips building a
-    // device context for each of them at every repaint (which asks the theme
-    // for colours and fonts again) and GTK draws the same background.
-    for (wxWindow* w : std::initializer_list<wxWindow*>{this, m_splitter, m_panelHex, m_panelTree})
-        w->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     sizer->Add(m_splitter, 1, wxEXPAND, 0);
 
     SetSizer(sizer);
@@ -93,12 +63,6 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
 }
 
 VantrelFrame::~VantrelFrame() = default;
-
-wxStatusBar* VantrelFrame::OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) {
-    auto* bar = new DeferredStatusBar(this, id, style, name);
-    bar->SetFieldsCount(number);
-    return bar;
-}
 
 // The first layout pass moves the sash; put it back once, then leave it to the user.
 void VantrelFrame::m_splitterOnIdle(wxIdleEvent& event) {

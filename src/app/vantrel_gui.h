@@ -31,6 +31,4 @@ protected:
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     void m_splitterOnIdle(wxIdleEvent& event);
-    // A status bar that shows a new text with the next repaint.
-    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
 };

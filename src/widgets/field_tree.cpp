@@ -11,10 +11,6 @@
 #include <wx/textdlg.h>
 #include <wx/windowid.h>
 
-#ifdef __WXGTK__
-#include <dlfcn.h>
-#endif
-
 #include "cta_parser.h"
 #include "edit_dialogs.h"
 #include "view_events.h"
@@ -68,11 +64,6 @@ FieldTreePanel::FieldTreePanel(wxWindow* parent) : wxPanel(parent) {
     for (unsigned i = 0; i < view->GetColumnCount(); ++i)
         view->GetColumn(i)->GetRenderer()->EnableEllipsize(wxELLIPSIZE_END);
 
-    // Neither window handles erase events: without them, a repaint of the
-    // rows builds no device context for the two.
-    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-    _tree->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(_tree, 1, wxEXPAND);
     SetSizer(sizer);
@@ -106,70 +97,77 @@ wxTreeListItem FieldTreePanel::item_of(const EdidField* field) const {
 // --- building the tree
 
 void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks) {
-    _fix_cell_sizes();
+    std::vector<FieldPtr> roots;
+    if (base_block) roots.push_back(base_block);
+    for (const FieldPtr& ext : extension_blocks)
+        if (ext) roots.push_back(ext);
+    if (_same_shape(roots))
+        _update_rows(std::move(roots));
+    else
+        _rebuild_rows(std::move(roots));
+}
+
+bool FieldTreePanel::_same_shape(const std::vector<FieldPtr>& roots) const {
+    if (roots.size() != _roots.size()) return false;
+    const std::function<bool(const EdidField&, const EdidField&)> same = [&same](const EdidField& a,
+                                                                                 const EdidField& b) {
+        if (a.name != b.name || a.children.size() != b.children.size()) return false;
+        for (std::size_t i = 0; i < a.children.size(); ++i)
+            if (!same(*a.children[i], *b.children[i])) return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (!same(*_roots[i], *roots[i])) return false;
+    return true;
+}
+
+// A reload after an edit mostly brings trees of the same shape with a few
+// texts changed. The rows stay: each takes its new node, and only the cells
+// whose text changed are set, so GTK redraws the rows from the first changed
+// one to the last instead of measuring and drawing every visible row again.
+void FieldTreePanel::_update_rows(std::vector<FieldPtr> roots) {
+    NodeMaps maps;
+    maps.item_to_field.reserve(_item_to_field.size());
+    maps.field_to_item.reserve(_field_to_item.size());
+    for (std::size_t i = 0; i < roots.size(); ++i) _update_row(*_roots[i], *roots[i], roots[i], maps);
+    _item_to_field = std::move(maps.item_to_field);
+    _field_to_item = std::move(maps.field_to_item);
+    // Only now may the previous trees go: neither the rows nor the maps point into them.
+    _roots = std::move(roots);
+    // As after a rebuild: no row selected, and the rows open by path.
+    _tree->UnselectAll();
+    _restore_expanded_names(_get_expanded_names());
+}
+
+void FieldTreePanel::_update_row(const EdidField& old, const EdidField& fresh, const FieldPtr& owner, NodeMaps& maps) {
+    const wxTreeListItem item = _field_to_item.at(&old);
+    _tree->SetItemData(item, new FieldClientData(FieldPtr(owner, &fresh)));
+    if (fresh.display_value != old.display_value) _tree->SetItemText(item, 1, shown(fresh.display_value));
+    if (fresh.description != old.description) _tree->SetItemText(item, 2, shown(fresh.description));
+    maps.item_to_field.emplace(item.GetID(), &fresh);
+    maps.field_to_item.emplace(&fresh, item);
+    for (std::size_t i = 0; i < fresh.children.size(); ++i)
+        _update_row(*old.children[i], *fresh.children[i], owner, maps);
+}
+
+void FieldTreePanel::_rebuild_rows(std::vector<FieldPtr> roots) {
     const std::unordered_set<std::string> expanded = _get_expanded_names();
     const std::size_t rows = _item_to_field.size();
 
-    // While the view watches the model, every row and every text costs a
-    // change notification through GTK; detached, the model fills in a
-    // fraction of the time, and reattaching shows the new rows at once.
-    wxDataViewCtrl* view = _tree->GetDataView();
-    wxDataViewModel* model = view->GetModel();
-    model->IncRef();
-    const wxObjectDataPtr<wxDataViewModel> keep(model);
     _tree->Freeze();
-    view->AssociateModel(nullptr);
     _tree->DeleteAllItems();
     _item_to_field.clear();
     _field_to_item.clear();
     // Only now may the previous trees go: the maps no longer point into them.
-    _roots.clear();
-    if (base_block) _roots.push_back(base_block);
-    for (const FieldPtr& ext : extension_blocks)
-        if (ext) _roots.push_back(ext);
+    _roots = std::move(roots);
 
     _item_to_field.reserve(rows);
     _field_to_item.reserve(rows);
     const wxTreeListItem root = _tree->GetRootItem();
     for (const FieldPtr& r : _roots) _add_field_to_tree(root, *r, r);
-    view->AssociateModel(model);
 
-    if (!expanded.empty()) {
-        _restore_expanded_names(expanded);
-    } else {
-        for (const FieldPtr& r : _roots) _tree->Expand(_field_to_item.at(r.get()));
-    }
+    _restore_expanded_names(expanded);
     _tree->Thaw();
-}
-
-// After a reload GTK lays out the text of every visible cell twice before
-// drawing it, to measure its width and height. Neither counts: the columns
-// have fixed widths that the text cell fills, and the data view keeps its tree
-// in fixed-height mode, where every row takes the first row's height. A fixed
-// size on each text renderer (a width of one pixel, and its own measure of a
-// plain line as height) skips both layouts, which were half of the repaint
-// after a reload; what is drawn stays the same to the pixel. wx hands out the
-// GTK renderers but has no call for this, so the two GTK functions are looked
-// up at run time.
-void FieldTreePanel::_fix_cell_sizes() {
-#ifdef __WXGTK__
-    if (_cell_sizes_fixed) return;
-    _cell_sizes_fixed = true;
-    using SetFixedSize = void (*)(void* cell, int width, int height);
-    using GetPreferredHeight = void (*)(void* cell, void* widget, int* minimum, int* natural);
-    const auto set_fixed_size = reinterpret_cast<SetFixedSize>(dlsym(RTLD_DEFAULT, "gtk_cell_renderer_set_fixed_size"));
-    const auto preferred_height =
-        reinterpret_cast<GetPreferredHeight>(dlsym(RTLD_DEFAULT, "gtk_cell_renderer_get_preferred_height"));
-    if (!set_fixed_size || !preferred_height) return;
-    wxDataViewCtrl* view = _tree->GetDataView();
-    for (unsigned i = 0; i < view->GetColumnCount(); ++i) {
-        // Measured before the first row is drawn, while the renderer holds no text.
-        void* cell = view->GetColumn(i)->GetRenderer()->GetGtkHandle();
-        int natural = 0;
-        preferred_height(cell, view->GtkGetTreeView(), nullptr, &natural);
-        if (natural > 0) set_fixed_size(cell, 1, natural);
-    }
-#endif
 }
 
 void FieldTreePanel::_add_field_to_tree(wxTreeListItem parent, const EdidField& node, const FieldPtr& owner) {
@@ -206,7 +204,13 @@ void FieldTreePanel::_collect_expanded(wxTreeListItem item, std::string& path,
     path.resize(mark);
 }
 
+// Rows sharing a path (same-named extension roots) open and close together;
+// with no row open, the top-level rows open.
 void FieldTreePanel::_restore_expanded_names(const std::unordered_set<std::string>& names) {
+    if (names.empty()) {
+        for (const FieldPtr& r : _roots) _tree->Expand(_field_to_item.at(r.get()));
+        return;
+    }
     std::string path;
     for (const FieldPtr& r : _roots) _expand_matching(*r, path, names);
 }

@@ -19,6 +19,9 @@ class FieldTreePanel : public wxPanel {
 public:
     explicit FieldTreePanel(wxWindow* parent);
 
+    // Shows the trees, keeping the expansion by path and selecting nothing.
+    // Trees of the same shape as those on show (same names, same structure)
+    // keep the rows and their item ids; otherwise the rows are made anew.
     void populate(const vantrel::FieldPtr& base_block, const std::vector<vantrel::FieldPtr>& extension_blocks = {});
     // Selects and unfolds the row of a node of the current document, without a notification.
     void select_field(const vantrel::EdidField* field);
@@ -52,8 +55,17 @@ private:
     void _on_activated(wxTreeListEvent& event);
     void _on_right_down(wxTreeListEvent& event);
 
+    struct NodeMaps {
+        std::unordered_map<const void*, const vantrel::EdidField*> item_to_field;
+        std::unordered_map<const vantrel::EdidField*, wxTreeListItem> field_to_item;
+    };
+    // Same names in the same structure as the trees on show.
+    bool _same_shape(const std::vector<vantrel::FieldPtr>& roots) const;
+    void _update_rows(std::vector<vantrel::FieldPtr> roots);
+    void _update_row(const vantrel::EdidField& old, const vantrel::EdidField& fresh, const vantrel::FieldPtr& owner,
+                     NodeMaps& maps);
+    void _rebuild_rows(std::vector<vantrel::FieldPtr> roots);
     void _add_field_to_tree(wxTreeListItem parent, const vantrel::EdidField& node, const vantrel::FieldPtr& owner);
-    void _fix_cell_sizes();
     void _collect_expanded(wxTreeListItem item, std::string& path, std::unordered_set<std::string>& out) const;
     void _restore_expanded_names(const std::unordered_set<std::string>& names);
     void _expand_matching(const vantrel::EdidField& node, std::string& path,
@@ -63,7 +75,6 @@ private:
     void _copy_to_clipboard(const wxString& text) const;
 
     wxTreeListCtrl* _tree = nullptr;
-    bool _cell_sizes_fixed = false;
     // The trees on show; they keep every node in the maps alive.
     std::vector<vantrel::FieldPtr> _roots;
     std::unordered_map<const void*, const vantrel::EdidField*> _item_to_field;

@@ -15,14 +15,9 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/fontenum.h>
-#include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
-
-#ifdef __WXGTK3__
-#include <dlfcn.h>
-#endif
 
 #include "text_rules.h"
 #include "view_events.h"
@@ -46,35 +41,6 @@ namespace {
 long floor_div(long a, long b) {
     const long q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-// The clip of a paint, as cairo keeps it (its rectangle list, stable since
-// cairo 1.4). wx hands out the cairo context of a paint but has no call for
-// its clip beyond the bounding box, so the two functions are looked up at
-// run time, as the library is loaded anyway.
-struct CairoRectangle {
-    double x, y, width, height;
-};
-struct CairoRectangleList {
-    int status;
-    CairoRectangle* rectangles;
-    int num_rectangles;
-};
-struct CairoClipFunctions {
-    CairoRectangleList* (*copy)(void* cr) = nullptr;
-    void (*destroy)(CairoRectangleList* list) = nullptr;
-};
-CairoClipFunctions cairo_clip_functions() {
-    static const CairoClipFunctions functions = [] {
-        CairoClipFunctions f;
-#ifdef __WXGTK3__
-        f.copy = reinterpret_cast<CairoRectangleList* (*)(void*)>(dlsym(RTLD_DEFAULT, "cairo_copy_clip_rectangle_list"));
-        f.destroy = reinterpret_cast<void (*)(CairoRectangleList*)>(dlsym(RTLD_DEFAULT, "cairo_rectangle_list_destroy"));
-        if (f.destroy == nullptr) f.copy = nullptr;
-#endif
-        return f;
-    }();
-    return functions;
 }
 
 int clamp_to_int(long long v) {
@@ -141,10 +107,6 @@ HexViewerPanel::HexViewerPanel(wxWindow* parent) {
         _whole_runs = dc.GetTextExtent(probe).x == static_cast<int>(probe.length()) * _char_w;
     }
     _line_height = _char_h + 2;
-    // A window without a font of its own asks the GTK theme for the default
-    // one at every paint; the view draws with this font anyway. SetOwnFont,
-    // not SetFont: nothing created inside the view should take it on.
-    SetOwnFont(_font);
 
     SetScrollRate(0, _line_height);
     _update_virtual_size();
@@ -248,29 +210,18 @@ void HexViewerPanel::_update_virtual_size() {
 }
 
 // Rows outside the region to repaint would be clipped away, but laying out
-// their text would still cost as much as drawing it. The region's own
-// rectangles count, not their bounding box: after an edit the changed byte
-// and the block's checksum are rows apart. The row above each rectangle is
-// drawn too: the ends of its separator lines reach into the first pixel row
-// of the next.
-std::vector<bool> HexViewerPanel::_rows_to_paint(wxDC& dc, long begin_row, long end_row) const {
+// their text would still cost as much as drawing it. The toolkit gives the
+// region as its bounding box, so after an edit the rows between the changed
+// byte and the block's checksum are drawn too. The row above it is drawn as
+// well: the ends of its separator lines reach into the first pixel row of
+// the next.
+std::vector<bool> HexViewerPanel::_rows_to_paint(long begin_row, long end_row) const {
     std::vector<bool> wanted(static_cast<std::size_t>(std::max(0L, end_row - begin_row)), false);
     auto mark = [&](double top, double bottom) {  // logical, bottom exclusive
         const long from = std::max(begin_row, floor_div(static_cast<long>(std::floor(top)), _line_height) - 1);
         const long to = std::min(end_row, floor_div(static_cast<long>(std::ceil(bottom)) - 1, _line_height) + 1);
         for (long r = from; r < to; ++r) wanted[static_cast<std::size_t>(r - begin_row)] = true;
     };
-    if (const CairoClipFunctions clip = cairo_clip_functions(); clip.copy != nullptr) {
-        wxGraphicsContext* gc = dc.GetGraphicsContext();
-        if (void* cr = gc != nullptr ? gc->GetNativeContext() : nullptr) {
-            CairoRectangleList* list = clip.copy(cr);
-            const bool exact = list != nullptr && list->status == 0;  // CAIRO_STATUS_SUCCESS
-            for (int i = 0; exact && i < list->num_rectangles; ++i)
-                mark(list->rectangles[i].y, list->rectangles[i].y + list->rectangles[i].height);
-            if (list != nullptr) clip.destroy(list);
-            if (exact) return wanted;
-        }
-    }
     const wxRect box = GetUpdateRegion().GetBox();
     if (box.IsEmpty()) {
         std::fill(wanted.begin(), wanted.end(), true);
@@ -301,7 +252,7 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     const long rows = (n + BYTES_PER_ROW - 1) / BYTES_PER_ROW;
     const long begin_row = first_row;
     const long end_row = std::min(static_cast<long>(first_row) + visible_rows, rows);
-    const std::vector<bool> wanted = _rows_to_paint(dc, begin_row, end_row);
+    const std::vector<bool> wanted = _rows_to_paint(begin_row, end_row);
     long low = -1, high = -1;
     if (_sel_start >= 0) {
         low = std::min(_sel_start, _sel_end);

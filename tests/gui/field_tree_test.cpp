@@ -47,15 +47,16 @@ EdidField& leaf(FieldTree& t, EdidField& parent, const char* name, std::size_t o
     return parent.add(n);
 }
 
-FieldPtr make_base_tree() {
+FieldPtr make_base_tree(const char* manufacturer = "ABC",
+                        const char* serial_description = "Serial number, empty when unused") {
     auto t = FieldTree::create();
     EdidField& root = t->make("EDID Base Block", 0, 128, {});
     root.description = "The 128-byte base block.";
     leaf(*t, root, "Header", 0, 8, "Valid", "Fixed header pattern");
-    EdidField& id = leaf(*t, root, "Manufacturer ID", 8, 2, "ABC", "Three-letter PNP ID");
+    EdidField& id = leaf(*t, root, "Manufacturer ID", 8, 2, manufacturer, "Three-letter PNP ID");
     id.editable = true;
     id.encoder = [](const std::string&) { return vantrel::Bytes{0, 0}; };
-    EdidField& serial = leaf(*t, root, "Serial Number", 12, 4, "", "Serial number, empty when unused");
+    EdidField& serial = leaf(*t, root, "Serial Number", 12, 4, "", serial_description);
     serial.editable = true;
     serial.encoder = [](const std::string&) { return vantrel::Bytes(4, 0); };
     EdidField& descriptors = leaf(*t, root, "Descriptor Blocks", 54, 72);
@@ -66,7 +67,7 @@ FieldPtr make_base_tree() {
     return t->root_handle();
 }
 
-FieldPtr make_cta_tree(std::size_t at = 128) {
+FieldPtr make_cta_tree(std::size_t at = 128, int svds = 3) {
     auto t = FieldTree::create();
     EdidField& root = t->make("CTA-861 Extension Block", at, 128, {});
     root.editable = false;
@@ -76,7 +77,7 @@ FieldPtr make_cta_tree(std::size_t at = 128) {
     caps.encoder = vantrel::encode_cta_capabilities;
     EdidField& blocks = leaf(*t, root, "Data Blocks", at + 4, 20);
     EdidField& vdb = leaf(*t, blocks, "Video Data Block", at + 4, 4, "3 SVDs");
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= svds; ++i)
         leaf(*t, vdb, ("SVD " + std::to_string(i)).c_str(), at + 4 + static_cast<std::size_t>(i), 1, "VIC");
     EdidField& map = leaf(*t, blocks, "YCbCr 4:2:0 Capability Map", at + 8, 3);
     leaf(*t, map, "SVD 9", at + 10, 1, "listed");
@@ -328,6 +329,66 @@ TEST_F(FieldTreeTest, PopulateKeepsExpansionByPathAndReleasesTheOldTrees) {
     EXPECT_FALSE(expanded(trees.cta, "CTA-861 Extension Block"));
     EXPECT_FALSE(tree()->GetSelection().IsOk());
     EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(FieldTreeTest, ReloadOfTheSameShapeKeepsTheRowsAndSetsChangedTexts) {
+    load();
+    tree()->Expand(item(trees.base, "Descriptor Blocks"));
+    tree()->Collapse(item(trees.cta, "CTA-861 Extension Block"));
+    const wxTreeListItem id_row = item(trees.base, "Manufacturer ID");
+    const wxTreeListItem serial_row = item(trees.base, "Serial Number");
+    const wxTreeListItem clock_row = item(trees.base, "Pixel Clock");
+    const wxTreeListItem svd_row = item(trees.cta, "SVD 2");
+    const std::weak_ptr<const EdidField> old_base = trees.base;
+    const std::weak_ptr<const EdidField> old_cta = trees.cta;
+
+    trees = {make_base_tree("XYZ", ""), make_cta_tree()};
+    panel->populate(trees.base, {trees.cta});
+    gui::drain();
+
+    EXPECT_TRUE(old_base.expired()) << "a row still holds a node of the previous parse";
+    EXPECT_TRUE(old_cta.expired()) << "a row still holds a node of the previous parse";
+    EXPECT_EQ(item(trees.base, "Manufacturer ID"), id_row);
+    EXPECT_EQ(item(trees.base, "Serial Number"), serial_row);
+    EXPECT_EQ(item(trees.base, "Pixel Clock"), clock_row);
+    EXPECT_EQ(item(trees.cta, "SVD 2"), svd_row);
+    EXPECT_EQ(panel->field_of(id_row), find(trees.base, "Manufacturer ID"));
+    EXPECT_EQ(panel->field_of(svd_row), find(trees.cta, "SVD 2"));
+    EXPECT_EQ(tree()->GetItemText(id_row, 1), "XYZ");
+    EXPECT_EQ(tree()->GetItemText(serial_row, 2), "");
+    EXPECT_EQ(tree()->GetItemText(clock_row, 1), "148.50 MHz");
+    EXPECT_TRUE(expanded(trees.base, "Descriptor Blocks"));
+    EXPECT_FALSE(expanded(trees.cta, "CTA-861 Extension Block"));
+
+    // The row's node is the new one: an edit from it names the new node.
+    posted.clear();
+    wxTEST_DIALOG(activate(id_row),
+                  ExpectTextEdit("Edit Manufacturer ID:\n\nThree-letter PNP ID", "Edit Manufacturer ID", "XYZ", "QRS"));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].field.get(), find(trees.base, "Manufacturer ID"));
+}
+
+TEST_F(FieldTreeTest, ReloadOfAnotherShapeShowsTheNewRows) {
+    load();
+    tree()->Expand(item(trees.cta, "Data Blocks"));
+    tree()->Expand(item(trees.cta, "Video Data Block"));
+
+    trees = {make_base_tree(), make_cta_tree(128, 4)};
+    panel->populate(trees.base, {trees.cta});
+    gui::drain();
+
+    const wxTreeListItem vdb = item(trees.cta, "Video Data Block");
+    std::vector<wxString> svds;
+    for (wxTreeListItem c = tree()->GetFirstChild(vdb); c.IsOk(); c = tree()->GetNextSibling(c)) {
+        svds.push_back(tree()->GetItemText(c, 0));
+        EXPECT_EQ(panel->item_of(panel->field_of(c)), c);
+    }
+    EXPECT_THAT(svds, ElementsAre("SVD 1", "SVD 2", "SVD 3", "SVD 4"));
+    EXPECT_EQ(panel->field_of(item(trees.cta, "SVD 4")), find(trees.cta, "SVD 4"));
+    EXPECT_TRUE(expanded(trees.cta, "Video Data Block"));
+    EXPECT_TRUE(expanded(trees.cta, "Data Blocks"));
+    EXPECT_FALSE(expanded(trees.base, "Descriptor Blocks"));
 }
 
 TEST_F(FieldTreeTest, SameNamedExtensionRootsShareOnePath) {

@@ -215,10 +215,12 @@ protected:
 
 TEST_F(FrameEdits, ByteEditWritesRecomputesAndRefreshes) {
     load_bytes(sample_edid());
+    const wxTreeListItem year = row("Manufacture Year");
     post_from_hex(0x11, 0x1F);
     gui::drain();
 
     EXPECT_EQ(shown()[0x11], 0x1F);
+    EXPECT_EQ(row("Manufacture Year"), year) << "a byte edit keeps the tree's rows";
     EXPECT_TRUE(block_sums_to_zero(shown(), 0));
     EXPECT_EQ(status(0), "Byte 0x0011 updated to 0x1F");
     EXPECT_EQ(status(2), "Checksum: Valid");
