@@ -57,10 +57,10 @@ test-sanitize: deps
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 format:
 	@scripts/install-deps.sh format
-	clang-format -i $(FORMAT_FILES)
+	@clang-format -i $(FORMAT_FILES)
 format-check:
 	@scripts/install-deps.sh format
-	clang-format --dry-run --Werror $(FORMAT_FILES)
+	@clang-format --dry-run --Werror $(FORMAT_FILES) && echo "format-check: $(words $(FORMAT_FILES)) files in .clang-format's form"
 
 # libFuzzer targets with ASan and UBSan (clang), seeded from fuzz/seeds/<target>/
 # and, for the targets that take EDID bytes, from the real EDIDs.

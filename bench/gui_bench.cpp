@@ -10,6 +10,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,10 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/utils.h>
 
 #include "edid_document.h"
 #include "event_loop.h"
@@ -42,7 +41,9 @@ int reload_runs = 100;  // --reload-only N changes it, for profiling
 // A product-code byte: every edit changes shown text but no structure.
 constexpr long EDIT_OFFSET = 10;
 
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 std::int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -217,7 +218,7 @@ struct ReloadTimes {
     std::vector<double> handler, with_paint, core_load, hex, populate, status, summary;
     std::size_t rows = 0, shown_rows = 0, branches = 0;
     long hex_paints = 0;
-    int unpainted = 0;    // reloads after which a view did not paint within a second
+    int unpainted = 0;  // reloads after which a view did not paint within a second
     bool expansion_kept = true;
 };
 

@@ -33,7 +33,9 @@ struct Input {
         --n;
         return *p++;
     }
-    std::size_t below(std::size_t limit) { return limit ? (static_cast<std::size_t>(byte()) << 8 | byte()) % limit : 0; }
+    std::size_t below(std::size_t limit) {
+        return limit ? (static_cast<std::size_t>(byte()) << 8 | byte()) % limit : 0;
+    }
     std::string text(std::size_t max_len) {
         const std::size_t len = byte() % (max_len + 1);
         std::string s;
@@ -44,9 +46,9 @@ struct Input {
 
 // Texts a user would type into a field: its own display text, or one a small step away.
 std::string near_text(std::string display, Input& in) {
-    static constexpr std::string_view PIECES[] = {" ",    "\t",     "\xC2\xA0", "\xE3\x80\x80", "-",  "+", "0",
-                                                 "x",    "0x",     ".",        ",",            "9",  "Hz", "cm",
-                                                 "\xFF", "\xC3\xA9", "999999999999999999999",      "1e308"};
+    static constexpr std::string_view PIECES[] = {
+        " ",  "\t",   "\xC2\xA0", "\xE3\x80\x80",          "-",    "+", "0", "x", "0x", ".", ",", "9", "Hz",
+        "cm", "\xFF", "\xC3\xA9", "999999999999999999999", "1e308"};
     const std::size_t at = display.empty() ? 0 : in.below(display.size() + 1);
     switch (in.byte() % 9) {
         case 0:
@@ -106,7 +108,9 @@ const EdidField* pick(const std::vector<const EdidField*>& nodes, Input& in, boo
     return from[in.below(from.size())];
 }
 
-bool starts_with(const EdidField& f, std::string_view prefix) { return std::string_view(f.name).starts_with(prefix); }
+bool starts_with(const EdidField& f, std::string_view prefix) {
+    return std::string_view(f.name).starts_with(prefix);
+}
 
 bool block_sums_to_zero(const Bytes& b, std::size_t block) {
     unsigned sum = 0;
@@ -182,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 3: {
-                const EdidField& node = *pick(nodes, in, [](const EdidField& f) { return f.name == "Video Data Block"; });
+                const EdidField& node =
+                    *pick(nodes, in, [](const EdidField& f) { return f.name == "Video Data Block"; });
                 at = node.byte_offset;
                 const int vic = in.byte();
                 const bool native = in.byte() & 1;

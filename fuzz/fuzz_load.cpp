@@ -19,9 +19,9 @@
 
 #include "edid_check.h"
 #include "edid_document.h"
+#include "fuzz_support.h"
 #include "node_paths.h"
 #include "text_rules.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ using fuzz::valid_utf8;
 
 [[noreturn]] void fail(const char* what, const vantrel::EdidField* f = nullptr) {
     std::fprintf(stderr, "fuzz_load: %s", what);
-    if (f) std::fprintf(stderr, " (node '%.*s' at %zu)", static_cast<int>(f->name.size()), f->name.data(), f->byte_offset);
+    if (f)
+        std::fprintf(stderr, " (node '%.*s' at %zu)", static_cast<int>(f->name.size()), f->name.data(), f->byte_offset);
     std::fprintf(stderr, "\n");
     std::abort();
 }
@@ -41,7 +42,8 @@ void walk(const vantrel::EdidField& f, const vantrel::Bytes& buffer, std::size_t
         fail("raw bytes outside the buffer", &f);
     for (std::size_t i = 0; i < f.raw_bytes.size(); ++i)
         if (f.raw_bytes[i] != buffer[f.byte_offset + i]) fail("raw bytes differ from the buffer", &f);
-    if (!valid_utf8(f.name) || !valid_utf8(f.display_value) || !valid_utf8(f.description)) fail("text is not UTF-8", &f);
+    if (!valid_utf8(f.name) || !valid_utf8(f.display_value) || !valid_utf8(f.description))
+        fail("text is not UTF-8", &f);
     if (f.can_edit() && f.raw_bytes.size() != f.byte_length) fail("editable node is cut short", &f);
     if (f.is_leaf()) ++leaves;
     for (const auto* c : f.children) {
@@ -80,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!f) continue;
         if (!f->is_leaf()) fail("lookup gave a group", f);
         const auto o = static_cast<std::size_t>(off);
-        if (off < 0 || f->byte_offset > o || o - f->byte_offset >= f->byte_length) fail("lookup gave a node not covering the offset", f);
+        if (off < 0 || f->byte_offset > o || o - f->byte_offset >= f->byte_length)
+            fail("lookup gave a node not covering the offset", f);
     }
 
     if (!valid_utf8(vantrel::build_summary(*doc.base_block, doc.extension_blocks))) fail("summary is not UTF-8");

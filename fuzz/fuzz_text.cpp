@@ -17,9 +17,9 @@
 #include <variant>
 
 #include "edid_fields.h"
+#include "fuzz_support.h"
 #include "input_rules.h"
 #include "text_rules.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every route a file can take, by a name for each.
     for (const char* name : {"in.bin", "in.TXT", "in.edid", "in.xml"}) {
         const vantrel::InputResult r = vantrel::read_edid_input(name, bytes);
-        if (const auto* b = std::get_if<vantrel::Bytes>(&r); b && b->size() < 128) fail("a loaded input under 128 bytes");
+        if (const auto* b = std::get_if<vantrel::Bytes>(&r); b && b->size() < 128)
+            fail("a loaded input under 128 bytes");
     }
     // The input as a path.
     (void)vantrel::route_by_extension(raw);

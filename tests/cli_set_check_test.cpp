@@ -55,19 +55,23 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
         std::function<void(EdidData&)> edit;
     };
     const std::vector<Case> cases = {
-        {"field", {"--field", MONITOR_NAME + "=DESK 1"},
+        {"field",
+         {"--field", MONITOR_NAME + "=DESK 1"},
          [](EdidData& d) { ASSERT_TRUE(d.update_field(*node_at(d, MONITOR_NAME), "DESK 1")); }},
-        {"byte and its checksum", {"--byte", "0x10=2A"},
+        {"byte and its checksum",
+         {"--byte", "0x10=2A"},
          [](EdidData& d) {
              d.write_byte(0x10, 0x2A);
              d.recalculate_checksum(0);
          }},
-        {"typed checksum replaced", {"--byte", "255=00"},
+        {"typed checksum replaced",
+         {"--byte", "255=00"},
          [](EdidData& d) {
              d.write_byte(255, 0);
              d.recalculate_checksum(1);
          }},
-        {"add svd", {"--add-svd", "5"},
+        {"add svd",
+         {"--add-svd", "5"},
          [](EdidData& d) {
              const EdidField* vdb = node_at(d, "CTA-861 Extension Block > Data Blocks > Video Data Block");
              ASSERT_TRUE(d.insert_svd(*vdb, 5));
@@ -84,10 +88,11 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
              const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
              ASSERT_TRUE(d.insert_dtd(*group, encode_new_timing(t)));
          }},
-        {"delete dtd", {"--block", "1", "--delete-dtd", "1"},
+        {"delete dtd",
+         {"--block", "1", "--delete-dtd", "1"},
          [](EdidData& d) {
-             ASSERT_TRUE(d.delete_dtd(
-                 *node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 1")));
+             ASSERT_TRUE(
+                 d.delete_dtd(*node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 1")));
          }},
     };
     for (const Case& c : cases) {
@@ -142,9 +147,9 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
     const std::string text = (dir_ / "monitor.txt").string();
     fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt", text);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"set", OFFICE, "--byte", "0x10=2A"},                                   // no output
+             {"set", OFFICE, "--byte", "0x10=2A"},                                  // no output
              {"set", OFFICE, "--byte", "0x10=2A", "--output", out_, "--in-place"},  // both
-             {"set", OFFICE, "--output", out_},                                      // no edit
+             {"set", OFFICE, "--output", out_},                                     // no edit
              {"set", text, "--byte", "0x10=2A", "--in-place"},                      // text overwritten with bytes
              {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_}}) {
         const CommandResult r = run_cli(args);
@@ -157,7 +162,8 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
     fs::copy_file(OFFICE, copy);
     const CommandResult r = run_cli({"set", copy, "--in-place", "--field", MONITOR_NAME + "=DESK 1"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(read_bytes(copy), expected_after([](EdidData& d) { d.update_field(*node_at(d, MONITOR_NAME), "DESK 1"); }));
+    EXPECT_EQ(read_bytes(copy),
+              expected_after([](EdidData& d) { d.update_field(*node_at(d, MONITOR_NAME), "DESK 1"); }));
 }
 
 TEST(CliCheck, FindingsLinesJsonAndExitStatus) {

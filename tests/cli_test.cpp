@@ -97,8 +97,8 @@ TEST_F(Cli, FailuresGoToStderrAndTheOthersStillPrint) {
 TEST_F(Cli, JsonHoldsOneObjectPerLoadedFile) {
     Bytes broken = read_bytes(sample("crt-analog-13.bin"));
     broken[20] ^= 1;
-    const CommandResult r =
-        run_cli({"dump", "--json", sample("office27-dp.xml"), file("tiny.bin", Bytes(5, 0)), file("broken.bin", broken)});
+    const CommandResult r = run_cli(
+        {"dump", "--json", sample("office27-dp.xml"), file("tiny.bin", Bytes(5, 0)), file("broken.bin", broken)});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_THAT(r.err, HasSubstr("tiny.bin: File is too small"));
     const Json all = Json::parse(r.out);
@@ -127,10 +127,13 @@ TEST_F(Cli, JsonHoldsOneObjectPerLoadedFile) {
 
     const Json* mfr = find_node(office["blocks"], "Manufacturer ID");
     ASSERT_NE(mfr, nullptr);
-    EXPECT_EQ(*mfr, Json::parse(R"({"name":"Manufacturer ID","path":"EDID Base Block > Manufacturer ID","offset":8,"length":2,"display":"ABC",)"
-                                R"("description":"Three-letter manufacturer code using compressed ASCII (ISA PNP ID). )"
-                                R"(Each letter is encoded as 5 bits (A=1, B=2, ...).","editable":true,"value":"ABC",)"
-                                R"("children":[]})"));
+    EXPECT_EQ(
+        *mfr,
+        Json::parse(
+            R"({"name":"Manufacturer ID","path":"EDID Base Block > Manufacturer ID","offset":8,"length":2,"display":"ABC",)"
+            R"("description":"Three-letter manufacturer code using compressed ASCII (ISA PNP ID). )"
+            R"(Each letter is encoded as 5 bits (A=1, B=2, ...).","editable":true,"value":"ABC",)"
+            R"("children":[]})"));
     EXPECT_EQ((*find_node(office["blocks"], "Product Code"))["value"], 4660);
     EXPECT_EQ((*find_node(office["blocks"], "Header"))["value"], true);
     EXPECT_EQ((*find_node(office["blocks"], "Screen Size"))["value"].dump(), R"({"h_cm":60,"v_cm":34})");

@@ -282,16 +282,17 @@ TEST(VideoInput, DigitalDependsOnRevisionAnalogDoesNot) {
 
 TEST(VideoInput, RecordKeysPerCase) {
     EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0x80}), 4).value, Value(Record{{"digital", true}}));
-    EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0x81}), 3).value, Value(Record{{"digital", true}, {"dfp_compatible", true}}));
+    EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0x81}), 3).value,
+              Value(Record{{"digital", true}, {"dfp_compatible", true}}));
     EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0xA5}), 4).value,
               Value(Record{{"digital", true}, {"bit_depth", "8 bits per color"}, {"interface", "DisplayPort"}}));
     EXPECT_EQ(decode_video_input(field_bytes<1>(Bytes{0x0E})).value, Value(Record{{"digital", false},
-                                                                  {"signal_level", "+0.7/-0.3 V"},
-                                                                  {"blank_to_black", false},
-                                                                  {"separate_sync", true},
-                                                                  {"composite_sync", true},
-                                                                  {"sync_on_green", true},
-                                                                  {"vsync_serrated", false}}));
+                                                                                  {"signal_level", "+0.7/-0.3 V"},
+                                                                                  {"blank_to_black", false},
+                                                                                  {"separate_sync", true},
+                                                                                  {"composite_sync", true},
+                                                                                  {"sync_on_green", true},
+                                                                                  {"vsync_serrated", false}}));
 }
 
 TEST(ScreenSize, SizesAndAspectRatios) {
@@ -501,8 +502,9 @@ TEST(DetailedTiming, FieldsRoundTripAtFullWidthAndWrapAbove) {
     EXPECT_EQ(v.get_int("v_border", 0), 254);
 
     // Bits above a field's width are dropped; the clock wraps at 16 bits.
-    const Value w =
-        decode_detailed_timing(field_bytes<18>(encode_detailed_timing(655.37, 4096 + 7, 0, 64, 0, 1024 + 3, 0, 64 + 2, 0, 0, 0))).value;
+    const Value w = decode_detailed_timing(field_bytes<18>(encode_detailed_timing(655.37, 4096 + 7, 0, 64, 0, 1024 + 3,
+                                                                                  0, 64 + 2, 0, 0, 0)))
+                        .value;
     EXPECT_EQ(w.get_int("pixel_clock_khz", 0), 10);
     EXPECT_EQ(w.get_int("h_active", 0), 7);
     EXPECT_EQ(w.get_int("v_active", 0), 64);
@@ -520,14 +522,14 @@ Bytes descriptor(std::uint8_t tag, std::initializer_list<std::uint8_t> payload) 
 }
 
 TEST(DisplayDescriptor, TextsAreTrimmedAsciiWithReplacement) {
-    const DisplayDescriptor name = decode_display_descriptor(field_bytes<18>(
-        descriptor(0xFC, {'D', 'E', 'L', 'L', ' ', 'U', '2', '7', '2', '0', 0x0A, 0x20, 0x20})));
+    const DisplayDescriptor name = decode_display_descriptor(
+        field_bytes<18>(descriptor(0xFC, {'D', 'E', 'L', 'L', ' ', 'U', '2', '7', '2', '0', 0x0A, 0x20, 0x20})));
     EXPECT_EQ(name.type_name, "Monitor Name");
     EXPECT_EQ(name.display, "DELL U2720");
     EXPECT_EQ(name.value, Value("DELL U2720"));
 
-    const DisplayDescriptor serial = decode_display_descriptor(field_bytes<18>(
-        descriptor(0xFF, {0x09, 0x1C, ' ', 'A', 0x00, 'B', 0x1F, 0x0D, 0x0A, 0x20, 0x20, 0x20, 0x20})));
+    const DisplayDescriptor serial = decode_display_descriptor(
+        field_bytes<18>(descriptor(0xFF, {0x09, 0x1C, ' ', 'A', 0x00, 'B', 0x1F, 0x0D, 0x0A, 0x20, 0x20, 0x20, 0x20})));
     EXPECT_EQ(serial.type_name, "Monitor Serial Number");
     EXPECT_EQ(serial.display, std::string("A\0B", 3));  // NUL inside stays
     const DisplayDescriptor text = decode_display_descriptor(field_bytes<18>(descriptor(0xFE, {'x', 0x80, 0xFF, 'y'})));
@@ -540,14 +542,16 @@ TEST(DisplayDescriptor, TextsAreTrimmedAsciiWithReplacement) {
 }
 
 TEST(DisplayDescriptor, RangeLimitsDummyAndTagged) {
-    const DisplayDescriptor range = decode_display_descriptor(field_bytes<18>(descriptor(0xFD, {0x38, 0x4C, 0x1E, 0x53, 0x11})));
+    const DisplayDescriptor range =
+        decode_display_descriptor(field_bytes<18>(descriptor(0xFD, {0x38, 0x4C, 0x1E, 0x53, 0x11})));
     EXPECT_EQ(range.type_name, "Monitor Range Limits");
     EXPECT_EQ(range.display, "V: 56-76 Hz, H: 30-83 kHz, Max: 170 MHz");
     EXPECT_EQ(
         range.value,
         Value(Record{
             {"min_v_hz", 56}, {"max_v_hz", 76}, {"min_h_khz", 30}, {"max_h_khz", 83}, {"max_pixel_clock_mhz", 170}}));
-    EXPECT_EQ(format_range_limits(Value(_decode_range_limits(field_bytes<18>(descriptor(0xFD, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}))))),
+    EXPECT_EQ(format_range_limits(
+                  Value(_decode_range_limits(field_bytes<18>(descriptor(0xFD, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}))))),
               "V: 255-255 Hz, H: 255-255 kHz, Max: 2550 MHz");
 
     const DisplayDescriptor dummy = decode_display_descriptor(field_bytes<18>(descriptor(0x10, {})));

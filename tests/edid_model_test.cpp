@@ -1,3 +1,5 @@
+#include "edid_model.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,7 +7,6 @@
 
 #include "base_block_parser.h"
 #include "edid_document.h"
-#include "edid_model.h"
 #include "test_support.h"
 
 using namespace vantrel;
@@ -14,7 +15,9 @@ using vantrel::testing::make_edid;
 
 namespace {
 
-EdidData document_of(Bytes bytes) { return load_edid_document(std::make_shared<Bytes>(std::move(bytes))); }
+EdidData document_of(Bytes bytes) {
+    return load_edid_document(std::make_shared<Bytes>(std::move(bytes)));
+}
 
 // A one-leaf tree over `length` bytes at `offset` with the given encoder.
 FieldPtr leaf_with_encoder(const Bytes& raw, std::size_t offset, std::size_t length, Encoder encoder) {
@@ -57,11 +60,13 @@ TEST(Checksum, LeavesABlockThatIsNotPresentInFull) {
 TEST(UpdateField, RefusesWithoutWritingAnything) {
     const Bytes bytes = make_edid();
     const auto refused = {
-        Encoder{},                                                             // no encoder
+        Encoder{},                                                               // no encoder
         Encoder{[](const std::string&) -> Bytes { throw InvalidValue("no"); }},  // the encoders' refusal
         Encoder{[](const std::string&) -> Bytes { throw std::runtime_error("any failure"); }},
-        Encoder{[](const std::string&) { return Bytes{0x01}; }},              // one byte for a two-byte field
-        Encoder{[](const std::string&) { return Bytes{0x01, 0x02, 0x03}; }},
+        Encoder{[](const std::string&) { return Bytes{0x01}; }},  // one byte for a two-byte field
+        Encoder{[](const std::string&) {
+            return Bytes{0x01, 0x02, 0x03};
+        }},
     };
     for (const Encoder& e : refused) {
         EdidData doc = document_of(bytes);
@@ -88,7 +93,11 @@ TEST(UpdateField, RefusesAFieldBeyondTheBuffer) {
     const Bytes bytes = make_edid();
     const Bytes longer(512, 0);
     EdidData doc = document_of(bytes);
-    EXPECT_FALSE(doc.update_field(*leaf_with_encoder(longer, 300, 2, [](const std::string&) { return Bytes{1, 2}; }), "x"));
+    EXPECT_FALSE(doc.update_field(*leaf_with_encoder(longer, 300, 2,
+                                                     [](const std::string&) {
+                                                         return Bytes{1, 2};
+                                                     }),
+                                  "x"));
     EXPECT_EQ(*doc.raw, bytes);
 }
 

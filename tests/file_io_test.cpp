@@ -1,11 +1,11 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -91,13 +91,11 @@ TEST_F(FileIo, SaveGoesThroughSymbolicLinks) {
 
 TEST_F(FileIo, FailedSaveLeavesTheTargetAlone) {
     EXPECT_EQ(reason([&] { save_file(dir_.string(), Bytes(128, 1)); }), "Is a directory");
-    EXPECT_EQ(reason([&] { save_file((dir_ / "no" / "x.bin").string(), Bytes(128, 1)); }),
-              "No such file or directory");
+    EXPECT_EQ(reason([&] { save_file((dir_ / "no" / "x.bin").string(), Bytes(128, 1)); }), "No such file or directory");
     if (::geteuid() != 0) {
         write(dir_ / "keep.bin", "old");
         fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(reason([&] { save_file((dir_ / "keep.bin").string(), Bytes(128, 1)); }),
-                  "Permission denied");
+        EXPECT_EQ(reason([&] { save_file((dir_ / "keep.bin").string(), Bytes(128, 1)); }), "Permission denied");
         fs::permissions(dir_, fs::perms::owner_all);
         EXPECT_EQ(read_bytes(dir_ / "keep.bin"), (Bytes{'o', 'l', 'd'}));
     }
@@ -195,7 +193,7 @@ TEST_F(FileIo, SaveKeepsHardLinks) {
 
 TEST_F(FileIo, SaveFollowsADanglingLinkToTheFileItNames) {
     fs::create_directory(dir_ / "sub");
-    fs::create_symlink("sub/next.bin", dir_ / "first.bin");   // to a link, relative to its own folder
+    fs::create_symlink("sub/next.bin", dir_ / "first.bin");     // to a link, relative to its own folder
     fs::create_symlink("made.bin", dir_ / "sub" / "next.bin");  // to nothing yet
     save_file((dir_ / "first.bin").string(), counting_bytes(128));
     EXPECT_TRUE(fs::is_symlink(dir_ / "first.bin"));
@@ -213,8 +211,7 @@ TEST_F(FileIo, SaveRefusesAFileTheUserMayNotWrite) {
     {
         vantrel::testing::WithoutPermissionOverride no_override;
         if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
-        EXPECT_EQ(reason([&] { save_file((dir_ / "locked.bin").string(), counting_bytes(128)); }),
-                  "Permission denied");
+        EXPECT_EQ(reason([&] { save_file((dir_ / "locked.bin").string(), counting_bytes(128)); }), "Permission denied");
     }
     EXPECT_EQ(read_bytes(dir_ / "locked.bin"), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(mode_of(dir_ / "locked.bin"), 0444u);
@@ -224,8 +221,8 @@ TEST_F(FileIo, AnotherUsersFileInAFolderTheUserMayWriteIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
     fs::permissions(dir_, fs::perms::all);  // anyone may add files here
     write(dir_ / "root_owned.bin", "old");
-    fs::permissions(dir_ / "root_owned.bin", fs::perms::owner_read | fs::perms::owner_write |
-                                                 fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_ / "root_owned.bin",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
     const int outcome = in_child([&] { return save_outcome(dir_ / "root_owned.bin", counting_bytes(128)); }, true);
     if (outcome < 0) GTEST_SKIP() << "could not drop to the user nobody";
     EXPECT_EQ(outcome, 1);

@@ -5,13 +5,12 @@
 // takes each editable field's own display text back without harm.
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,7 +58,9 @@ Bytes big_edid(std::size_t size, std::uint8_t extensions) {
     fix_checksum(b, 0);
     const Bytes cta = make_cta_block(4);
     b.reserve(size);
-    while (b.size() < size) b.insert(b.end(), cta.begin(), cta.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(128, size - b.size())));
+    while (b.size() < size)
+        b.insert(b.end(), cta.begin(),
+                 cta.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(128, size - b.size())));
     return b;
 }
 
@@ -71,7 +72,9 @@ Outcome open_path(const std::string& path) {
     return load_edid_document(std::make_shared<Bytes>(std::move(std::get<Bytes>(input))));
 }
 
-CommandResult cli_dump(const std::string& path) { return run_command({VANTREL_CLI_PATH, "dump", path}); }
+CommandResult cli_dump(const std::string& path) {
+    return run_command({VANTREL_CLI_PATH, "dump", path});
+}
 
 // vantrel-cli run in a child that has lost root's permission override for
 // good (dropped from the bounding set before exec); exit code 125 when it
@@ -80,9 +83,8 @@ CommandResult cli_dump_without_override(const std::string& path, const fs::path&
     const std::string out = (dir / "cli.out").string(), err = (dir / "cli.err").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::geteuid() == 0 &&
-            (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
-             ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+        if (::geteuid() == 0 && (::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+                                 ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
             ::_exit(125);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -119,7 +121,9 @@ struct HostileFile {
     std::size_t extensions = 0;                 // extension trees parsed when it loads
 };
 
-void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const HostileFile& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const Bytes EDID = make_edid({make_cta_block(4)});
 
@@ -170,7 +174,8 @@ std::vector<HostileFile> hostile_files() {
              for (char c : hex)
                  if (c != ' ' && c != '\n') digits += c;
              for (int i = 0; i < 100'000; ++i)
-                 xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i, digits.substr(static_cast<std::size_t>(i % 8) * 32, 32), i);
+                 xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i,
+                                    digits.substr(static_cast<std::size_t>(i % 8) * 32, 32), i);
              write(p, xml + "</EDID>\n");
          },
          "", 1'600'000, 1},
@@ -271,7 +276,8 @@ TEST_F(HostileTemp, SpecialFilesEndInTheProgramsMessage) {
 
     const fs::path edid = dir_ / "edid.bin";
     write(edid, EDID);
-    const CommandResult piped = run_command({"/bin/sh", "-c", std::string(VANTREL_CLI_PATH) + " dump /dev/stdin < " + edid.string()});
+    const CommandResult piped =
+        run_command({"/bin/sh", "-c", std::string(VANTREL_CLI_PATH) + " dump /dev/stdin < " + edid.string()});
     EXPECT_EQ(piped.exit_code, 0) << piped.err;
     EXPECT_NE(piped.out.find("256 bytes, 1 extension(s)"), std::string::npos);
 }
@@ -336,8 +342,8 @@ std::vector<const EdidField*> editable_fields(const EdidData& doc) {
 // texts say more than the field's bytes in a form the encoder does not read:
 // the week and the product code carry words and a second notation, a
 // standard timing its aspect ratio and "Hz", "Not specified" stands for no
-// value, a screen size given as an aspect ratio has no centimetres, a gamma stored elsewhere has none, and a text with bytes above 7F
-// shows U+FFFD, which no descriptor byte can hold.
+// value, a screen size given as an aspect ratio has no centimetres, a gamma stored elsewhere has none, and a text with
+// bytes above 7F shows U+FFFD, which no descriptor byte can hold.
 bool refusal_expected(std::string_view name, std::string_view text) {
     if (name == "Manufacture Week" || name == "Product Code" || name.starts_with("Standard Timing ")) return true;
     if (name == "Serial Number") return text == "Not specified";
@@ -389,7 +395,8 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
                 if (f->name == field.name && f->byte_offset == field.byte_offset) again = f;
             ASSERT_NE(again, nullptr) << where << " went";
             if (field.name == "Display Gamma") {
-                const std::optional<double> before = text::parse_real(text), now = text::parse_real(again->display_value);
+                const std::optional<double> before = text::parse_real(text),
+                                            now = text::parse_real(again->display_value);
                 ASSERT_TRUE(before && now) << where;
                 EXPECT_NEAR(*now, *before, 0.0101) << where;
             } else {

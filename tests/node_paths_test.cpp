@@ -1,9 +1,10 @@
+#include "node_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "edid_document.h"
-#include "node_paths.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -11,9 +11,9 @@
 #include <iterator>
 #include <numeric>
 #include <span>
-#include <string_view>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edid_layout.h"
@@ -68,16 +68,20 @@ inline Bytes make_edid(const std::vector<Bytes>& blocks = {}) {
 // The bytes as a fixed-size field; `b` must hold exactly N of them.
 template <std::size_t N>
 std::span<const std::uint8_t, N> field_bytes(const Bytes& b) {
-    if (b.size() != N) throw std::length_error("field_bytes: " + std::to_string(b.size()) + " bytes, not " + std::to_string(N));
+    if (b.size() != N)
+        throw std::length_error("field_bytes: " + std::to_string(b.size()) + " bytes, not " + std::to_string(N));
     return std::span<const std::uint8_t, N>(b.data(), N);
 }
 template <std::size_t N>
 std::span<const std::uint8_t, N> field_bytes(std::span<const std::uint8_t> b) {
-    if (b.size() != N) throw std::length_error("field_bytes: " + std::to_string(b.size()) + " bytes, not " + std::to_string(N));
+    if (b.size() != N)
+        throw std::length_error("field_bytes: " + std::to_string(b.size()) + " bytes, not " + std::to_string(N));
     return b.first<N>();
 }
 
-inline std::filesystem::path corpus_dir() { return VANTREL_CORPUS_DIR; }
+inline std::filesystem::path corpus_dir() {
+    return VANTREL_CORPUS_DIR;
+}
 
 inline std::vector<std::filesystem::path> corpus_files() {
     std::vector<std::filesystem::path> files;
@@ -132,12 +136,13 @@ inline Bytes read_bytes(const std::filesystem::path& p) {
 
 // ---- Running a built program (vantrel-cli) ----------------------------------
 
-#include <cerrno>
-#include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace vantrel::testing {
 

@@ -87,8 +87,8 @@ void set_byte(EdidData& doc, const std::string& spec) {
     if (eq == std::string::npos) throw Refusal{"--byte takes OFFSET=HH"};
     const std::optional<std::int64_t> offset = parse_number(spec.substr(0, eq));
     if (!offset || *offset < 0 || static_cast<std::size_t>(*offset) >= doc.raw->size())
-        throw Refusal{fmt::format("offset '{}' is not one of the {} bytes", quoted_piece(spec.substr(0, eq)),
-                                  doc.raw->size())};
+        throw Refusal{
+            fmt::format("offset '{}' is not one of the {} bytes", quoted_piece(spec.substr(0, eq)), doc.raw->size())};
     const std::optional<std::uint8_t> value = vantrel::parse_hex_byte(spec.substr(eq + 1));
     if (!value) throw Refusal{"Invalid hex value. Enter 1-2 hex characters (00-FF)."};
     const auto at = static_cast<std::size_t>(*offset);
@@ -110,8 +110,7 @@ bool is_svd_of(const EdidField& n, int vic) {
 void add_svd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
     const int vic = parse_vic(text);
     // The window offers only the codes it knows that the block lacks.
-    if (vantrel::vic_description(vic).empty())
-        throw Refusal{fmt::format("VIC {} is not one the program knows", vic)};
+    if (vantrel::vic_description(vic).empty()) throw Refusal{fmt::format("VIC {} is not one the program knows", vic)};
     const EdidField* vdb = first_in_blocks(doc, block, vantrel::is_video_data_block);
     if (vdb == nullptr) throw Refusal{fmt::format("no Video Data Block {}", where(block))};
     if (find_below(*vdb, [vic](const EdidField& n) { return is_svd_of(n, vic); }))
@@ -181,9 +180,8 @@ void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_
 }
 
 const std::vector<OptionSpec> SET_OPTIONS = {
-    {"--field", true},      {"--byte", true},       {"--add-svd", true}, {"--delete-svd", true},
-    {"--add-dtd", true},    {"--delete-dtd", true}, {"--block", true},   {"--output", true},
-    {"--in-place", false},
+    {"--field", true},      {"--byte", true},  {"--add-svd", true}, {"--delete-svd", true}, {"--add-dtd", true},
+    {"--delete-dtd", true}, {"--block", true}, {"--output", true},  {"--in-place", false},
 };
 
 }  // namespace
@@ -221,13 +219,20 @@ int run_set(const std::vector<std::string>& args) {
                 block = static_cast<std::size_t>(*vantrel::text::parse_decimal(value));
                 continue;
             }
-            if (name == "--field") set_field(*doc, value);
-            else if (name == "--byte") set_byte(*doc, value);
-            else if (name == "--add-svd") add_svd(*doc, value, block);
-            else if (name == "--delete-svd") delete_svd(*doc, value, block);
-            else if (name == "--add-dtd") add_dtd(*doc, value, block);
-            else if (name == "--delete-dtd") delete_dtd(*doc, value, block);
-            else continue;
+            if (name == "--field")
+                set_field(*doc, value);
+            else if (name == "--byte")
+                set_byte(*doc, value);
+            else if (name == "--add-svd")
+                add_svd(*doc, value, block);
+            else if (name == "--delete-svd")
+                delete_svd(*doc, value, block);
+            else if (name == "--add-dtd")
+                add_dtd(*doc, value, block);
+            else if (name == "--delete-dtd")
+                delete_dtd(*doc, value, block);
+            else
+                continue;
         } catch (const Refusal& refusal) {
             write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_piece(value), refusal.message));
             return finish_output(EXIT_FAILED);

@@ -41,7 +41,8 @@ std::optional<vantrel::EdidData> load_file(const std::string& path) {
         return std::nullopt;
     }
     try {
-        return vantrel::load_edid_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
+        return vantrel::load_edid_document(
+            std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
     } catch (const std::exception& e) {
         write_out(stderr, fmt::format("{}: {}\n", path, vantrel::read_error_message(e.what())));
         return std::nullopt;

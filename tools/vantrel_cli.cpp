@@ -1,17 +1,16 @@
 // vantrel-cli: the headless companion of the window, on the same core. Each
 // command loads files exactly as File > Open does.
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "text_rules.h"
 #include "vantrel_build.h"
-
 
 namespace {
 
@@ -170,7 +169,9 @@ std::string help_text() {
 
 namespace cli {
 
-std::string usage_text() { return synopses("Usage: ", "       ") + "       vantrel-cli --help | --version\n"; }
+std::string usage_text() {
+    return synopses("Usage: ", "       ") + "       vantrel-cli --help | --version\n";
+}
 
 }  // namespace cli
 

@@ -1,12 +1,11 @@
 #include "base_utilities.h"
 
+#include <fmt/format.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
-
-#include <fmt/format.h>
 
 #include "diagnostics.h"
 #include "vantrel_build.h"
@@ -36,7 +35,9 @@ fs::path get_user_appdata_folder(const std::string& app_name) {
     return folder;
 }
 
-fs::path verify_application_appdata_folder(const std::string& app_name) { return get_user_appdata_folder(app_name); }
+fs::path verify_application_appdata_folder(const std::string& app_name) {
+    return get_user_appdata_folder(app_name);
+}
 
 fs::path resource_root_for(const fs::path& executable, const fs::path& cwd) {
     std::error_code ec;
@@ -57,4 +58,6 @@ fs::path resource_root() {
     return root;
 }
 
-fs::path resource_path(const fs::path& relative) { return resource_root() / relative; }
+fs::path resource_path(const fs::path& relative) {
+    return resource_root() / relative;
+}

@@ -1,8 +1,8 @@
 #include "diagnostics.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
+
+#include <cstdio>
 
 namespace vantrel::diag {
 

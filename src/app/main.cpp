@@ -1,10 +1,10 @@
 // Entry point: the toolkit's application object and the main window.
-#include <exception>
-#include <string>
-
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
+
+#include <exception>
+#include <string>
 
 #include "diagnostics.h"
 #include "toolkit_tuning.h"
@@ -29,7 +29,6 @@ protected:
         vantrel::diag::log(mapped, vantrel::diag::CHANNEL_APP, from_wx(msg));
     }
 };
-
 
 // The command line as the system gave it: file names in the file system's
 // own bytes, before the toolkit converts them.

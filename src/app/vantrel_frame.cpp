@@ -1,10 +1,5 @@
 #include "vantrel_frame.h"
 
-#include <exception>
-#include <filesystem>
-#include <utility>
-#include <variant>
-
 #include <fmt/format.h>
 #include <wx/clipbrd.h>
 #include <wx/filedlg.h>
@@ -14,6 +9,11 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
+
+#include <exception>
+#include <filesystem>
+#include <utility>
+#include <variant>
 
 #include "base_utilities.h"
 #include "diagnostics.h"
@@ -140,7 +140,9 @@ void Vantrel_Frame::_register_drop_targets() {
     field_tree->set_drop_target(new EdidFileDropTarget(this));
 }
 
-wxString Vantrel_Frame::status_text(int field) const { return GetStatusBar()->GetStatusText(field); }
+wxString Vantrel_Frame::status_text(int field) const {
+    return GetStatusBar()->GetStatusText(field);
+}
 
 wxString Vantrel_Frame::help_url() {
     return wxFileName::FileNameToURL(wxFileName(path_to_wx(resource_path("docs/help.html").string())));
@@ -189,7 +191,9 @@ bool Vantrel_Frame::_open_text_hex_file(const std::string& path) {
     return _open_file_as(path, vantrel::InputFormat::text_hex);
 }
 
-bool Vantrel_Frame::_open_xml_file(const std::string& path) { return _open_file_as(path, vantrel::InputFormat::xml); }
+bool Vantrel_Frame::_open_xml_file(const std::string& path) {
+    return _open_file_as(path, vantrel::InputFormat::xml);
+}
 
 bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat format) {
     // Only regular files: a FIFO or a device would block the window or never end.
@@ -307,8 +311,8 @@ void Vantrel_Frame::_on_paste_hex(wxCommandEvent&) {
 
 void Vantrel_Frame::_on_about(wxCommandEvent&) {
     const std::string text = fmt::format(
-        "{} {}\n\nInteractive EDID hex viewer, parser, and editor.\nSupports EDID 1.3/1.4 and CTA-861 extensions.", name,
-        version);
+        "{} {}\n\nInteractive EDID hex viewer, parser, and editor.\nSupports EDID 1.3/1.4 and CTA-861 extensions.",
+        name, version);
     wxMessageBox(to_wx(text), wxT("About"), wxOK | wxICON_INFORMATION, this);
 }
 
@@ -318,7 +322,9 @@ void Vantrel_Frame::_on_help(wxCommandEvent&) {
     wxLaunchDefaultBrowser(help_url());
 }
 
-void Vantrel_Frame::_on_exit(wxCommandEvent&) { Close(true); }
+void Vantrel_Frame::_on_exit(wxCommandEvent&) {
+    Close(true);
+}
 
 void Vantrel_Frame::_on_char_hook(wxKeyEvent& event) {
     // Ctrl+V with any other modifiers: paste once, and the menu accelerator never sees it.

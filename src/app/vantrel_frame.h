@@ -2,21 +2,21 @@
 // The main window: owns the one current document and both views, loads
 // every input into the document, and applies the views' edit events.
 
+#include <wx/dnd.h>
+
 #include <array>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <wx/dnd.h>
-
 #include "edid_model.h"
-#include "input_rules.h"
 #include "field_tree.h"
 #include "hex_viewer.h"
-#include "view_events.h"
+#include "input_rules.h"
 #include "vantrel_gui.h"
+#include "view_events.h"
 
 class wxFileDialog;
 

@@ -16,14 +16,14 @@
 // block edits of the document refuse positions outside a fully present block
 // on their own. Whatever the document work throws goes to one guard.
 
+#include <fmt/format.h>
+#include <wx/choicdlg.h>
+#include <wx/msgdlg.h>
+
 #include <algorithm>
 #include <exception>
 #include <set>
 #include <vector>
-
-#include <fmt/format.h>
-#include <wx/choicdlg.h>
-#include <wx/msgdlg.h>
 
 #include "cta_parser.h"
 #include "vantrel_frame.h"
@@ -101,8 +101,9 @@ void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
     if (!edid_data || !event.svd_field || !edid_data->owns(*event.svd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& svd = *event.svd_field;
-        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(svd.display_value))),
-                                        "Delete SVD", wxYES_NO | wxICON_QUESTION, this);
+        const int answer =
+            wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(svd.display_value))), "Delete SVD",
+                         wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES) return;
         if (!edid_data || !edid_data->owns(svd)) return;
 
@@ -131,8 +132,9 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
     if (!edid_data || !event.dtd_field || !edid_data->owns(*event.dtd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& dtd = *event.dtd_field;
-        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(dtd.display_value))),
-                                        "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, this);
+        const int answer =
+            wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(dtd.display_value))),
+                         "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, this);
         if (answer != wxYES) return;
         if (!edid_data || !edid_data->owns(dtd)) return;
 

@@ -16,13 +16,13 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
 
     m_menubar = new wxMenuBar(0);
     m_menuFile = new wxMenu();
-    m_menuFile->Append(new wxMenuItem(m_menuFile, wxID_OPEN, wxT("&Open\tCtrl+O"), wxT("Open an EDID file"),
+    m_menuFile->Append(
+        new wxMenuItem(m_menuFile, wxID_OPEN, wxT("&Open\tCtrl+O"), wxT("Open an EDID file"), wxITEM_NORMAL));
+    m_menuFile->Append(new wxMenuItem(m_menuFile, wxID_SAVE, wxT("&Save .bin\tCtrl+S"), wxT("Save EDID as binary file"),
                                       wxITEM_NORMAL));
-    m_menuFile->Append(new wxMenuItem(m_menuFile, wxID_SAVE, wxT("&Save .bin\tCtrl+S"),
-                                      wxT("Save EDID as binary file"), wxITEM_NORMAL));
     m_menuFile->AppendSeparator();
-    m_menuFile->Append(new wxMenuItem(m_menuFile, wxID_EXIT, wxT("E&xit\tAlt+F4"), wxT("Exit the application"),
-                                      wxITEM_NORMAL));
+    m_menuFile->Append(
+        new wxMenuItem(m_menuFile, wxID_EXIT, wxT("E&xit\tAlt+F4"), wxT("Exit the application"), wxITEM_NORMAL));
     m_menubar->Append(m_menuFile, wxT("&File"));
 
     m_menuHelp = new wxMenu();
@@ -34,10 +34,9 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-    m_summaryText = new wxTextCtrl(this, wxID_ANY,
-                                   wxT("No data loaded. Use File > Open or Ctrl+V to paste EDID hex data."),
-                                   wxDefaultPosition, wxDefaultSize,
-                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxBORDER_NONE);
+    m_summaryText = new wxTextCtrl(
+        this, wxID_ANY, wxT("No data loaded. Use File > Open or Ctrl+V to paste EDID hex data."), wxDefaultPosition,
+        wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL | wxBORDER_NONE);
     m_summaryText->SetForegroundColour(wxColour(60, 60, 60));
     sizer->Add(m_summaryText, 0, wxALL | wxEXPAND, 6);
 

@@ -1,6 +1,5 @@
 // Builds the field tree of a 128-byte EDID base block.
 #include "base_block_parser.h"
-#include "edid_layout.h"
 
 #include <array>
 #include <stdexcept>
@@ -8,12 +7,12 @@
 #include <string_view>
 
 #include "edid_fields.h"
+#include "edid_layout.h"
 #include "format_text.h"
 
 namespace vantrel {
 
 namespace {
-
 
 // Adds the nodes of one block; offsets given to it are relative to the block.
 class BlockBuilder {
@@ -150,7 +149,8 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
     EdidField& node = tree.make(d.type_name, offset, DESCRIPTOR_LENGTH, slot);
     node.value = std::move(d.value);
     node.display_value.assign(d.display);
-    node.set_description(FMT_COMPILE("{} descriptor (tag 0x{:02X}). {}"), d.type_name, tag, _get_descriptor_description(tag));
+    node.set_description(FMT_COMPILE("{} descriptor (tag 0x{:02X}). {}"), d.type_name, tag,
+                         _get_descriptor_description(tag));
     const bool is_text = tag == 0xFC || tag == 0xFF || tag == 0xFE;
     node.editable = is_text;
     if (is_text) node.encoder = make_text_encoder(tag, slot);

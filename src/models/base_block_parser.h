@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <span>
 
-#include "edid_model.h"
 #include "edid_layout.h"
+#include "edid_model.h"
 
 namespace vantrel {
 

@@ -2,19 +2,20 @@
 // decoders of the video, audio, speaker allocation, vendor-specific and
 // extended-tag data blocks.
 #include "cta_data_blocks.h"
-#include "format_text.h"
-#include "text_rules.h"
 
 #include <array>
 #include <charconv>
+
+#include "format_text.h"
+#include "text_rules.h"
 
 namespace vantrel {
 
 using cta::append_flags;
 using cta::describe_joined;
-using text::append_hex_pairs;
 using cta::make_fixed;
 using cta::make_fixed_fmt;
+using text::append_hex_pairs;
 
 namespace {
 
@@ -107,9 +108,8 @@ StaticText svd_description(int vic, bool native) {
         for (int code = 0; code < 128; ++code) {
             const ShortText desc(vic_description(code), "VIC {}", code);
             for (const bool is_native : {false, true})
-                t[static_cast<std::size_t>(2 * code + (is_native ? 1 : 0))] =
-                    fmt::format("Video Identification Code {}. {}{}", code, is_native ? "Native resolution. " : "",
-                                desc.view());
+                t[static_cast<std::size_t>(2 * code + (is_native ? 1 : 0))] = fmt::format(
+                    "Video Identification Code {}. {}{}", code, is_native ? "Native resolution. " : "", desc.view());
         }
         return t;
     }();
@@ -289,10 +289,12 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         vendor = std::string_view(vendor_buf, std::min(r.size, sizeof vendor_buf));
     }
 
-    EdidField& node = make_fixed_fmt(tree, offset, 1 + n, whole, FMT_COMPILE("Vendor-Specific Data Block ({})"), vendor);
+    EdidField& node =
+        make_fixed_fmt(tree, offset, 1 + n, whole, FMT_COMPILE("Vendor-Specific Data Block ({})"), vendor);
     node.display_value.assign(vendor);
     node.set_description(
-        FMT_COMPILE("Vendor-Specific Data Block. IEEE OUI: {:06X}. Contains vendor-specific capabilities and configuration."),
+        FMT_COMPILE(
+            "Vendor-Specific Data Block. IEEE OUI: {:06X}. Contains vendor-specific capabilities and configuration."),
         oui);
 
     EdidField& oui_leaf = make_fixed(tree, "IEEE OUI", offset + 1, 3, db.subspan(1, 3));

@@ -1,18 +1,17 @@
 // CTA-861 extension block: the four header bytes, the data block
 // collection, the detailed timing descriptors behind it and the checksum.
 #include "cta_parser.h"
-#include "edid_layout.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "cta_data_blocks.h"
 #include "edid_fields.h"
+#include "edid_layout.h"
 
 namespace vantrel {
 
 namespace {
-
 
 bool all_zero(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
@@ -26,13 +25,21 @@ bool parent_named(const EdidField& node, std::string_view name) {
 }
 }  // namespace
 
-bool is_video_data_block(const EdidField& n) { return n.name == "Video Data Block"; }
-bool is_svd(const EdidField& n) { return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block"); }
-bool is_dtd_group(const EdidField& n) { return n.name == "Detailed Timing Descriptors"; }
+bool is_video_data_block(const EdidField& n) {
+    return n.name == "Video Data Block";
+}
+bool is_svd(const EdidField& n) {
+    return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block");
+}
+bool is_dtd_group(const EdidField& n) {
+    return n.name == "Detailed Timing Descriptors";
+}
 bool is_extension_dtd(const EdidField& n) {
     return n.name.starts_with("Extension DTD ") && parent_named(n, "Detailed Timing Descriptors");
 }
-bool is_capabilities(const EdidField& n) { return n.name == "Capabilities"; }
+bool is_capabilities(const EdidField& n) {
+    return n.name == "Capabilities";
+}
 
 std::size_t cta_dtd_slots_in_use(std::span<const std::uint8_t> block) {
     if (block.size() < 3) return 0;

@@ -142,7 +142,7 @@ constexpr std::array<std::string_view, 128> VIC_BY_CODE = [] {
 
 std::string_view vic_description(int vic) {
     return vic >= 0 && vic < static_cast<int>(VIC_BY_CODE.size()) ? VIC_BY_CODE[static_cast<std::size_t>(vic)]
-                                                                   : std::string_view();
+                                                                  : std::string_view();
 }
 
 std::string_view audio_format_name(int code) {

@@ -1,7 +1,6 @@
 // Conformance rules of VESA E-EDID 1.3/1.4 (base block, 18-byte descriptors,
 // timings) and CTA-861 (extension blocks with tag 02), read from the bytes.
 #include "edid_check.h"
-#include "edid_layout.h"
 
 #include <fmt/format.h>
 
@@ -14,6 +13,7 @@
 #include "check_timings.h"
 #include "cta_parser.h"
 #include "edid_fields.h"
+#include "edid_layout.h"
 #include "node_paths.h"
 #include "text_rules.h"
 

@@ -1,10 +1,10 @@
 #include "edid_document.h"
-#include "edid_layout.h"
 
 #include <fmt/format.h>
 
 #include "base_block_parser.h"
 #include "cta_parser.h"
+#include "edid_layout.h"
 #include "text_rules.h"
 
 namespace vantrel {

@@ -33,7 +33,6 @@ FixedBytes<N> fixed_at(ByteSpan bytes, std::size_t offset) {
     return bytes.subspan(offset, N).template first<N>();
 }
 
-
 // --- Identity, version, extension count, checksum (bytes 0-19, 126, 127)
 Decoded decode_header(FixedBytes<8> data);
 Decoded decode_manufacturer_id(FixedBytes<2> data);
@@ -60,7 +59,7 @@ inline constexpr std::array<std::string_view, 8> DIGITAL_BIT_DEPTHS = {
     "Undefined",         "6 bits per color",  "8 bits per color",  "10 bits per color",
     "12 bits per color", "14 bits per color", "16 bits per color", "Reserved"};
 inline constexpr std::array<std::string_view, 6> DIGITAL_INTERFACES = {"Undefined", "DVI",  "HDMIa",
-                                                                        "HDMIb",     "MDDI", "DisplayPort"};
+                                                                       "HDMIb",     "MDDI", "DisplayPort"};
 Decoded decode_video_input(FixedBytes<1> data, int edid_revision = 3);
 Decoded decode_screen_size(FixedBytes<2> data);
 Bytes encode_screen_size(const std::string& text);
@@ -100,9 +99,8 @@ DetailedTiming read_detailed_timing(FixedBytes<18> data);
 // gives an empty record.
 Decoded decode_detailed_timing(FixedBytes<18> data);
 Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, int v_active, int v_blank,
-                             int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width,
-                             int h_image_mm, int v_image_mm, int h_border = 0, int v_border = 0,
-                             bool interlaced = false);
+                             int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width, int h_image_mm,
+                             int v_image_mm, int h_border = 0, int v_border = 0, bool interlaced = false);
 // The parameters of a new timing, as the add-timing dialog asks for them
 // and `vantrel-cli set --add-dtd` takes them: each range is the width of
 // the descriptor field it fills.

@@ -13,7 +13,6 @@ namespace vantrel {
 
 namespace {
 
-
 constexpr std::size_t PAYLOAD = DESCRIPTOR_PAYLOAD;
 constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
 
@@ -99,10 +98,10 @@ void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& r
                   " Hz");
     assign_joined(leaf("Max Vertical Rate", "Maximum vertical refresh rate supported").display_value, i("max_v_hz"),
                   " Hz");
-    assign_joined(leaf("Min Horizontal Rate", "Minimum horizontal line rate supported").display_value,
-                  i("min_h_khz"), " kHz");
-    assign_joined(leaf("Max Horizontal Rate", "Maximum horizontal line rate supported").display_value,
-                  i("max_h_khz"), " kHz");
+    assign_joined(leaf("Min Horizontal Rate", "Minimum horizontal line rate supported").display_value, i("min_h_khz"),
+                  " kHz");
+    assign_joined(leaf("Max Horizontal Rate", "Maximum horizontal line rate supported").display_value, i("max_h_khz"),
+                  " kHz");
     assign_joined(leaf("Max Pixel Clock", "Maximum supported pixel clock frequency").display_value,
                   i("max_pixel_clock_mhz"), " MHz");
 }

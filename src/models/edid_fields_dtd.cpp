@@ -17,7 +17,9 @@ constexpr std::size_t DTD_LENGTH = DESCRIPTOR_LENGTH;
 struct Mhz {
     int whole, hundredths;
 };
-Mhz mhz_of(int khz) { return {khz / 1000, (khz % 1000) / 10}; }
+Mhz mhz_of(int khz) {
+    return {khz / 1000, (khz % 1000) / 10};
+}
 }  // namespace
 
 DetailedTiming read_detailed_timing(FixedBytes<18> d) {
@@ -121,8 +123,12 @@ std::size_t new_timing_index(std::string_view key) {
     throw std::out_of_range("no timing parameter " + std::string(key));
 }
 
-int& NewTiming::operator[](std::string_view key) { return values[new_timing_index(key)]; }
-int NewTiming::operator[](std::string_view key) const { return values[new_timing_index(key)]; }
+int& NewTiming::operator[](std::string_view key) {
+    return values[new_timing_index(key)];
+}
+int NewTiming::operator[](std::string_view key) const {
+    return values[new_timing_index(key)];
+}
 
 Bytes encode_new_timing(const NewTiming& t) {
     return encode_detailed_timing(t.pixel_clock_mhz, t["h_active"], t["h_blank"], t["v_active"], t["v_blank"],

@@ -10,8 +10,8 @@
 
 namespace vantrel {
 
-EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t length,
-                     std::span<const std::uint8_t> raw, const FieldTree* tree, allocator_type alloc)
+EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
+                     const FieldTree* tree, allocator_type alloc)
     : name(name_),
       byte_offset(offset),
       byte_length(length),
@@ -49,7 +49,9 @@ std::vector<const EdidField*> EdidField::all_leaves() const {
     return out;
 }
 
-FieldPtr EdidField::handle() const { return FieldPtr(tree_->shared_from_this(), this); }
+FieldPtr EdidField::handle() const {
+    return FieldPtr(tree_->shared_from_this(), this);
+}
 
 EdidField& EdidField::add(EdidField& child) {
     // Nodes of another tree would dangle when that tree goes first.
@@ -59,7 +61,9 @@ EdidField& EdidField::add(EdidField& child) {
     return child;
 }
 
-std::shared_ptr<FieldTree> FieldTree::create() { return std::make_shared<FieldTree>(Key()); }
+std::shared_ptr<FieldTree> FieldTree::create() {
+    return std::make_shared<FieldTree>(Key());
+}
 
 namespace {
 
@@ -149,7 +153,9 @@ void* FieldTree::Arena::allocate_slow(std::size_t bytes, std::size_t alignment) 
     return do_allocate(bytes, alignment);
 }
 
-FieldTree::FieldTree(Key) : nodes_(&arena_) { nodes_.reserve(64); }
+FieldTree::FieldTree(Key) : nodes_(&arena_) {
+    nodes_.reserve(64);
+}
 
 FieldTree::~FieldTree() {
     // Every node is destroyed in full; the arena then frees their memory at once.

@@ -7,6 +7,9 @@
 // whole tree alive, parents included. `parent` and `children` are plain
 // non-owning pointers inside that tree.
 
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +23,8 @@
 #include <type_traits>
 #include <vector>
 
-#include <fmt/compile.h>
-#include <fmt/format.h>
-
-#include "field_value.h"
 #include "edid_layout.h"
+#include "field_value.h"
 
 namespace vantrel {
 
@@ -56,8 +56,6 @@ inline constexpr std::string_view MSG_SVD_ADD_REFUSED =
 inline constexpr std::string_view MSG_SVD_DELETE_REFUSED = "Cannot delete SVD (must keep at least one).";
 inline constexpr std::string_view MSG_DTD_ADD_REFUSED =
     "Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum).";
-
-
 
 struct EdidField {
     using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
@@ -104,10 +102,8 @@ struct EdidField {
         assign_formatted(display_value, f, std::forward<A>(args)...);
     }
     template <class S, class... A>
-        requires CompiledFormat<S>
-    void set_display(const S& f, const A&... args) {
-        assign_formatted(display_value, f, args...);
-    }
+    requires CompiledFormat<S>
+    void set_display(const S& f, const A&... args) { assign_formatted(display_value, f, args...); }
     void describe(StaticText text) { description = text.view(); }
     // Copies `text` into the tree's arena.
     void describe_copy(std::string_view text);
@@ -118,7 +114,7 @@ struct EdidField {
         describe_copy(std::string_view(buf.data(), buf.size()));
     }
     template <class S, class... A>
-        requires CompiledFormat<S>
+    requires CompiledFormat<S>
     void set_description(const S& f, const A&... args) {
         fmt::basic_memory_buffer<char, 256> buf;
         fmt::format_to(fmt::appender(buf), f, args...);

@@ -1,11 +1,11 @@
 #include "export_formats.h"
-#include "edid_layout.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <iterator>
 
+#include "edid_layout.h"
 #include "text_rules.h"
 
 namespace vantrel {

@@ -37,6 +37,8 @@ bool Value::is_nonempty_record() const {
     return rec && !rec->empty();
 }
 
-bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+bool operator==(const Value& a, const Value& b) {
+    return a.v_ == b.v_;
+}
 
 }  // namespace vantrel

@@ -30,7 +30,6 @@ private:
     std::string_view text_;
 };
 
-
 struct RecordEntry;
 using Record = std::vector<RecordEntry>;
 

@@ -16,7 +16,9 @@ namespace {
 constexpr const char* MSG_NOT_REGULAR = "Not a regular file";
 constexpr const char* MSG_TOO_LARGE = "File is larger than 64 MiB";
 
-FileError system_failure(int err) { return FileError(std::system_category().message(err)); }
+FileError system_failure(int err) {
+    return FileError(std::system_category().message(err));
+}
 
 // Closes a descriptor on every path out.
 class Fd {

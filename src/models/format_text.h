@@ -14,7 +14,9 @@
 namespace vantrel {
 
 namespace joined_detail {
-inline std::size_t reserve_for(std::string_view s) { return s.size(); }
+inline std::size_t reserve_for(std::string_view s) {
+    return s.size();
+}
 template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
 constexpr std::size_t reserve_for(I) {
     return 20;

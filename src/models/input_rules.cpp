@@ -1,9 +1,8 @@
 #include "input_rules.h"
-#include "edid_layout.h"
 
 #include <fmt/format.h>
 
-
+#include "edid_layout.h"
 #include "text_rules.h"
 
 namespace vantrel {
@@ -277,8 +276,12 @@ std::optional<std::uint8_t> parse_hex_byte(std::string_view text) {
     return static_cast<std::uint8_t>(value);
 }
 
-std::string read_error_message(std::string_view reason) { return fmt::format("Error reading file:\n{}", reason); }
-std::string save_error_message(std::string_view reason) { return fmt::format("Error saving file:\n{}", reason); }
+std::string read_error_message(std::string_view reason) {
+    return fmt::format("Error reading file:\n{}", reason);
+}
+std::string save_error_message(std::string_view reason) {
+    return fmt::format("Error saving file:\n{}", reason);
+}
 
 InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes) {
     switch (format) {

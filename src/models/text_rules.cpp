@@ -10,8 +10,8 @@ namespace vantrel::text {
 bool is_space(char32_t c) {
     if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
     if (c < 0x85) return false;
-    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 int hex_value(char32_t c) {
@@ -21,7 +21,9 @@ int hex_value(char32_t c) {
     return -1;
 }
 
-bool is_hex_digit(char32_t c) { return hex_value(c) >= 0; }
+bool is_hex_digit(char32_t c) {
+    return hex_value(c) >= 0;
+}
 
 char32_t decode_utf8(std::string_view s, std::size_t& pos) {
     const auto b0 = static_cast<unsigned char>(s[pos]);
@@ -127,12 +129,14 @@ std::optional<std::int64_t> read_digits(std::string_view d, bool negative, int b
     constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t v = 0;
     for (char ch : d) {
-        const int digit = base == 10 ? (ch >= '0' && ch <= '9' ? ch - '0' : -1) : hex_value(static_cast<unsigned char>(ch));
+        const int digit =
+            base == 10 ? (ch >= '0' && ch <= '9' ? ch - '0' : -1) : hex_value(static_cast<unsigned char>(ch));
         if (digit < 0) return std::nullopt;
         if (v <= limit) v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
         if (v > limit) v = limit + 1;  // saturated; keep reading to validate the digits
     }
-    if (v > limit) return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    if (v > limit)
+        return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     const auto sv = static_cast<std::int64_t>(v);
     return negative ? -sv : sv;
 }

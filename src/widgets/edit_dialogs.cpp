@@ -1,11 +1,11 @@
 #include "edit_dialogs.h"
 
-#include <algorithm>
-#include <utility>
-
 #include <fmt/format.h>
 #include <wx/button.h>
 #include <wx/statbox.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "edid_fields.h"
 #include "view_events.h"
@@ -41,8 +41,8 @@ CapabilitiesDialog::CapabilitiesDialog(wxWindow* parent, const std::string& curr
     count_row->Add(new wxStaticText(this, wxID_ANY, "First N DTDs are preferred modes:"), 0,
                    wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     const std::int64_t count = vantrel::find_native_dtd_count(current_value).value_or(0);
-    _dtd_spin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
-                               15, static_cast<int>(std::clamp<std::int64_t>(count, 0, 15)));
+    _dtd_spin = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 15,
+                               static_cast<int>(std::clamp<std::int64_t>(count, 0, 15)));
     set_spin_width(_dtd_spin, 60);
     count_row->Add(_dtd_spin, 0);
     top->Add(count_row, 0, wxLEFT | wxRIGHT | wxBOTTOM, 12);
@@ -152,11 +152,11 @@ void AddDtdDialog::_update_refresh() {
 vantrel::Bytes AddDtdDialog::get_dtd_bytes() const {
     vantrel::NewTiming t;
     t.pixel_clock_mhz = _pc->GetValue();
-    const std::pair<const char*, wxSpinCtrl*> spins[] = {
-        {"h_active", _h_active},     {"h_blank", _h_blank},     {"h_sync_offset", _h_sync_off},
-        {"h_sync_width", _h_sync_w}, {"h_image_mm", _h_image},  {"v_active", _v_active},
-        {"v_blank", _v_blank},       {"v_sync_offset", _v_sync_off}, {"v_sync_width", _v_sync_w},
-        {"v_image_mm", _v_image}};
+    const std::pair<const char*, wxSpinCtrl*> spins[] = {{"h_active", _h_active},        {"h_blank", _h_blank},
+                                                         {"h_sync_offset", _h_sync_off}, {"h_sync_width", _h_sync_w},
+                                                         {"h_image_mm", _h_image},       {"v_active", _v_active},
+                                                         {"v_blank", _v_blank},          {"v_sync_offset", _v_sync_off},
+                                                         {"v_sync_width", _v_sync_w},    {"v_image_mm", _v_image}};
     for (const auto& [key, spin] : spins) t[key] = spin->GetValue();
     t.interlaced = _interlaced->GetValue();
     return vantrel::encode_new_timing(t);

@@ -1,16 +1,16 @@
 #pragma once
 // Modal dialogs that collect structured input for CTA block edits.
 
-#include <array>
-#include <map>
-#include <string>
-#include <string_view>
-
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
 
 #include "field_value.h"
 

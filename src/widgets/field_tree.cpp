@@ -1,8 +1,5 @@
 #include "field_tree.h"
 
-#include <functional>
-#include <string_view>
-
 #include <fmt/format.h>
 #include <wx/accel.h>
 #include <wx/clipbrd.h>
@@ -10,6 +7,9 @@
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/windowid.h>
+
+#include <functional>
+#include <string_view>
 
 #include "cta_parser.h"
 #include "edit_dialogs.h"
@@ -81,7 +81,9 @@ FieldTreePanel::FieldTreePanel(wxWindow* parent) : wxPanel(parent) {
     _tree->Bind(wxEVT_TREELIST_ITEM_CONTEXT_MENU, &FieldTreePanel::_on_right_down, this);
 }
 
-void FieldTreePanel::set_drop_target(wxDropTarget* drop_target) { _tree->SetDropTarget(drop_target); }
+void FieldTreePanel::set_drop_target(wxDropTarget* drop_target) {
+    _tree->SetDropTarget(drop_target);
+}
 
 const EdidField* FieldTreePanel::field_of(wxTreeListItem item) const {
     if (!item.IsOk()) return nullptr;
@@ -290,8 +292,7 @@ void FieldTreePanel::_collect_visible_rows(wxTreeListItem parent, int depth, wxS
         if (!out.empty()) out << '\n';
         out.append(static_cast<std::size_t>(2 * depth), ' ');
         out << row_line(*_tree, item);
-        if (_tree->GetFirstChild(item).IsOk() && _tree->IsExpanded(item))
-            _collect_visible_rows(item, depth + 1, out);
+        if (_tree->GetFirstChild(item).IsOk() && _tree->IsExpanded(item)) _collect_visible_rows(item, depth + 1, out);
     }
 }
 
@@ -369,18 +370,22 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
     const FieldPtr node = selected ? selected->handle() : FieldPtr();
 
     menu->Append(wxID_COPY, "Copy Row(s)\tCtrl+C");
-    menu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy(e); }, wxID_COPY);
+    menu->Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy(e); }, wxID_COPY);
     const int copy_value = menu->fresh_id();
     menu->Append(copy_value, "Copy Value");
-    menu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy_value(e); }, copy_value);
+    menu->Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy_value(e); }, copy_value);
     const int copy_all = menu->fresh_id();
     menu->Append(copy_all, "Copy All Visible");
-    menu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy_all(e); }, copy_all);
+    menu->Bind(
+        wxEVT_MENU, [this](wxCommandEvent& e) { _on_copy_all(e); }, copy_all);
 
     auto add_action = [&menu](const char* label, std::function<void()> action) {
         const int id = menu->fresh_id();
         menu->Append(id, label);
-        menu->Bind(wxEVT_MENU, [action = std::move(action)](wxCommandEvent&) { action(); }, id);
+        menu->Bind(
+            wxEVT_MENU, [action = std::move(action)](wxCommandEvent&) { action(); }, id);
     };
     if (node && is_video_data_block(*node)) {
         menu->AppendSeparator();

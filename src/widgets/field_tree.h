@@ -2,16 +2,16 @@
 // The tree of decoded fields (name, value, description): its selection and
 // copy operations, activation (edits and descriptor requests) and context menu.
 
+#include <wx/dnd.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/treelist.h>
+
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <wx/dnd.h>
-#include <wx/menu.h>
-#include <wx/panel.h>
-#include <wx/treelist.h>
 
 #include "edid_model.h"
 

@@ -1,13 +1,5 @@
 #include "hex_viewer.h"
 
-#include "input_rules.h"
-
-#include <algorithm>
-#include <climits>
-#include <cmath>
-#include <cstdint>
-#include <vector>
-
 #include <fmt/format.h>
 #include <wx/bitmap.h>
 #include <wx/clipbrd.h>
@@ -19,6 +11,13 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "input_rules.h"
 #include "text_rules.h"
 #include "view_events.h"
 
@@ -28,9 +27,13 @@ namespace {
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 }
 
-char hex_view_char(std::uint8_t b) { return b >= 32 && b <= 126 ? static_cast<char>(b) : '.'; }
+char hex_view_char(std::uint8_t b) {
+    return b >= 32 && b <= 126 ? static_cast<char>(b) : '.';
+}
 
-std::string hex_view_text(std::span<const std::uint8_t> bytes) { return text::hex_pairs(bytes); }
+std::string hex_view_text(std::span<const std::uint8_t> bytes) {
+    return text::hex_pairs(bytes);
+}
 
 }  // namespace vantrel
 
@@ -136,7 +139,8 @@ void HexViewerPanel::set_data(const vantrel::Bytes& data) {
     std::vector<std::pair<long, long>> rows;  // runs of changed rows
     constexpr std::size_t MAX_RUNS = 16;
     if (same_size) {
-        if (sel_offset >= 0) rows.emplace_back(sel_offset / BYTES_PER_ROW, (sel_offset + sel_length - 1) / BYTES_PER_ROW);
+        if (sel_offset >= 0)
+            rows.emplace_back(sel_offset / BYTES_PER_ROW, (sel_offset + sel_length - 1) / BYTES_PER_ROW);
         for (std::size_t i = 0; i < data.size() && rows.size() <= MAX_RUNS; ++i) {
             if (data[i] == _data[i]) continue;
             const long row = static_cast<long>(i / BYTES_PER_ROW);
@@ -197,12 +201,17 @@ long HexViewerPanel::_byte_index_from_pos(const wxPoint& pos) const {
     return index;
 }
 
-bool HexViewerPanel::SendAutoScrollEvents(wxScrollWinEvent&) const { return false; }
+bool HexViewerPanel::SendAutoScrollEvents(wxScrollWinEvent&) const {
+    return false;
+}
 
-int HexViewerPanel::_calc_row_width() const { return ROW_CELLS * _char_w; }
+int HexViewerPanel::_calc_row_width() const {
+    return ROW_CELLS * _char_w;
+}
 
 void HexViewerPanel::_update_virtual_size() {
-    const long long rows = std::max<long long>(1, (static_cast<long long>(_data.size()) + BYTES_PER_ROW - 1) / BYTES_PER_ROW);
+    const long long rows =
+        std::max<long long>(1, (static_cast<long long>(_data.size()) + BYTES_PER_ROW - 1) / BYTES_PER_ROW);
     // Beyond 2^31 pixels the toolkit's int coordinates overflow; such a
     // buffer is shown as far as they reach.
     const long long max_rows = INT_MAX / _line_height - 1;
@@ -382,9 +391,9 @@ void HexViewerPanel::_edit_byte(long index) {
     const std::weak_ptr<const vantrel::Bytes> source = _source;
     std::string entered;
     {
-        wxTextEntryDialog dialog(this,
-                                 to_wx(fmt::format("Edit byte at offset 0x{:04X}:\nEnter a hex value (00-FF).", index)),
-                                 to_wx(fmt::format("Edit Byte 0x{:04X}", index)), to_wx(fmt::format("{:02X}", current)));
+        wxTextEntryDialog dialog(
+            this, to_wx(fmt::format("Edit byte at offset 0x{:04X}:\nEnter a hex value (00-FF).", index)),
+            to_wx(fmt::format("Edit Byte 0x{:04X}", index)), to_wx(fmt::format("{:02X}", current)));
         if (dialog.ShowModal() != wxID_OK) return;
         entered = from_wx(dialog.GetValue());
     }

@@ -3,6 +3,10 @@
 // hex area and character column. Reports selections and byte edits through
 // view events; never changes its own bytes.
 
+#include <wx/colour.h>
+#include <wx/font.h>
+#include <wx/scrolwin.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,10 +15,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <wx/colour.h>
-#include <wx/font.h>
-#include <wx/scrolwin.h>
 
 #include "field_value.h"
 
@@ -57,10 +57,10 @@ protected:
 
 private:
     // Cell positions within a row.
-    static constexpr int HEX_START = OFFSET_WIDTH + 2;                       // 10
-    static constexpr int FIRST_SEPARATOR = OFFSET_WIDTH + 1;                 // 9
-    static constexpr int SECOND_SEPARATOR = HEX_START + BYTES_PER_ROW * 3;   // 58
-    static constexpr int CHAR_START = SECOND_SEPARATOR + 1;                  // 59
+    static constexpr int HEX_START = OFFSET_WIDTH + 2;                                              // 10
+    static constexpr int FIRST_SEPARATOR = OFFSET_WIDTH + 1;                                        // 9
+    static constexpr int SECOND_SEPARATOR = HEX_START + BYTES_PER_ROW * 3;                          // 58
+    static constexpr int CHAR_START = SECOND_SEPARATOR + 1;                                         // 59
     static constexpr int ROW_CELLS = OFFSET_WIDTH + 2 + BYTES_PER_ROW * 3 + 2 + BYTES_PER_ROW + 2;  // 78
 
     void _on_paint(wxPaintEvent& event);

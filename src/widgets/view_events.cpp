@@ -28,7 +28,9 @@ SvdDeleteRequestEvent::SvdDeleteRequestEvent(vantrel::FieldPtr svd_field_)
     : wxCommandEvent(EVT_SVD_DELETE_REQUEST), svd_field(std::move(svd_field_)) {}
 
 DtdAddRequestEvent::DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vantrel::Bytes dtd_bytes_)
-    : wxCommandEvent(EVT_DTD_ADD_REQUEST), dtd_parent_field(std::move(dtd_parent_field_)), dtd_bytes(std::move(dtd_bytes_)) {}
+    : wxCommandEvent(EVT_DTD_ADD_REQUEST),
+      dtd_parent_field(std::move(dtd_parent_field_)),
+      dtd_bytes(std::move(dtd_bytes_)) {}
 
 DtdDeleteRequestEvent::DtdDeleteRequestEvent(vantrel::FieldPtr dtd_field_)
     : wxCommandEvent(EVT_DTD_DELETE_REQUEST), dtd_field(std::move(dtd_field_)) {}

@@ -5,12 +5,12 @@
 // their whole tree alive until the event has been handled, even across a
 // reload.
 
+#include <wx/event.h>
+#include <wx/window.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <wx/event.h>
-#include <wx/window.h>
 
 #include "edid_model.h"
 #include "wx_strings.h"
@@ -92,4 +92,3 @@ wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 // Sets the event's id and object to the posting panel and queues it on the
 // panel's parent; never processed synchronously.
 void post_view_event(wxWindow* panel, wxCommandEvent* event);
-

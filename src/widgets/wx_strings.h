@@ -2,10 +2,10 @@
 // Where text crosses between the core (UTF-8 in std::string) and the toolkit
 // (wxString), and where a path crosses between the toolkit and the file system.
 
+#include <wx/string.h>
+
 #include <string>
 #include <string_view>
-
-#include <wx/string.h>
 
 #include "text_rules.h"
 
@@ -24,7 +24,9 @@ inline wxString to_wx(std::string_view s) {
 // Text from the bytes or the user (names, values, descriptions, file names)
 // as every widget shows it: control characters as \xNN, what is not UTF-8
 // as U+FFFD.
-inline wxString shown(std::string_view s) { return to_wx(vantrel::text::visible(s)); }
+inline wxString shown(std::string_view s) {
+    return to_wx(vantrel::text::visible(s));
+}
 
 // What the user typed, as UTF-8 for the core.
 inline std::string from_wx(const wxString& s) {
@@ -33,7 +35,9 @@ inline std::string from_wx(const wxString& s) {
 }
 
 // A path from the file system, for the toolkit's file calls.
-inline wxString path_to_wx(const std::string& path) { return wxString(path.c_str(), *wxConvFileName); }
+inline wxString path_to_wx(const std::string& path) {
+    return wxString(path.c_str(), *wxConvFileName);
+}
 
 // A path as the file system holds it: the toolkit keeps names that are not
 // UTF-8 in its own escaped form, which only its file-name conversion undoes.

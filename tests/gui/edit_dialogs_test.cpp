@@ -1,15 +1,16 @@
 // The capabilities dialog and the add-timing dialog, shown modeless so their
 // controls can be driven and read.
 
-#include <cstdint>
-#include <string>
+#include "edit_dialogs.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <cstdint>
+#include <string>
+
 #include "edid_fields.h"
-#include "edit_dialogs.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -61,8 +62,8 @@ TEST_F(EditDialogs, AddDtdStartsAt1080p60AndEncodesIt) {
     EXPECT_EQ(dialog.GetTitle(), "Add Detailed Timing Descriptor");
     EXPECT_TRUE(dialog.HasFlag(wxRESIZE_BORDER));
     EXPECT_EQ(dialog.refresh_text(), "Calculated: 1920x1080p @ 60.00 Hz");
-    EXPECT_EQ(dialog.get_dtd_bytes(), (vantrel::Bytes{0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C,
-                                                      0x45, 0x00, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x1E}));
+    EXPECT_EQ(dialog.get_dtd_bytes(), (vantrel::Bytes{0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C, 0x45,
+                                                      0x00, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x1E}));
 }
 
 TEST_F(EditDialogs, AddDtdControlsCoverTheirDescriptorFields) {
@@ -74,11 +75,11 @@ TEST_F(EditDialogs, AddDtdControlsCoverTheirDescriptorFields) {
         int initial;
     };
     const Case cases[] = {
-        {"h_active", d._h_active, 4095, 1920}, {"h_blank", d._h_blank, 4095, 280},
+        {"h_active", d._h_active, 4095, 1920},   {"h_blank", d._h_blank, 4095, 280},
         {"h_sync_off", d._h_sync_off, 1023, 88}, {"h_sync_w", d._h_sync_w, 1023, 44},
-        {"h_image", d._h_image, 4095, 527},    {"v_active", d._v_active, 4095, 1080},
-        {"v_blank", d._v_blank, 4095, 45},     {"v_sync_off", d._v_sync_off, 63, 4},
-        {"v_sync_w", d._v_sync_w, 63, 5},      {"v_image", d._v_image, 4095, 296},
+        {"h_image", d._h_image, 4095, 527},      {"v_active", d._v_active, 4095, 1080},
+        {"v_blank", d._v_blank, 4095, 45},       {"v_sync_off", d._v_sync_off, 63, 4},
+        {"v_sync_w", d._v_sync_w, 63, 5},        {"v_image", d._v_image, 4095, 296},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,11 @@
 #pragma once
 // Running the event loop by hand, for tests and the window benchmark.
 
-#include <chrono>
-#include <functional>
-
 #include <wx/app.h>
 #include <wx/utils.h>
+
+#include <chrono>
+#include <functional>
 
 namespace gui {
 

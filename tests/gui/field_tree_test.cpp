@@ -1,10 +1,7 @@
 // The field tree panel in a real frame: building and expansion, selection in
 // both directions, the copy operations, activation and the context menu.
 
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
+#include "field_tree.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,9 +15,13 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "edid_fields.h"
 #include "edit_dialogs.h"
-#include "field_tree.h"
 #include "gui_test_support.h"
 #include "view_events.h"
 
@@ -151,8 +152,11 @@ wxString dialog_message(wxDialog* dialog) {
 class ExpectTextEdit : public wxExpectModalBase<wxTextEntryDialog, ExpectTextEdit> {
 public:
     ExpectTextEdit(wxString message, wxString caption, wxString initial, wxString answer, int id = wxID_OK)
-        : message_(std::move(message)), caption_(std::move(caption)), initial_(std::move(initial)),
-          answer_(std::move(answer)), id_(id) {}
+        : message_(std::move(message)),
+          caption_(std::move(caption)),
+          initial_(std::move(initial)),
+          answer_(std::move(answer)),
+          id_(id) {}
 
 protected:
     int OnInvoked(wxTextEntryDialog* dlg) const override {
@@ -170,7 +174,8 @@ private:
 
 class AnswerCapabilities : public wxExpectModalBase<CapabilitiesDialog, AnswerCapabilities> {
 public:
-    AnswerCapabilities(std::function<void(CapabilitiesDialog*)> set, int id = wxID_OK) : set_(std::move(set)), id_(id) {}
+    AnswerCapabilities(std::function<void(CapabilitiesDialog*)> set, int id = wxID_OK)
+        : set_(std::move(set)), id_(id) {}
 
 protected:
     int OnInvoked(CapabilitiesDialog* dlg) const override {
@@ -221,14 +226,17 @@ protected:
             p.text = e.new_value;
             posted.push_back(p);
         });
-        host->Bind(EVT_SVD_ADD_REQUEST, [this](SvdAddRequestEvent& e) { posted.push_back(request("svd add", e.vdb_field)); });
-        host->Bind(EVT_SVD_DELETE_REQUEST, [this](SvdDeleteRequestEvent& e) { posted.push_back(request("svd delete", e.svd_field)); });
+        host->Bind(EVT_SVD_ADD_REQUEST,
+                   [this](SvdAddRequestEvent& e) { posted.push_back(request("svd add", e.vdb_field)); });
+        host->Bind(EVT_SVD_DELETE_REQUEST,
+                   [this](SvdDeleteRequestEvent& e) { posted.push_back(request("svd delete", e.svd_field)); });
         host->Bind(EVT_DTD_ADD_REQUEST, [this](DtdAddRequestEvent& e) {
             Posted p = request("dtd add", e.dtd_parent_field);
             p.bytes = e.dtd_bytes;
             posted.push_back(p);
         });
-        host->Bind(EVT_DTD_DELETE_REQUEST, [this](DtdDeleteRequestEvent& e) { posted.push_back(request("dtd delete", e.dtd_field)); });
+        host->Bind(EVT_DTD_DELETE_REQUEST,
+                   [this](DtdDeleteRequestEvent& e) { posted.push_back(request("dtd delete", e.dtd_field)); });
         frame->Show();
         gui::drain();
     }
@@ -524,17 +532,17 @@ TEST_F(FieldTreeTest, ActivatingDescriptorRowsRaisesTheirRequests) {
     load();
     struct Case {
         const char* row;
-        const char* kind;      // empty: nothing posted
-        const char* subject;   // the node the request names
+        const char* kind;     // empty: nothing posted
+        const char* subject;  // the node the request names
     };
     const Case cases[] = {
         {"Video Data Block", "svd add", "Video Data Block"},
         {"SVD 3", "svd delete", "SVD 3"},
         {"Extension DTD 1", "dtd delete", "Extension DTD 1"},
-        {"SVD 9", "", ""},               // parent is not a video data block, and read-only
-        {"YCbCr 4:2:0 SVD", "", ""},     // no "SVD " prefix
-        {"Data Blocks", "", ""},         // a group row
-        {"Header", "", ""},              // read-only leaf
+        {"SVD 9", "", ""},            // parent is not a video data block, and read-only
+        {"YCbCr 4:2:0 SVD", "", ""},  // no "SVD " prefix
+        {"Data Blocks", "", ""},      // a group row
+        {"Header", "", ""},           // read-only leaf
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -595,9 +603,9 @@ TEST_F(FieldTreeTest, EditableRowOpensTheTextEditorAndPostsOnlyAChange) {
 
     // No display text: the editor starts empty.
     posted.clear();
-    wxTEST_DIALOG(activate(item(trees.base, "Serial Number")),
-                  ExpectTextEdit("Edit Serial Number:\n\nSerial number, empty when unused", "Edit Serial Number", "",
-                                 "42"));
+    wxTEST_DIALOG(
+        activate(item(trees.base, "Serial Number")),
+        ExpectTextEdit("Edit Serial Number:\n\nSerial number, empty when unused", "Edit Serial Number", "", "42"));
     gui::drain();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].text, "42");
@@ -612,8 +620,9 @@ TEST_F(FieldTreeTest, CapabilitiesRowOpensItsDialog) {
                       EXPECT_FALSE(d->check("Underscan")->GetValue());
                       EXPECT_EQ(d->dtd_spin()->GetValue(), 1);
                   }));
-    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) { d->check("Underscan")->SetValue(true); },
-                                                    wxID_CANCEL));
+    wxTEST_DIALOG(
+        activate(row),
+        AnswerCapabilities([](CapabilitiesDialog* d) { d->check("Underscan")->SetValue(true); }, wxID_CANCEL));
     gui::drain();
     EXPECT_TRUE(posted.empty()) << "unchanged or cancelled posts nothing";
 

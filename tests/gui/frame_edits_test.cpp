@@ -2,6 +2,13 @@
 // events are queued on the posting view's parent pane and handled by the
 // event loop, with every dialog answered in-process.
 
+#include <gtest/gtest.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -9,13 +16,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <wx/choicdlg.h>
-#include <wx/listbox.h>
-#include <wx/msgdlg.h>
-#include <wx/stattext.h>
-#include <wx/testing.h>
 
 #include "../test_support.h"
 #include "cta_parser.h"
@@ -83,7 +83,10 @@ class ExpectMessage : public wxExpectModal<wxMessageDialog> {
 public:
     ExpectMessage(const wxString& message, const wxString& caption, long style, int answer = wxID_OK,
                   std::function<void()> during = {})
-        : wxExpectModal<wxMessageDialog>(answer), message_(message), caption_(caption), style_(style),
+        : wxExpectModal<wxMessageDialog>(answer),
+          message_(message),
+          caption_(caption),
+          style_(style),
           during_(std::move(during)) {}
 
 protected:
@@ -101,7 +104,9 @@ private:
     std::function<void()> during_;
 };
 
-ExpectMessage error_box(const wxString& message) { return ExpectMessage(message, "Error", wxOK | wxICON_ERROR); }
+ExpectMessage error_box(const wxString& message) {
+    return ExpectMessage(message, "Error", wxOK | wxICON_ERROR);
+}
 
 template <class T>
 T* find_child(wxWindow* w) {
@@ -150,7 +155,8 @@ protected:
 
     // A node of the current document, by name, in the base block (-1) or an extension block.
     FieldPtr node(std::string_view name, int block = 0) const {
-        const FieldPtr& root = block < 0 ? doc().base_block : doc().extension_blocks.at(static_cast<std::size_t>(block));
+        const FieldPtr& root =
+            block < 0 ? doc().base_block : doc().extension_blocks.at(static_cast<std::size_t>(block));
         const EdidField* f = find_in(*root, name);
         EXPECT_TRUE(f) << "no node " << name;
         return f ? f->handle() : FieldPtr();
@@ -160,7 +166,8 @@ protected:
     void mark_status() { frame->SetStatusText("marker", 0); }
 
     void post_from_hex(long offset, int value) {
-        post_view_event(frame->hex(), new HexByteEditedEvent(offset, value, frame->document() ? frame->document()->raw : nullptr));
+        post_view_event(frame->hex(),
+                        new HexByteEditedEvent(offset, value, frame->document() ? frame->document()->raw : nullptr));
     }
     void post_from_tree(wxCommandEvent* event) { post_view_event(frame->tree(), event); }
 
@@ -233,13 +240,13 @@ TEST_F(FrameEdits, HeaderWarningComesBeforeChecksumAndReloadAndRepeatsWhileHeade
     const Bytes before = sample_edid();
     load_bytes(before);
     post_from_hex(0, 0x01);
-    wxTEST_DIALOG(gui::drain(), ExpectMessage(HEADER_WARNING, "Invalid EDID Header", wxOK | wxICON_WARNING, wxID_OK,
-                                              [&] {
-                                                  // Written, but neither checksummed nor shown yet.
-                                                  EXPECT_EQ((*doc().raw)[0], 0x01);
-                                                  EXPECT_EQ((*doc().raw)[127], before[127]);
-                                                  EXPECT_EQ(shown()[0], 0x00);
-                                              }));
+    wxTEST_DIALOG(gui::drain(),
+                  ExpectMessage(HEADER_WARNING, "Invalid EDID Header", wxOK | wxICON_WARNING, wxID_OK, [&] {
+                      // Written, but neither checksummed nor shown yet.
+                      EXPECT_EQ((*doc().raw)[0], 0x01);
+                      EXPECT_EQ((*doc().raw)[127], before[127]);
+                      EXPECT_EQ(shown()[0], 0x00);
+                  }));
     EXPECT_EQ(shown()[0], 0x01);
     EXPECT_TRUE(block_sums_to_zero(shown(), 0));
     EXPECT_EQ(status(0), "Byte 0x0000 updated to 0x01");
@@ -435,10 +442,10 @@ TEST_F(FrameEdits, DeletingTheLastSvdShowsError) {
     mark_status();
     const FieldPtr svd = node("SVD 1");
     post_from_tree(new SvdDeleteRequestEvent(svd));
-    wxTEST_DIALOG(gui::drain(),
-                  ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD", wxYES_NO | wxICON_QUESTION,
-                                wxID_YES),
-                  error_box("Cannot delete SVD (must keep at least one)."));
+    wxTEST_DIALOG(
+        gui::drain(),
+        ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD", wxYES_NO | wxICON_QUESTION, wxID_YES),
+        error_box("Cannot delete SVD (must keep at least one)."));
     EXPECT_EQ(shown(), b);
     EXPECT_EQ(status(0), "marker");
 }
@@ -447,7 +454,8 @@ TEST_F(FrameEdits, DeletingTheLastSvdShowsError) {
 
 TEST_F(FrameEdits, AddDtdFillsTheFirstEmptySlot) {
     load_bytes(sample_edid());
-    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
+    post_from_tree(
+        new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
     gui::drain();
     EXPECT_TRUE(std::equal(DTD_720P.begin(), DTD_720P.end(), shown().begin() + 128 + 8 + 36));
     EXPECT_TRUE(block_sums_to_zero(shown(), 1));
@@ -457,11 +465,11 @@ TEST_F(FrameEdits, AddDtdFillsTheFirstEmptySlot) {
 }
 
 TEST_F(FrameEdits, AddDtdToAFullAreaShowsError) {
-    const Bytes b =
-        vt::make_edid({cta_block(4, {}, {DTD_1080P, DTD_720P, DTD_1080P, DTD_720P, DTD_1080P, DTD_720P})});
+    const Bytes b = vt::make_edid({cta_block(4, {}, {DTD_1080P, DTD_720P, DTD_1080P, DTD_720P, DTD_1080P, DTD_720P})});
     load_bytes(b);
     mark_status();
-    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
+    post_from_tree(
+        new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
     wxTEST_DIALOG(gui::drain(),
                   error_box("Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum)."));
     EXPECT_EQ(shown(), b);
@@ -483,7 +491,8 @@ TEST_F(FrameEdits, DeleteDtdAsksThenRemoves) {
     post_from_tree(new DtdDeleteRequestEvent(dtd));
     wxTEST_DIALOG(gui::drain(), ExpectMessage(question, "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_YES));
     EXPECT_TRUE(std::equal(DTD_720P.begin(), DTD_720P.end(), shown().begin() + 128 + 8));
-    EXPECT_TRUE(std::all_of(shown().begin() + 128 + 26, shown().begin() + 128 + 127, [](std::uint8_t x) { return x == 0; }));
+    EXPECT_TRUE(
+        std::all_of(shown().begin() + 128 + 26, shown().begin() + 128 + 127, [](std::uint8_t x) { return x == 0; }));
     EXPECT_TRUE(block_sums_to_zero(shown(), 1));
     EXPECT_EQ(status(0), "Extension DTD deleted");
     EXPECT_TRUE(row("Extension DTD 1").IsOk());
@@ -654,8 +663,16 @@ TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
     ASSERT_GE(expanded.size(), 6u);
 
     const std::vector<std::pair<const char*, std::function<void()>>> edits = {
-        {"byte", [&] { post_from_hex(0x11, 0x1E); gui::drain(); }},
-        {"field", [&] { post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661")); gui::drain(); }},
+        {"byte",
+         [&] {
+             post_from_hex(0x11, 0x1E);
+             gui::drain();
+         }},
+        {"field",
+         [&] {
+             post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661"));
+             gui::drain();
+         }},
         {"add svd",
          [&] {
              post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
@@ -670,8 +687,8 @@ TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
          }},
         {"add dtd",
          [&] {
-             post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"),
-                                                   Bytes(DTD_720P.begin(), DTD_720P.end())));
+             post_from_tree(
+                 new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
              gui::drain();
          }},
         {"delete dtd",

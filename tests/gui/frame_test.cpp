@@ -3,27 +3,26 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <map>
-#include <cstdlib>
-#include <filesystem>
-#include <set>
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
-#include <wx/tokenzr.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/tokenzr.h>
 #include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "../test_support.h"
 #include "base_utilities.h"
@@ -48,7 +47,9 @@ const wxString OPEN_FILTER =
     "XML (*.xml)|*.xml;*.xml (*)|All files (*.*)|*";
 const wxString SAVE_FILTER = "EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*";
 
-fs::path samples_dir() { return VANTREL_SAMPLES_DIR; }
+fs::path samples_dir() {
+    return VANTREL_SAMPLES_DIR;
+}
 
 // A 256-byte EDID (ABC, product 0x1234, one CTA block) whose bytes differ from make_edid's.
 Bytes two_block_edid() {
@@ -84,8 +85,10 @@ void clear_clipboard() {
 class ExpectFileDialog : public wxExpectModal<wxFileDialog> {
 public:
     ExpectFileDialog(const wxString& path, const wxString& title, const wxString& wildcard, long style)
-        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK), title_(title),
-          wildcard_(wildcard), style_(style) {}
+        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK),
+          title_(title),
+          wildcard_(wildcard),
+          style_(style) {}
 
 protected:
     int OnInvoked(wxFileDialog* dlg) const override {
@@ -202,10 +205,9 @@ TEST_F(FrameStartup, CreatesThePerUserFolder) {
 
 TEST_F(FrameStartup, AboutBoxNamesProgramAndVersion) {
     wxCommandEvent e;
-    wxTEST_DIALOG(frame->_on_about(e),
-                  ExpectBox("Vantrel v0.0.1\n\nInteractive EDID hex viewer, parser, and editor.\n"
-                            "Supports EDID 1.3/1.4 and CTA-861 extensions.",
-                            "About", wxICON_INFORMATION));
+    wxTEST_DIALOG(frame->_on_about(e), ExpectBox("Vantrel v0.0.1\n\nInteractive EDID hex viewer, parser, and editor.\n"
+                                                 "Supports EDID 1.3/1.4 and CTA-861 extensions.",
+                                                 "About", wxICON_INFORMATION));
 }
 
 TEST_F(FrameStartup, HelpIsAFileUrlOfThePageBesideTheProgram) {
@@ -331,7 +333,8 @@ TEST_F(FrameLoad, EachFormatFillsDocumentViewsAndStatus) {
     const std::string hex = spaced_hex(edid);
     std::string lines;
     for (std::size_t i = 0; i < edid.size(); i += 16)
-        lines += "    " + spaced_hex(Bytes(edid.begin() + static_cast<long>(i), edid.begin() + static_cast<long>(i) + 16)) +
+        lines += "    " +
+                 spaced_hex(Bytes(edid.begin() + static_cast<long>(i), edid.begin() + static_cast<long>(i) + 16)) +
                  "\n";
     std::string compact = spaced_hex(edid, "");
     const FormatCase cases[] = {
@@ -394,8 +397,8 @@ TEST_F(FrameLoad, FailuresShowTheirBoxAndChangeNothing) {
          "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format.", false},
         {"BadHexByte", "bad.txt", "00, ff, 1234",
          "Invalid hex byte: '1234'\nEach byte should be 1-2 hex characters (0-FF).", false},
-        {"ColonSeparated", "colons.txt", "00:FF:FF:FF", "Invalid hex data. Only hex characters (0-9, A-F) are accepted.",
-         false},
+        {"ColonSeparated", "colons.txt", "00:FF:FF:FF",
+         "Invalid hex data. Only hex characters (0-9, A-F) are accepted.", false},
         {"TooShortDump", "short.edid", "00 FF FF FF FF FF FF 00",
          "Data is too short to be a valid EDID (need at least 128 bytes).", false},
         {"Directory", "", "", "Error reading file:\n", true},
@@ -411,7 +414,8 @@ TEST_F(FrameLoad, FailuresShowTheirBoxAndChangeNothing) {
             path = tmp / c.name;
             if (std::string_view(c.label) != "MissingFile") gui::write_file(path, c.content);
         }
-        wxTEST_DIALOG(frame->_open_file_by_path(path.string()), ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
+        wxTEST_DIALOG(frame->_open_file_by_path(path.string()),
+                      ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
         gui::drain();
         EXPECT_EQ(Shown::of(frame), before);
     }
@@ -668,21 +672,16 @@ TEST_F(FramePaste, BadHexShowsItsMessageAndChangesNothing) {
     wxTEST_DIALOG(frame->_on_paste_hex(e),
                   ExpectBox("Invalid hex data. Only hex characters (0-9, A-F) are accepted.", "Error", wxICON_ERROR));
     set_clipboard_text(std::string(254, 'a'));
-    wxTEST_DIALOG(frame->_on_paste_hex(e), ExpectBox("Data is too short to be a valid EDID (need at least 128 bytes).",
-                                                     "Error", wxICON_ERROR));
+    wxTEST_DIALOG(frame->_on_paste_hex(e),
+                  ExpectBox("Data is too short to be a valid EDID (need at least 128 bytes).", "Error", wxICON_ERROR));
     EXPECT_EQ(Shown::of(frame), before);
 }
 
 // ---------------------------------------------------------------- drops
 
 std::vector<wxWindow*> drop_windows(Vantrel_Frame* f) {
-    return {f,
-            f->summary_text(),
-            f->splitter(),
-            f->splitter()->GetWindow1(),
-            f->splitter()->GetWindow2(),
-            f->hex(),
-            f->tree()->tree()};
+    return {f,        f->summary_text(), f->splitter(), f->splitter()->GetWindow1(), f->splitter()->GetWindow2(),
+            f->hex(), f->tree()->tree()};
 }
 
 TEST_F(FrameDrop, EveryDropWindowHasATargetOfItsOwn) {
@@ -825,8 +824,9 @@ TEST_F(FrameSync, ClickOnAByteSelectsItsRow) {
     sim.MouseClick();
     const vantrel::EdidField* version = frame->document()->field_at_offset(18);
     ASSERT_NE(version, nullptr);
-    EXPECT_TRUE(gui::wait_until([&] { return frame->tree()->tree()->GetSelection() == frame->tree()->item_of(version); }))
-        << version->name;
+    EXPECT_TRUE(gui::wait_until([&] {
+        return frame->tree()->tree()->GetSelection() == frame->tree()->item_of(version);
+    })) << version->name;
 }
 
 TEST_F(FrameSync, ClickOnARowTintsItsBytes) {
@@ -917,7 +917,8 @@ TEST(AppSupport, DiagnosticLinesCarryTimeLevelAndChannel) {
     t.tm_sec = 7;
     using vantrel::diag::Level;
     EXPECT_EQ(vantrel::diag::format_line(t, Level::info, "Vantrel", "ready"), "09:05:07 INFO:Vantrel: ready");
-    EXPECT_EQ(vantrel::diag::format_line(t, Level::warning, "Base Utilities", "x"), "09:05:07 WARNING:Base Utilities: x");
+    EXPECT_EQ(vantrel::diag::format_line(t, Level::warning, "Base Utilities", "x"),
+              "09:05:07 WARNING:Base Utilities: x");
 
     ::testing::internal::CaptureStderr();
     vantrel::diag::log(Level::debug, vantrel::diag::CHANNEL_BASE_UTILITIES, "not shown");

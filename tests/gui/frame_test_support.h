@@ -2,6 +2,9 @@
 // A real main window for tests: created and shown in SetUp, destroyed in
 // TearDown, with helpers to load bytes and to write input files.
 
+#include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <wx/msgdlg.h>
 
 #include "field_value.h"
 #include "gui_test_support.h"
@@ -64,8 +64,12 @@ inline vantrel::Bytes read_file(const std::filesystem::path& p) {
 // closes it. Use inside wxTEST_DIALOG(call, ExpectBox(...)).
 class ExpectBox : public wxExpectModal<wxMessageDialog> {
 public:
-    ExpectBox(const wxString& message, const wxString& caption, long icon, bool prefix_only = false, int answer = wxID_OK)
-        : wxExpectModal<wxMessageDialog>(answer), message_(message), caption_(caption), icon_(icon),
+    ExpectBox(const wxString& message, const wxString& caption, long icon, bool prefix_only = false,
+              int answer = wxID_OK)
+        : wxExpectModal<wxMessageDialog>(answer),
+          message_(message),
+          caption_(caption),
+          icon_(icon),
           prefix_only_(prefix_only) {}
 
 protected:

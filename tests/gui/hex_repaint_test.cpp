@@ -1,17 +1,17 @@
 // A new buffer repaints only the hex rows that changed: what lands on screen
 // must match a repaint of the whole view to the pixel.
 
-#include <cstdint>
-#include <algorithm>
-#include <ostream>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "gui_test_support.h"
 #include "hex_viewer.h"
@@ -25,7 +25,9 @@ struct RepaintCase {
     long select_to = -1;
     int scroll_row = 0;
 };
-void PrintTo(const RepaintCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RepaintCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Exposes the selection the mouse would make.
 class SelectableHexViewer : public HexViewerPanel {
@@ -34,9 +36,9 @@ public:
     void select(long from, long to) {
         for (auto [type, offset] : {std::pair{wxEVT_LEFT_DOWN, from}, std::pair{wxEVT_LEFT_UP, to}}) {
             wxMouseEvent event(type);
-            event.SetPosition(CalcScrolledPosition(wxPoint(
-                (11 + 3 * static_cast<int>(offset % BYTES_PER_ROW)) * char_width(),
-                static_cast<int>(offset / BYTES_PER_ROW) * line_height() + line_height() / 2)));
+            event.SetPosition(CalcScrolledPosition(
+                wxPoint((11 + 3 * static_cast<int>(offset % BYTES_PER_ROW)) * char_width(),
+                        static_cast<int>(offset / BYTES_PER_ROW) * line_height() + line_height() / 2)));
             event.SetEventObject(this);
             GetEventHandler()->ProcessEvent(event);
         }
@@ -115,17 +117,17 @@ TEST_P(HexViewerRepaint, MatchesAFullRepaint) {
     EXPECT_EQ(differing_pixels(after, full), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HexViewerRepaint,
-    ::testing::Values(RepaintCase{"OneByteMidView", {40}},
-                      RepaintCase{"FirstAndLastVisibleRows", {0, 15, 16 * 12 + 3}},
-                      RepaintCase{"AdjacentRows", {31, 32, 48}},
-                      RepaintCase{"SelectionGoesWithoutAnyChange", {}, 50, 70},
-                      RepaintCase{"SelectionGoesAndAByteChanges", {100}, 20, 22},
-                      RepaintCase{"ScrolledView", {16 * 11 + 5}, -1, -1, 10},
-                      RepaintCase{"ScrolledViewRowsApart", {16 * 11 + 5, 16 * 17 + 2}, -1, -1, 10},
-                      RepaintCase{"ManyScatteredRows", {0, 33, 66, 99, 132, 165, 198, 231, 264, 297, 330, 363, 396,
-                                                        429, 462, 495, 20, 52, 84}}),
-    [](const ::testing::TestParamInfo<RepaintCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HexViewerRepaint,
+                         ::testing::Values(RepaintCase{"OneByteMidView", {40}},
+                                           RepaintCase{"FirstAndLastVisibleRows", {0, 15, 16 * 12 + 3}},
+                                           RepaintCase{"AdjacentRows", {31, 32, 48}},
+                                           RepaintCase{"SelectionGoesWithoutAnyChange", {}, 50, 70},
+                                           RepaintCase{"SelectionGoesAndAByteChanges", {100}, 20, 22},
+                                           RepaintCase{"ScrolledView", {16 * 11 + 5}, -1, -1, 10},
+                                           RepaintCase{"ScrolledViewRowsApart", {16 * 11 + 5, 16 * 17 + 2}, -1, -1, 10},
+                                           RepaintCase{"ManyScatteredRows",
+                                                       {0, 33, 66, 99, 132, 165, 198, 231, 264, 297, 330, 363, 396, 429,
+                                                        462, 495, 20, 52, 84}}),
+                         [](const ::testing::TestParamInfo<RepaintCase>& param_info) { return param_info.param.name; });
 
 }  // namespace

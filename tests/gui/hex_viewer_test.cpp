@@ -2,9 +2,7 @@
 // pointer input, highlight scrolling, the byte editor, the context menu and
 // what lands on screen.
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "hex_viewer.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -19,8 +17,11 @@
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "gui_test_support.h"
-#include "hex_viewer.h"
 #include "view_events.h"
 
 // Colours read back from the screen print as RGB in failures.
@@ -41,8 +42,12 @@ void PrintTo(const Posted& p, std::ostream* os) {
     *os << (p.kind == Posted::selected ? "selected(" : "edited(") << p.offset << ", " << p.value << ")";
 }
 
-Posted selected(long offset, long length) { return {Posted::selected, offset, length}; }
-Posted edited(long offset, long byte) { return {Posted::edited, offset, byte}; }
+Posted selected(long offset, long length) {
+    return {Posted::selected, offset, length};
+}
+Posted edited(long offset, long byte) {
+    return {Posted::edited, offset, byte};
+}
 
 vantrel::Bytes counting_bytes(std::size_t n) {
     vantrel::Bytes b(n);
@@ -119,8 +124,10 @@ protected:
             posted.push_back(selected(e.offset, e.length));
             EXPECT_EQ(e.GetEventObject(), hex);
         });
-        host->Bind(EVT_HEX_BYTE_EDITED, [this](HexByteEditedEvent& e) { posted.push_back(edited(e.offset, e.new_byte)); });
-        frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++paste_commands; }, wxID_PASTE);
+        host->Bind(EVT_HEX_BYTE_EDITED,
+                   [this](HexByteEditedEvent& e) { posted.push_back(edited(e.offset, e.new_byte)); });
+        frame->Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { ++paste_commands; }, wxID_PASTE);
         frame->Show();
         ASSERT_TRUE(gui::wait_until([&] { return hex->IsShownOnScreen() && hex->GetClientSize().y > 300; }));
         gui::drain();
@@ -171,7 +178,9 @@ protected:
         EXPECT_TRUE(gui::wait_until([&] { return hex->get_selection() == expected; }))
             << "selection " << hex->get_selection().first << "+" << hex->get_selection().second;
     }
-    bool wait_posted(std::size_t n) { return gui::wait_until([&] { return posted.size() >= n; }); }
+    bool wait_posted(std::size_t n) {
+        return gui::wait_until([&] { return posted.size() >= n; });
+    }
 
     void open_editor(long index) {
         wxMouseEvent event(wxEVT_LEFT_DCLICK);
@@ -268,7 +277,8 @@ TEST_F(HexViewer, ClicksReportOneByteAndMissesKeepTheSelection) {
     EXPECT_FALSE(hex->selecting());
     EXPECT_FALSE(hex->HasCapture());
 
-    for (const wxPoint& miss : {cell_point(2, 1), cell_point(9, 1), cell_point(58, 1), cell_point(62, 1), byte_point(200)}) {
+    for (const wxPoint& miss :
+         {cell_point(2, 1), cell_point(9, 1), cell_point(58, 1), cell_point(62, 1), byte_point(200)}) {
         click_at(miss);
         EXPECT_FALSE(hex->selecting());
     }

@@ -3,19 +3,18 @@
 // document, both views and the status fields stay as they were; the huge
 // inputs that are valid load and leave the window responsive.
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+#include <wx/treelist.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-#include <wx/clipbrd.h>
-#include <wx/filedlg.h>
-#include <wx/treelist.h>
 
 #include "../test_support.h"
 #include "frame_test_support.h"
@@ -95,7 +94,8 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
     const RefusedFile cases[] = {
         {"Empty", "empty.bin", [](const fs::path& p) { gui::write_file(p, std::string_view()); },
          "File is too small to be a valid EDID (< 128 bytes)."},
-        {"Bytes127", "short.bin", [&](const fs::path& p) { gui::write_file(p, Bytes(edid.begin(), edid.begin() + 127)); },
+        {"Bytes127", "short.bin",
+         [&](const fs::path& p) { gui::write_file(p, Bytes(edid.begin(), edid.begin() + 127)); },
          "File is too small to be a valid EDID (< 128 bytes)."},
         {"Directory", "folder.bin", [](const fs::path& p) { fs::create_directory(p); }, READ_ERROR + "Is a directory"},
         {"InvalidUtf8", "broken.txt",
@@ -123,7 +123,8 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
          READ_ERROR + "Not a regular file"},
         {"Device", "zero.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
          READ_ERROR + "Not a regular file"},
-        {"Sparse65MiB", "huge.bin", [](const fs::path& p) {
+        {"Sparse65MiB", "huge.bin",
+         [](const fs::path& p) {
              gui::write_file(p, std::string_view());
              fs::resize_file(p, (std::uintmax_t{65} << 20));
          },
@@ -133,7 +134,8 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
         SCOPED_TRACE(c.label);
         const fs::path path = tmp / c.name;
         c.make(path);
-        wxTEST_DIALOG(frame->_open_file_by_path(path.string()), ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
+        wxTEST_DIALOG(frame->_open_file_by_path(path.string()),
+                      ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
         gui::drain();
         expect_untouched();
     }
@@ -278,9 +280,10 @@ TEST_F(HostileGui, SaveWhereItCannotBeWrittenKeepsTheOldFile) {
     {
         vt::WithoutPermissionOverride no_override;
         if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
-        const std::pair<fs::path, const char*> cases[] = {{kept, "Permission denied"},
-                                                          {folder / "new.bin", "Permission denied"},
-                                                          {tmp / "no-such-folder" / "x.bin", "No such file or directory"}};
+        const std::pair<fs::path, const char*> cases[] = {
+            {kept, "Permission denied"},
+            {folder / "new.bin", "Permission denied"},
+            {tmp / "no-such-folder" / "x.bin", "No such file or directory"}};
         for (const auto& [target, reason] : cases) {
             SCOPED_TRACE(target.string());
             wxTEST_DIALOG(frame->_on_save(e), ExpectSavePath(to_wx(target.string())),

@@ -1,13 +1,13 @@
 // The start-up setting leaves the environment as the user had it once the
 // toolkit has started, so programs started from the window inherit none of it.
 
-#include <cstdlib>
-#include <optional>
-#include <string>
+#include "toolkit_tuning.h"
 
 #include <gtest/gtest.h>
 
-#include "toolkit_tuning.h"
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace {
 
