@@ -306,6 +306,66 @@ ReloadTimes measure_reload(bool expand_everything) {
     return out;
 }
 
+// ---------------------------------------------------------------- huge inputs
+
+// What a user waits for with the largest inputs the program takes: a 50 MB
+// binary file opened and shown, and its hex view scrolled to the last row
+// and painted.
+struct HugeTimes {
+    std::vector<double> open, scroll;
+};
+
+HugeTimes measure_huge(int runs) {
+    HugeTimes out;
+    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-bench-huge-XXXXXX").string();
+    if (!mkdtemp(templ.data())) return out;
+    const std::filesystem::path file = std::filesystem::path(templ) / "huge.bin";
+    {
+        // A base block announcing 255 extensions, then CTA-like blocks to 50 MB.
+        vantrel::Bytes bytes(50'000'000, 0);
+        for (std::size_t i = 0; i < 8; ++i) bytes[i] = vantrel::EDID_HEADER[i];
+        bytes[126] = 255;
+        for (std::size_t b = 128; b < bytes.size(); b += 128) bytes[b] = 0x02;
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        if (f) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    auto* frame = new Vantrel_Frame();
+    frame->Show();
+    drain();
+    long paints = 0;
+    frame->hex()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& e) {
+        ++paints;
+        e.Skip();
+    });
+    for (int i = 0; i < runs; ++i) {
+        settle();
+        frame->hex()->Scroll(0, 0);
+        drain();
+        long before = paints;
+        auto t0 = Clock::now();
+        frame->_open_file_by_path(file.string());
+        wait_until_painted([&] { return paints > before; });
+        out.open.push_back(ms_since(t0));
+
+        settle();
+        before = paints;
+        t0 = Clock::now();
+        HexViewerPanel* hex = frame->hex();
+        hex->Scroll(0, static_cast<int>((hex->data().size() - 1) / BYTES_PER_ROW));
+        hex->Refresh();
+        wait_until_painted([&] { return paints > before; });
+        out.scroll.push_back(ms_since(t0));
+    }
+    frame->Destroy();
+    drain();
+    std::error_code ec;
+    std::filesystem::remove_all(templ, ec);
+    return out;
+}
+
 void print_row(const char* what, const Stats& s, const char* target) {
     std::printf("%-58s %9.3f %9.3f %9.3f %5zu   %s\n", what, s.median, s.min, s.max, s.runs, target);
 }
@@ -323,6 +383,7 @@ int run_all(int argc, char** argv, bool skip_startup) {
     wxTheApp->CallOnInit();
     const ReloadTimes roots = measure_reload(false);
     const ReloadTimes all = measure_reload(true);
+    const HugeTimes huge = skip_startup ? HugeTimes{} : measure_huge(5);
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::error_code ec;
@@ -345,6 +406,11 @@ int run_all(int argc, char** argv, bool skip_startup) {
     };
     reload_rows("root rows expanded", roots);
     reload_rows("every row expanded", all);
+    if (!huge.open.empty()) {
+        std::printf("a 50 MB binary file with 255 extension blocks:\n");
+        print_row("  File > Open to the window painted", stats_of(huge.open), "");
+        print_row("  hex view scrolled to the last row and painted", stats_of(huge.scroll), "");
+    }
 
     bool ok = skip_startup || (startup.all_loaded && startup.from_spawn.size() == STARTUP_RUNS);
     for (const ReloadTimes* r : {&roots, &all}) {
