@@ -68,28 +68,28 @@ std::string where(std::optional<std::size_t> block) {
     return block ? fmt::format("in block {}", *block) : std::string("in any CTA-861 block");
 }
 
-void set_field(EdidData& doc, const std::string& spec) {
-    const std::size_t eq = spec.find('=');
+void set_field(EdidData& doc, const std::string& arg) {
+    const std::size_t eq = arg.find('=');
     if (eq == std::string::npos) throw Refusal{"--field takes PATH=TEXT"};
-    const std::string path = spec.substr(0, eq);
+    const std::string path = arg.substr(0, eq);
     const vantrel::NodePaths paths(doc);
     const EdidField* node = paths.find(path);
     if (node == nullptr)
         throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_piece(path))};
     if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_piece(path))};
     std::string reason;
-    if (!doc.update_field(*node, spec.substr(eq + 1), &reason))
+    if (!doc.update_field(*node, arg.substr(eq + 1), &reason))
         throw Refusal{fmt::format("Could not update {}: {}", quoted_piece(path), reason)};
 }
 
-void set_byte(EdidData& doc, const std::string& spec) {
-    const std::size_t eq = spec.find('=');
+void set_byte(EdidData& doc, const std::string& arg) {
+    const std::size_t eq = arg.find('=');
     if (eq == std::string::npos) throw Refusal{"--byte takes OFFSET=HH"};
-    const std::optional<std::int64_t> offset = parse_number(spec.substr(0, eq));
+    const std::optional<std::int64_t> offset = parse_number(arg.substr(0, eq));
     if (!offset || *offset < 0 || static_cast<std::size_t>(*offset) >= doc.raw->size())
         throw Refusal{
-            fmt::format("offset '{}' is not one of the {} bytes", quoted_piece(spec.substr(0, eq)), doc.raw->size())};
-    const std::optional<std::uint8_t> value = vantrel::parse_hex_byte(spec.substr(eq + 1));
+            fmt::format("offset '{}' is not one of the {} bytes", quoted_piece(arg.substr(0, eq)), doc.raw->size())};
+    const std::optional<std::uint8_t> value = vantrel::parse_hex_byte(arg.substr(eq + 1));
     if (!value) throw Refusal{"Invalid hex value. Enter 1-2 hex characters (00-FF)."};
     const auto at = static_cast<std::size_t>(*offset);
     doc.write_byte(at, *value);
@@ -128,12 +128,12 @@ void delete_svd(EdidData& doc, const std::string& text, std::optional<std::size_
 // "clock=148.5,h_active=1920,...,interlaced=yes": the add-timing dialog's
 // fields, each within the dialog's range; a field not given keeps the
 // dialog's starting value.
-vantrel::Bytes new_timing_bytes(const std::string& spec) {
+vantrel::Bytes new_timing_bytes(const std::string& arg) {
     vantrel::NewTiming t;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        const std::size_t comma = std::min(spec.find(',', start), spec.size());
-        const std::string item(vantrel::text::trim(std::string_view(spec).substr(start, comma - start)));
+    while (start <= arg.size()) {
+        const std::size_t comma = std::min(arg.find(',', start), arg.size());
+        const std::string item(vantrel::text::trim(std::string_view(arg).substr(start, comma - start)));
         start = comma + 1;
         if (item.empty()) continue;
         const std::size_t eq = item.find('=');
@@ -162,8 +162,8 @@ vantrel::Bytes new_timing_bytes(const std::string& spec) {
     return vantrel::encode_new_timing(t);
 }
 
-void add_dtd(EdidData& doc, const std::string& spec, std::optional<std::size_t> block) {
-    const vantrel::Bytes bytes = new_timing_bytes(spec);
+void add_dtd(EdidData& doc, const std::string& arg, std::optional<std::size_t> block) {
+    const vantrel::Bytes bytes = new_timing_bytes(arg);
     const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
     if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
     if (!doc.insert_dtd(*group, bytes)) throw Refusal{std::string(vantrel::MSG_DTD_ADD_REFUSED)};
@@ -179,7 +179,7 @@ void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_
     if (!doc.delete_dtd(*dtd)) throw Refusal{fmt::format("{} could not be deleted", name)};
 }
 
-const std::vector<OptionSpec> SET_OPTIONS = {
+const std::vector<OptionRule> SET_OPTIONS = {
     {"--field", true},      {"--byte", true},  {"--add-svd", true}, {"--delete-svd", true}, {"--add-dtd", true},
     {"--delete-dtd", true}, {"--block", true}, {"--output", true},  {"--in-place", false},
 };

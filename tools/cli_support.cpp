@@ -92,7 +92,7 @@ std::optional<std::string> Args::value(std::string_view name) const {
     return found;
 }
 
-std::optional<Args> parse_args(const std::vector<std::string>& args, const std::vector<OptionSpec>& known) {
+std::optional<Args> parse_args(const std::vector<std::string>& args, const std::vector<OptionRule>& known) {
     Args out;
     bool options_done = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -108,14 +108,14 @@ std::optional<Args> parse_args(const std::vector<std::string>& args, const std::
         // "--name=value" or "--name value"
         const std::size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : known)
-            if (s.name == name) spec = &s;
-        if (spec == nullptr) {
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& s : known)
+            if (s.name == name) rule = &s;
+        if (rule == nullptr) {
             usage_error(fmt::format("unknown option '{}'", vantrel::text::visible(a)));
             return std::nullopt;
         }
-        if (!spec->takes_value) {
+        if (!rule->takes_value) {
             if (eq != std::string::npos) {
                 usage_error(fmt::format("option '{}' takes no value", name));
                 return std::nullopt;

@@ -58,11 +58,11 @@ struct Args {
     // The last value given to `name`.
     std::optional<std::string> value(std::string_view name) const;
 };
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // "--json"
     bool takes_value;
 };
 // Gives nullopt after printing a usage error for an unknown option or a missing value.
-std::optional<Args> parse_args(const std::vector<std::string>& args, const std::vector<OptionSpec>& known);
+std::optional<Args> parse_args(const std::vector<std::string>& args, const std::vector<OptionRule>& known);
 
 }  // namespace cli
