@@ -167,4 +167,19 @@ TEST_F(Cli, ByteStringsAndControlCharactersSurvive) {
     EXPECT_EQ((*find_node(blocks, "Established Timings III"))["value"], "0A 1B FF 00 00 00 00 00 00 00 00 00 00");
 }
 
+TEST_F(Cli, FileNamesInMessagesShowControlCharacters) {
+    const std::string bad = file("bad\x1B]0;title\x07.txt", Bytes{'z', 'z'});
+    const std::string missing = (dir_ / "gone\x1B[2J.bin").string();
+    for (const std::vector<std::string>& command :
+         std::vector<std::vector<std::string>>{{"dump", bad},
+                                               {"check", missing},
+                                               {"export", "--format", "bin", sample("office27-dp.bin"), "--output",
+                                                (dir_ / "no-folder" / "\x1B.bin").string()}}) {
+        const CommandResult r = run_cli(command);
+        EXPECT_EQ(r.exit_code, 1) << command[0];
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("\\x1B")) << command[0];
+    }
+}
+
 }  // namespace

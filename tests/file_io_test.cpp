@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,6 +81,28 @@ TEST_F(FileIo, SaveReplacesContentAndKeepsPermissions) {
     EXPECT_EQ(read_bytes(target), Bytes(128, 7));
     EXPECT_EQ(mode_of(target), 0640u);
     EXPECT_EQ(entries(), std::vector<fs::path>{"out.bin"});  // no temporary left behind
+}
+
+TEST_F(FileIo, NewFilesTakeTheUmaskAndAnyNameExistingOnesKeepTheirExtendedAttributes) {
+    const mode_t before = ::umask(077);
+    save_file((dir_ / "private.bin").string(), counting_bytes(128));
+    ::umask(before);
+    EXPECT_EQ(mode_of(dir_ / "private.bin"), 0600u);
+
+    const std::string longest(255 - 4, 'n');  // NAME_MAX with ".bin"
+    save_file((dir_ / (longest + ".bin")).string(), counting_bytes(128));
+    EXPECT_EQ(read_bytes(dir_ / (longest + ".bin")), counting_bytes(128));
+
+    const fs::path noted = dir_ / "noted.bin";
+    write(noted, "old");
+    if (::setxattr(noted.c_str(), "user.note", "keep", 4, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here: " << std::strerror(errno);
+    save_file(noted.string(), counting_bytes(128));
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(noted.c_str(), "user.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "keep");
+    EXPECT_EQ(read_bytes(noted), counting_bytes(128));
+    EXPECT_EQ(entries().size(), 3u);  // no temporary left behind
 }
 
 TEST_F(FileIo, SaveGoesThroughSymbolicLinks) {

@@ -37,14 +37,14 @@ int usage_error(std::string_view problem) {
 std::optional<vantrel::EdidData> load_file(const std::string& path) {
     vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::any_file);
     if (const auto* refusal = std::get_if<vantrel::InputError>(&input)) {
-        write_out(stderr, fmt::format("{}: {}\n", path, refusal->message));
+        write_out(stderr, fmt::format("{}: {}\n", vantrel::text::visible(path), refusal->message));
         return std::nullopt;
     }
     try {
         return vantrel::load_edid_document(
             std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
     } catch (const std::exception& e) {
-        write_out(stderr, fmt::format("{}: {}\n", path, vantrel::read_error_message(e.what())));
+        write_out(stderr, fmt::format("{}: {}\n", vantrel::text::visible(path), vantrel::read_error_message(e.what())));
         return std::nullopt;
     }
 }
@@ -57,7 +57,8 @@ int write_output(const std::optional<std::string>& path, std::span<const std::ui
     try {
         vantrel::save_file(*path, bytes);
     } catch (const vantrel::FileError& e) {
-        write_out(stderr, fmt::format("{}: {}\n", *path, vantrel::save_error_message(e.what())));
+        write_out(stderr,
+                  fmt::format("{}: {}\n", vantrel::text::visible(*path), vantrel::save_error_message(e.what())));
         return finish_output(EXIT_FAILED);
     }
     return finish_output(EXIT_OK);

@@ -152,7 +152,11 @@ CheckContext::CheckContext(std::span<const std::uint8_t> bytes_) : raw(bytes_) {
     revision = raw[18] == 1 ? std::min<int>(raw[19], 4) : -1;
     announced = raw[126];
     full_blocks = raw.size() / BLOCK_SIZE;
-    for (std::size_t k = 1; k < full_blocks && !repeat_block; ++k)
+    // An EDID has 256 blocks at the most (byte 126 and the HF-EEODB count to
+    // 255), so a wrap cannot start later; the bound also keeps a huge file of
+    // near-repeats from costing a compare of the whole file per block.
+    const std::size_t last_wrap = std::min<std::size_t>(full_blocks, 257);
+    for (std::size_t k = 1; k < last_wrap && !repeat_block; ++k)
         if (std::equal(raw.begin() + static_cast<std::ptrdiff_t>(k * BLOCK_SIZE), raw.end(), raw.begin()))
             repeat_block = k;
     for (std::size_t i = 0; i < DESCRIPTOR_COUNT; ++i) {

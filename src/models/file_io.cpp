@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <optional>
+#include <random>
 #include <system_error>
+#include <vector>
 
 namespace vantrel {
 
@@ -96,29 +100,30 @@ std::string follow_links(std::string path) {
     }
 }
 
-// The permission bits a newly created file gets: 0666 less the umask.
-mode_t default_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
 // A uniquely named file beside the target; removed again unless it was renamed into place.
 class TempFile {
 public:
+    // Created with `mode` as open() takes it, so a new file gets what the
+    // umask and the folder's default ACL make of 0666, as any new file does.
     // Gives nullopt when the folder takes no new file (EACCES, EROFS and the
     // like); the caller may then write in place.
-    static std::optional<TempFile> create(const std::string& target, int& error) {
+    static std::optional<TempFile> create(const std::string& target, mode_t mode, int& error) {
         const std::size_t slash = target.find_last_of('/');
-        std::string name = slash == std::string::npos
-                               ? "." + target + ".XXXXXX"
-                               : target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) {
-            error = errno;
-            return std::nullopt;
+        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        // The target's name, cut so that the temporary one stays within NAME_MAX.
+        const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+        std::random_device seed;
+        std::mt19937 random(seed());
+        std::uniform_int_distribution<int> digit(0, 35);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = folder + "." + base + ".";
+            for (int i = 0; i < 6; ++i) name += "0123456789abcdefghijklmnopqrstuvwxyz"[digit(random)];
+            const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd >= 0) return std::optional<TempFile>(std::in_place, std::move(name), fd);
+            if (errno != EEXIST) break;
         }
-        return std::optional<TempFile>(std::in_place, std::move(name), fd);
+        error = errno;
+        return std::nullopt;
     }
     TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~TempFile() {
@@ -137,9 +142,11 @@ public:
         if (::fsync(fd_.get()) != 0) throw system_failure(errno);
         fd_.close_checked();
     }
-    void rename_to(const std::string& target) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) throw system_failure(errno);
+    // 0, or the errno of the failed rename.
+    int rename_to(const std::string& target) {
+        if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
         renamed_ = true;
+        return 0;
     }
 
 private:
@@ -155,6 +162,43 @@ void sync_folder(const std::string& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+std::vector<std::string> xattr_names(const std::string& path, int fd) {
+    const ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return {};  // no extended attributes on this file system
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got =
+        fd >= 0 ? ::flistxattr(fd, list.data(), list.size()) : ::listxattr(path.c_str(), list.data(), list.size());
+    std::vector<std::string> names;
+    for (std::size_t at = 0; got > 0 && at < static_cast<std::size_t>(got);) {
+        names.emplace_back(list.c_str() + at);
+        at += names.back().size() + 1;
+    }
+    return names;
+}
+
+// Takes from the new file the extended attributes the target has not (an
+// ACL from the folder's default one, say). False where one stays.
+bool drop_foreign_xattrs(const std::string& target, int fd) {
+    const std::vector<std::string> wanted = xattr_names(target, -1);
+    for (const std::string& name : xattr_names("", fd))
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    return true;
+}
+
+// Gives the new file the target's extended attributes, its ACL among them.
+// False where one cannot be copied.
+bool copy_xattrs(const std::string& target, int fd) {
+    for (const std::string& name : xattr_names(target, -1)) {
+        const ssize_t size = ::getxattr(target.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::getxattr(target.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) return false;
+    }
+    return true;
 }
 
 // Writes the new content over the old in the same inode. The old content is
@@ -232,7 +276,7 @@ void save_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     }
 
     int temp_error = 0;
-    std::optional<TempFile> temp = TempFile::create(target, temp_error);
+    std::optional<TempFile> temp = TempFile::create(target, exists ? 0600 : 0666, temp_error);
     if (!temp) {
         // A folder that takes no new file can still hold a file the user may write.
         if (exists) return write_in_place(target, bytes);
@@ -241,22 +285,28 @@ void save_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     bool same_identity = true;
     if (exists) {
         // A new inode breaks hard links, and only its owner (or root) can
-        // give it the old owner and group.
+        // give it the old owner and group. The mode goes after fchown, which
+        // clears set-id bits, and between the ACLs, which hold the mode's bits.
         struct stat made {};
         same_identity = existing.st_nlink == 1 && ::fstat(temp->fd(), &made) == 0 &&
                         ((made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
-                         ::fchown(temp->fd(), existing.st_uid, existing.st_gid) == 0);
+                         ::fchown(temp->fd(), existing.st_uid, existing.st_gid) == 0) &&
+                        drop_foreign_xattrs(target, temp->fd()) &&
+                        ::fchmod(temp->fd(), existing.st_mode & 07777) == 0 && copy_xattrs(target, temp->fd());
     }
     if (!same_identity) {
         temp.reset();
         return write_in_place(target, bytes);
     }
-    // After fchown, which clears set-id bits.
-    const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : default_file_mode();
-    if (::fchmod(temp->fd(), mode) != 0) throw system_failure(errno);
     write_all_at(temp->fd(), bytes);
     temp->sync_and_close();
-    temp->rename_to(target);
+    if (const int err = temp->rename_to(target); err != 0) {
+        // A target that is a mount point of its own, or on another file
+        // system than its folder, takes no rename but can be written.
+        if (!exists || (err != EBUSY && err != EXDEV)) throw system_failure(err);
+        temp.reset();
+        return write_in_place(target, bytes);
+    }
     sync_folder(folder_of(target));
 }
 

@@ -42,8 +42,9 @@ InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat f
 
 // Makes `bytes` the whole content of `path`. A symbolic link is followed to
 // the file it names, dangling or not. An existing file keeps its identity:
-// one the caller may not write is refused, and owner, group, mode and hard
-// links stay. Where a new file renamed over the old one keeps all of that,
+// one the caller may not write is refused, and owner, group, mode, extended
+// attributes (ACLs) and hard links stay. A new file gets what the umask and
+// the folder's default ACL give it. Where a new file renamed over the old one keeps all of that,
 // the save goes that way, so a failure leaves the old file whole; otherwise
 // it writes in place, synced, and puts the old content back if the write fails.
 void save_file(const std::string& path, std::span<const std::uint8_t> bytes);
