@@ -7,6 +7,8 @@
 // or refuses with InvalidValue; a hex parse that succeeds gives at least 128
 // bytes, and the canonical dump of those bytes parses back to the same bytes;
 // the XML scan gives hex digits only; the text decoding gives valid UTF-8.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -111,9 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         encode(vantrel::encode_display_text, *s, 13);
         encode(vantrel::encode_cta_capabilities, *s, 1);
         // The text descriptors' encoders keep the slot's header bytes: give them a slot cut from the input.
-        const std::size_t slot_len = size < 18 ? size : 18;
+        std::array<std::uint8_t, 18> slot{};
+        std::copy_n(bytes.begin(), std::min<std::size_t>(size, slot.size()), slot.begin());
         for (const std::uint8_t tag : {std::uint8_t{0xFC}, std::uint8_t{0xFE}, std::uint8_t{0xFF}})
-            encode(vantrel::make_text_encoder(tag, bytes.first(slot_len)), *s, 18);
+            encode(vantrel::make_text_encoder(tag, slot), *s, 18);
     }
     return 0;
 }
