@@ -86,7 +86,7 @@ std::string text_dump(const std::string& path, const EdidData& doc, bool with_he
     out += '\n';
     out += vantrel::format_checksum_status(doc);
     out += '\n';
-    for (const EdidField* root : roots_of(doc)) print_node(out, *root, 0);
+    for (const EdidField* root : doc.roots()) print_node(out, *root, 0);
     return out;
 }
 
@@ -99,7 +99,7 @@ Json json_dump(const std::string& path, const EdidData& doc) {
     obj["summary"] = vantrel::build_summary(*doc.base_block, doc.extension_blocks);
     const vantrel::NodePaths paths(doc);
     Json blocks = Json::array();
-    for (const EdidField* root : roots_of(doc)) blocks.push_back(node_json(*root, paths));
+    for (const EdidField* root : doc.roots()) blocks.push_back(node_json(*root, paths));
     obj["blocks"] = std::move(blocks);
     return obj;
 }

@@ -15,6 +15,7 @@
 #include "cta_parser.h"
 #include "edid_document.h"
 #include "edid_fields.h"
+#include "edid_layout.h"
 #include "input_rules.h"
 #include "node_paths.h"
 #include "text_rules.h"
@@ -42,8 +43,9 @@ std::optional<std::int64_t> parse_number(std::string_view s) {
 std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<std::size_t> block) {
     std::vector<const EdidField*> out;
     for (const vantrel::FieldPtr& ext : doc.extension_blocks) {
-        const std::size_t number = ext->byte_offset / 128;
-        if (block ? number == *block : (*doc.raw)[ext->byte_offset] == 0x02) out.push_back(ext.get());
+        const std::size_t number = ext->byte_offset / vantrel::BLOCK_SIZE;
+        if (block ? number == *block : (*doc.raw)[ext->byte_offset] == vantrel::CTA_EXTENSION_TAG)
+            out.push_back(ext.get());
     }
     return out;
 }
@@ -94,7 +96,7 @@ void set_byte(EdidData& doc, const std::string& arg) {
     const auto at = static_cast<std::size_t>(*offset);
     doc.write_byte(at, *value);
     if (!doc.header_valid()) write_out(stderr, fmt::format("vantrel-cli: {}\n", vantrel::MSG_HEADER_INVALID));
-    doc.recalculate_checksum(at / 128);
+    doc.recalculate_checksum(at / vantrel::BLOCK_SIZE);
 }
 
 int parse_vic(const std::string& text) {

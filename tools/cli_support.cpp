@@ -74,12 +74,6 @@ std::string byte_range(std::size_t offset, std::size_t length) {
     return fmt::format("[0x{:04X}-0x{:04X}]", offset, offset + length - 1);
 }
 
-std::vector<const vantrel::EdidField*> roots_of(const vantrel::EdidData& doc) {
-    std::vector<const vantrel::EdidField*> roots{doc.base_block.get()};
-    for (const auto& ext : doc.extension_blocks) roots.push_back(ext.get());
-    return roots;
-}
-
 bool Args::has(std::string_view name) const {
     for (const auto& [n, v] : options)
         if (n == name) return true;

@@ -46,8 +46,6 @@ void write_json(const nlohmann::ordered_json& doc);
 
 // "[0x{first:04X}-0x{last:04X}]", or "[0x{offset:04X}, 0 bytes]".
 std::string byte_range(std::size_t offset, std::size_t length);
-// The base root, then the extension roots.
-std::vector<const vantrel::EdidField*> roots_of(const vantrel::EdidData& doc);
 
 // Arguments after the command: options and the rest. "--" ends the options.
 struct Args {

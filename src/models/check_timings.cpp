@@ -2,18 +2,9 @@
 // IBM modes the bitmap names) and of the CTA-861 video formats.
 #include "check_timings.h"
 
-#include <algorithm>
+#include "sorted_table.h"
 
 namespace vantrel {
-
-namespace {
-template <std::size_t N>
-constexpr bool codes_ascend(const std::array<KnownTiming, N>& rows) {
-    for (std::size_t i = 1; i < N; ++i)
-        if (rows[i - 1].code >= rows[i].code) return false;
-    return true;
-}
-}  // namespace
 
 // code, active, interlaced, h total, frame lines, clock kHz, 1000/1001
 constexpr std::array<KnownTiming, 17> ESTABLISHED_TIMING_MODES = {{
@@ -35,7 +26,7 @@ constexpr std::array<KnownTiming, 17> ESTABLISHED_TIMING_MODES = {{
     {15, 1280, 1024, false, 1688, 1066, 135000, false},  // 1280x1024 @ 75 Hz
     {16, 1152, 870, false, 1456, 915, 100000, false},    // 1152x870 @ 75 Hz
 }};
-static_assert(codes_ascend(ESTABLISHED_TIMING_MODES) && ESTABLISHED_TIMING_MODES.front().code == 0 &&
+static_assert(keys_ascend(ESTABLISHED_TIMING_MODES, &KnownTiming::code) && ESTABLISHED_TIMING_MODES.front().code == 0 &&
                   ESTABLISHED_TIMING_MODES.back().code == 16,
               "ESTABLISHED_TIMING_MODES rows must be the bit indexes 0 to 16");
 
@@ -68,12 +59,10 @@ constexpr std::array<KnownTiming, 52> VIC_TIMINGS = {{
     {104, 3840, 2160, false, 5280, 2250, 297000, false}, {105, 3840, 2160, false, 4400, 2250, 297000, true},
     {106, 3840, 2160, false, 5280, 2250, 594000, false}, {107, 3840, 2160, false, 4400, 2250, 594000, true},
 }};
-static_assert(codes_ascend(VIC_TIMINGS), "VIC_TIMINGS codes must ascend");
+static_assert(keys_ascend(VIC_TIMINGS, &KnownTiming::code), "VIC_TIMINGS codes must ascend");
 
 const KnownTiming* vic_timing(int vic) {
-    const auto it = std::lower_bound(VIC_TIMINGS.begin(), VIC_TIMINGS.end(), vic,
-                                     [](const KnownTiming& t, int code) { return t.code < code; });
-    return it != VIC_TIMINGS.end() && it->code == vic ? &*it : nullptr;
+    return find_row(VIC_TIMINGS, &KnownTiming::code, vic);
 }
 
 }  // namespace vantrel

@@ -72,9 +72,6 @@ constexpr std::array<BitName, 8> COLORIMETRY_NAMES = {{
     {0x80, "BT2020RGB"},
 }};
 
-constexpr std::uint32_t OUI_HDMI_LICENSING = 0x000C03;
-constexpr std::uint32_t OUI_HDMI_FORUM = 0xC45DD8;
-
 constexpr int EXT_TAG_COLORIMETRY = 5;
 constexpr int EXT_TAG_HDR_STATIC = 6;
 constexpr int EXT_TAG_YCBCR420_VIDEO = 14;
@@ -275,8 +272,7 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         node.describe("Vendor-Specific Data Block (malformed, < 3 bytes).");
         return node;
     }
-    // The OUI is stored least significant byte first.
-    const std::uint32_t oui = db[1] | (std::uint32_t{db[2]} << 8) | (std::uint32_t{db[3]} << 16);
+    const std::uint32_t oui = oui_at(db, 1);
     const bool hdmi = oui == OUI_HDMI_LICENSING;
     char vendor_buf[32];
     std::string_view vendor;

@@ -57,9 +57,10 @@ EdidField& make_fixed_fmt(FieldTree& tree, std::size_t offset, std::size_t lengt
     const auto r = fmt::format_to_n(buf, sizeof buf, name, std::forward<A>(args)...);
     return make_fixed(tree, std::string_view(buf, std::min(r.size, sizeof buf)), offset, length, raw);
 }
-template <class S, class... A, std::enable_if_t<fmt::detail::is_compiled_string<S>::value, int> = 0>
-EdidField& make_fixed_fmt(FieldTree& tree, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
-                          const S& name, const A&... args) {
+template <class S, class... A>
+requires CompiledFormat<S> EdidField& make_fixed_fmt(FieldTree& tree, std::size_t offset, std::size_t length,
+                                                     std::span<const std::uint8_t> raw, const S& name,
+                                                     const A&... args) {
     char buf[128];
     const auto r = fmt::format_to_n(buf, sizeof buf, name, args...);
     return make_fixed(tree, std::string_view(buf, std::min(r.size, sizeof buf)), offset, length, raw);

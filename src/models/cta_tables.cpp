@@ -1,23 +1,15 @@
 // Code tables of CTA-861: video identification codes, audio formats,
 // speaker positions and extended data block tags.
-#include <algorithm>
-
 #include "cta_parser.h"
+#include "sorted_table.h"
 
 namespace vantrel {
 
 namespace {
 template <class Row, std::size_t N>
-constexpr bool keys_ascend(const std::array<Row, N>& rows, int Row::*key) {
-    for (std::size_t i = 1; i < N; ++i)
-        if (rows[i - 1].*key >= rows[i].*key) return false;
-    return true;
-}
-
-template <class Row, std::size_t N>
 std::string_view lookup(const std::array<Row, N>& rows, int Row::*key, std::string_view Row::*text, int code) {
-    const auto it = std::lower_bound(rows.begin(), rows.end(), code, [key](const Row& r, int c) { return r.*key < c; });
-    return it != rows.end() && (*it).*key == code ? (*it).*text : std::string_view();
+    const Row* row = find_row(rows, key, code);
+    return row != nullptr ? row->*text : std::string_view();
 }
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "edid_fields.h"
 #include "edid_layout.h"
 #include "node_paths.h"
+#include "sorted_table.h"
 #include "text_rules.h"
 
 namespace vantrel {
@@ -27,14 +28,8 @@ constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
 constexpr std::uint8_t RANGE_FORMULA_CVT = 0x04;
 constexpr std::uint8_t EXT_TAG_HF_EEODB = 0x78;
 
-constexpr std::array<std::uint8_t, 3> HDMI_OUI_BYTES = {0x03, 0x0C, 0x00};  // 00-0C-03, stored LSB first
-
 bool is_printable_ascii(std::uint8_t c) {
     return c >= 0x20 && c <= 0x7E;
-}
-
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-    return text::hex_pairs(bytes);
 }
 
 // Descriptor text for a message: printable ASCII as it is, any other byte as \xNN.
@@ -255,19 +250,17 @@ namespace {
 void check_header(CheckContext& c) {
     const auto header = c.bytes(0, EDID_HEADER.size());
     if (!std::equal(header.begin(), header.end(), EDID_HEADER.begin()))
-        c.add(0, 7, "header reads {}, expected {}", hex_of(header), hex_of(EDID_HEADER));
+        c.add(0, 7, "header reads {}, expected {}", text::hex_pairs(header), text::hex_pairs(EDID_HEADER));
 }
 
 void check_checksums(CheckContext& c) {
     for (std::size_t block = 0; block < c.full_blocks; ++block) {
         const std::size_t start = block * BLOCK_SIZE;
-        unsigned sum = 0;
-        for (std::uint8_t x : c.bytes(start, BLOCK_SIZE)) sum += x;
-        if (sum % 256 == 0) continue;
         const std::uint8_t stored = c.at(start + 127);
-        const unsigned fix = (stored + 256u - sum % 256) % 256;
+        const std::uint8_t fix = checksum_for(c.raw, start);
+        if (stored == fix) continue;
         c.add(start + 127, start + 127, "checksum 0x{:02X} leaves the block's sum at 0x{:02X}; 0x{:02X} makes it 0x00",
-              stored, sum % 256, fix);
+              stored, (stored + 256u - fix) % 256u, fix);
     }
 }
 
@@ -434,7 +427,7 @@ void check_text_end(CheckContext& c) {
             }
         if (first < TEXT_LENGTH)
             c.add(base + first, base + last, "padding after the 0x0A at 0x{:04X} reads {}, expected 0x20",
-                  base + t.text_end, hex_of(p.subspan(first, last - first + 1)));
+                  base + t.text_end, text::hex_pairs(p.subspan(first, last - first + 1)));
     });
 }
 
@@ -450,7 +443,7 @@ void check_text_characters(CheckContext& c) {
             }
         if (count > 0)
             c.add(base + first, base + last, "{} text byte(s) outside printable ASCII (0x20 to 0x7E): {}", count,
-                  hex_of(p.subspan(first, last - first + 1)));
+                  text::hex_pairs(p.subspan(first, last - first + 1)));
     });
 }
 
@@ -490,7 +483,7 @@ void check_descriptor_reserved(CheckContext& c) {
             const auto payload = c.bytes(d.offset + TEXT_START, TEXT_LENGTH);
             if (std::any_of(payload.begin(), payload.end(), [](std::uint8_t x) { return x != 0; }))
                 c.add(d.offset + TEXT_START, d.offset + DESCRIPTOR_LENGTH - 1,
-                      "bytes 5-17 of a dummy descriptor are reserved (0x00), found {}", hex_of(payload));
+                      "bytes 5-17 of a dummy descriptor are reserved (0x00), found {}", text::hex_pairs(payload));
         }
     }
 }
@@ -547,24 +540,19 @@ void check_unused_standard_timings(CheckContext& c) {
     });
 }
 
-struct StandardTiming {
-    int h_active, v_active, refresh_hz;
-};
-
-StandardTiming read_standard_timing(std::uint8_t b0, std::uint8_t b1, int revision) {
-    const int h = (b0 + 31) * 8;
-    const unsigned aspect = bits(b1, 7, 6);
-    // Aspect 00 is 16:10 from EDID 1.3 on, 1:1 before it.
-    const int v =
-        aspect == 0 && revision >= 0 && revision < 3 ? h : h * ASPECT_RATIOS[aspect].h / ASPECT_RATIOS[aspect].w;
-    return {h, v, static_cast<int>(bits(b1, 5, 0)) + 60};
+// The slot at `n` as the EDID's revision reads it: aspect 00 is 16:10 from
+// EDID 1.3 on, 1:1 before it.
+StandardTiming standard_timing_at(const CheckContext& c, std::size_t n) {
+    StandardTiming s = read_standard_timing(fixed_at<2>(c.raw, n));
+    if (bits(c.at(n + 1), 7, 6) == 0 && c.revision >= 0 && c.revision < 3) s.v_active = s.h_active;
+    return s;
 }
 
 void check_standard_aspect(CheckContext& c) {
     if (c.revision < 0 || c.from_revision(3)) return;
     for_each_standard_timing(c, [&](std::size_t n) {
         if (!is_used_standard_timing(c.at(n), c.at(n + 1)) || bits(c.at(n + 1), 7, 6) != 0) return;
-        const StandardTiming s = read_standard_timing(c.at(n), c.at(n + 1), c.revision);
+        const StandardTiming s = standard_timing_at(c, n);
         c.add(n, n + 1, "aspect bits 00 mean 1:1 before EDID 1.3: {}x{} @ {} Hz, not {}x{} (16:10)", s.h_active,
               s.v_active, s.refresh_hz, s.h_active, s.h_active * 10 / 16);
     });
@@ -766,7 +754,7 @@ void check_timings_in_range(CheckContext& c) {
     // bounds the horizontal rate and the clock from below.
     for_each_standard_timing(c, [&](std::size_t n) {
         if (!is_used_standard_timing(c.at(n), c.at(n + 1))) return;
-        const StandardTiming s = read_standard_timing(c.at(n), c.at(n + 1), c.revision);
+        const StandardTiming s = standard_timing_at(c, n);
         const double v = s.refresh_hz;
         const RateSpan span{v,
                             v,
@@ -885,8 +873,7 @@ void check_hdmi_address(CheckContext& c) {
     for (const auto& b : c.cta)
         for (const auto& db : b.data_blocks) {
             if (db.tag != TAG_VSDB || db.length < 5) continue;
-            const auto oui = c.bytes(db.offset + 1, 3);
-            if (!std::equal(oui.begin(), oui.end(), HDMI_OUI_BYTES.begin())) continue;
+            if (oui_at(c.raw, db.offset + 1) != OUI_HDMI_LICENSING) continue;
             const unsigned a = c.at(db.offset + 4), d = c.at(db.offset + 5);
             const std::array<unsigned, 4> parts = {a >> 4, a & 0x0F, d >> 4, d & 0x0F};
             bool zero_seen = false, broken = false;
@@ -901,13 +888,6 @@ void check_hdmi_address(CheckContext& c) {
                       "HDMI physical address {}.{}.{}.{} has a non-zero part after a zero one", parts[0], parts[1],
                       parts[2], parts[3]);
         }
-}
-
-template <std::size_t N>
-constexpr bool ids_ascend(const std::array<CheckRule, N>& rules) {
-    for (std::size_t i = 1; i < N; ++i)
-        if (!(rules[i - 1].id < rules[i].id)) return false;
-    return true;
 }
 
 }  // namespace
@@ -978,7 +958,7 @@ constexpr std::array<CheckRule, 36> CHECK_RULES = {{
     {"timing.range_limits", Severity::warning,
      "detailed, established, standard and SVD timings lie within the range limits", check_timings_in_range},
 }};
-static_assert(ids_ascend(CHECK_RULES), "CHECK_RULES identifiers must ascend (and so be unique)");
+static_assert(keys_ascend(CHECK_RULES, &CheckRule::id), "CHECK_RULES identifiers must ascend (and so be unique)");
 
 std::string_view severity_name(Severity severity) {
     switch (severity) {
@@ -993,9 +973,7 @@ std::string_view severity_name(Severity severity) {
 }
 
 const CheckRule* find_check_rule(std::string_view id) {
-    const auto it = std::lower_bound(CHECK_RULES.begin(), CHECK_RULES.end(), id,
-                                     [](const CheckRule& r, std::string_view key) { return r.id < key; });
-    return it != CHECK_RULES.end() && it->id == id ? &*it : nullptr;
+    return find_row(CHECK_RULES, &CheckRule::id, id);
 }
 
 namespace {
@@ -1035,14 +1013,11 @@ const EdidField* covering_node(const EdidField& root, std::size_t first, std::si
 void attach_paths(const EdidData& doc, std::vector<CheckContext::Pending>& pending) {
     // The root of each parsed block by block index.
     std::vector<const EdidField*> roots;
-    const auto add_root = [&](const FieldPtr& root) {
-        if (!root) return;
+    for (const EdidField* root : doc.roots()) {
         const std::size_t block = root->byte_offset / BLOCK_SIZE;
         if (roots.size() <= block) roots.resize(block + 1);
-        roots[block] = root.get();
-    };
-    add_root(doc.base_block);
-    for (const FieldPtr& ext : doc.extension_blocks) add_root(ext);
+        roots[block] = root;
+    }
     std::optional<NodePaths> paths;  // built once, and only when some finding lies in a parsed block
     for (auto& [f, about] : pending) {
         if (!f.first || f.block >= roots.size() || !roots[f.block]) continue;

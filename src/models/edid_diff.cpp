@@ -35,8 +35,7 @@ const EdidField* sole_cover(const Nodes& nodes, std::size_t i) {
 // span all its 18 bytes, so there the descriptor is the one named.
 class ByteOwners {
 public:
-    explicit ByteOwners(const EdidData& doc) : roots_{doc.base_block.get()} {
-        for (const FieldPtr& ext : doc.extension_blocks) roots_.push_back(ext.get());
+    explicit ByteOwners(const EdidData& doc) : roots_(doc.roots()) {
         for (const EdidField* root : roots_) parsed_end_ = std::max(parsed_end_, root->byte_offset + root->byte_length);
     }
     const EdidField* at(std::size_t i) const {

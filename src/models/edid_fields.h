@@ -76,6 +76,13 @@ struct AspectRatio {
 };
 inline constexpr std::array<AspectRatio, 4> ASPECT_RATIOS = {{{16, 10}, {4, 3}, {5, 4}, {16, 9}}};
 Decoded decode_established_timings(FixedBytes<3> data);
+// A standard timing slot's numbers, for the node and the checker; aspect
+// bits 00 read as 16:10 (EDID 1.3 on).
+struct StandardTiming {
+    int h_active, v_active, refresh_hz;
+    AspectRatio aspect;
+};
+StandardTiming read_standard_timing(FixedBytes<2> data);
 Decoded decode_standard_timing(FixedBytes<2> data);
 Bytes encode_standard_timing(const std::string& text);
 

@@ -48,13 +48,15 @@ Decoded decode_established_timings(FixedBytes<3> data) {
     return {Value(std::move(names)), std::move(display)};
 }
 
+StandardTiming read_standard_timing(FixedBytes<2> data) {
+    const int h_active = static_cast<int>(data[0] + 31) * 8;
+    const AspectRatio aspect = ASPECT_RATIOS[bits(data[1], 7, 6)];
+    return {h_active, h_active * aspect.h / aspect.w, static_cast<int>(bits(data[1], 5, 0)) + 60, aspect};
+}
+
 Decoded decode_standard_timing(FixedBytes<2> data) {
-    const unsigned b0 = data[0], b1 = data[1];
-    if (b0 == 0x01 && b1 == 0x01) return {Value(), "Unused"};
-    const int h_pixels = static_cast<int>(b0 + 31) * 8;
-    const AspectRatio aspect = ASPECT_RATIOS[bits(b1, 7, 6)];
-    const int v_pixels = h_pixels * aspect.h / aspect.w;
-    const int refresh = static_cast<int>(bits(b1, 5, 0)) + 60;
+    if (data[0] == 0x01 && data[1] == 0x01) return {Value(), "Unused"};
+    const auto [h_pixels, v_pixels, refresh, aspect] = read_standard_timing(data);
     std::string ratio = format_text(FMT_COMPILE("{}:{}"), aspect.w, aspect.h);
     std::string display =
         format_text(FMT_COMPILE("{}x{} @ {} Hz ({}:{})"), h_pixels, v_pixels, refresh, aspect.w, aspect.h);

@@ -199,6 +199,15 @@ FieldPtr FieldTree::root_handle() const {
 EdidData::EdidData(std::shared_ptr<Bytes> raw_, FieldPtr base, std::vector<FieldPtr> extensions)
     : raw(std::move(raw_)), base_block(std::move(base)), extension_blocks(std::move(extensions)) {}
 
+std::vector<const EdidField*> EdidData::roots() const {
+    std::vector<const EdidField*> out;
+    out.reserve(1 + extension_blocks.size());
+    if (base_block) out.push_back(base_block.get());
+    for (const FieldPtr& ext : extension_blocks)
+        if (ext) out.push_back(ext.get());
+    return out;
+}
+
 std::vector<const EdidField*> EdidData::all_fields_flat() const {
     std::vector<const EdidField*> out;
     out.reserve(256);
@@ -249,9 +258,7 @@ void EdidData::recalculate_checksum(std::size_t block_index) {
     if (!raw) return;
     const std::size_t start = 128 * block_index;
     if (block_index > raw->size() / 128 || start + 128 > raw->size()) return;
-    const auto first = raw->begin() + static_cast<std::ptrdiff_t>(start);
-    const unsigned sum = std::accumulate(first, first + 127, 0u) % 256u;
-    (*raw)[start + 127] = static_cast<std::uint8_t>((256u - sum) % 256u);
+    (*raw)[start + 127] = checksum_for(*raw, start);
 }
 
 bool EdidData::write_byte(std::size_t offset, std::uint8_t value) {
@@ -262,6 +269,12 @@ bool EdidData::write_byte(std::size_t offset, std::uint8_t value) {
 
 bool EdidData::header_valid() const {
     return raw && raw->size() >= EDID_HEADER.size() && std::equal(EDID_HEADER.begin(), EDID_HEADER.end(), raw->begin());
+}
+
+std::uint8_t checksum_for(std::span<const std::uint8_t> data, std::size_t block_start) {
+    const std::span<const std::uint8_t> before_last = data.subspan(block_start, 127);
+    const unsigned sum = std::accumulate(before_last.begin(), before_last.end(), 0u) % 256u;
+    return static_cast<std::uint8_t>((256u - sum) % 256u);
 }
 
 bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start) {

@@ -208,6 +208,8 @@ public:
     FieldPtr base_block;
     std::vector<FieldPtr> extension_blocks;
 
+    // The root of each parsed block in file order: the base block's first.
+    std::vector<const EdidField*> roots() const;
     // Leaves of the base tree, then of each extension tree in order.
     std::vector<const EdidField*> all_fields_flat() const;
     // First leaf whose range covers `offset`, or nullptr.
@@ -237,5 +239,7 @@ public:
 
 // Sum of a block's 128 bytes (or of the bytes present) is 0 mod 256.
 bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start);
+// The last byte that makes the full block at `block_start` sum to 0 mod 256.
+std::uint8_t checksum_for(std::span<const std::uint8_t> data, std::size_t block_start);
 
 }  // namespace vantrel

@@ -5,11 +5,7 @@
 namespace vantrel {
 
 NodePaths::NodePaths(const EdidData& doc) {
-    std::vector<const EdidField*> roots;
-    if (doc.base_block) roots.push_back(doc.base_block.get());
-    for (const FieldPtr& ext : doc.extension_blocks)
-        if (ext) roots.push_back(ext.get());
-    add_siblings(roots, {});
+    add_siblings(doc.roots(), {});
     by_node_.reserve(entries_.size());
     by_path_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
