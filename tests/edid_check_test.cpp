@@ -519,10 +519,11 @@ const RuleCase RULE_CASES[] = {
      {{"cta.svd_duplicate", VDB + 5}},
      "VIC 16 is listed again (first at 0x0085)"},
     {"ReservedVideoCode", [](Bytes& b) { b[VDB + 5] = 0x80; }, {{"cta.svd_reserved", VDB + 5}}},
+    // VIC 193, read as the tree reads it, and checked against the range limits.
     {"VideoCodeAbove192",
      [](Bytes& b) { b[VDB + 5] = 0xC1; },
-     {{"cta.svd_code_above_192", VDB + 5}},
-     "byte 0xC1 is VIC 193"},
+     {{"timing.range_limits", VDB + 5}},
+     "VIC 193 (5120x2160p @ 119.88/120 Hz 64:27) outside the range limits"},
     {"NativeVideoCodeBelow193", [](Bytes& b) { b[VDB + 5] = 0x81; }, {}},
     {"AudioBlockOfFourBytes",
      [](Bytes& b) {

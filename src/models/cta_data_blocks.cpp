@@ -8,6 +8,7 @@
 
 #include "format_text.h"
 #include "text_rules.h"
+#include "timing_tables.h"
 
 namespace vantrel {
 
@@ -97,20 +98,20 @@ private:
     std::string_view text_;
 };
 
-// An SVD's description for each of the 128 codes, native or not: made once,
-// then shared by every parse.
-StaticText svd_description(int vic, bool native) {
+// An SVD's description for each of the 256 bytes: made once, then shared
+// by every parse.
+StaticText svd_description(std::uint8_t svd) {
     static const std::array<std::string, 256> texts = [] {
         std::array<std::string, 256> t;
-        for (int code = 0; code < 128; ++code) {
-            const ShortText desc(vic_description(code), "VIC {}", code);
-            for (const bool is_native : {false, true})
-                t[static_cast<std::size_t>(2 * code + (is_native ? 1 : 0))] = fmt::format(
-                    "Video Identification Code {}. {}{}", code, is_native ? "Native resolution. " : "", desc.view());
+        for (std::size_t byte = 0; byte < t.size(); ++byte) {
+            const SvdCode code = svd_code(static_cast<std::uint8_t>(byte));
+            const ShortText desc(vic_description(code.vic), "VIC {}", code.vic);
+            t[byte] = fmt::format("Video Identification Code {}. {}{}", code.vic,
+                                  code.native ? "Native resolution. " : "", desc.view());
         }
         return t;
     }();
-    return StaticText::of_static(texts[static_cast<std::size_t>(2 * (vic & 0x7F) + (native ? 1 : 0))]);
+    return StaticText::of_static(texts[svd]);
 }
 
 // One-byte leaf at payload byte k of a data block.
@@ -181,8 +182,7 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     // rather than through the formatter.
     node.children.reserve(n);
     for (std::size_t i = 1; i <= n; ++i) {
-        const int vic = db[i] & 0x7F;
-        const bool native = (db[i] & 0x80) != 0;
+        const auto [vic, native] = svd_code(db[i]);
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         char name[16] = "SVD ";
         const auto end = std::to_chars(name + 4, name + sizeof name, i).ptr;
@@ -190,7 +190,7 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
                                     db.subspan(i, 1));
         svd.value = Value(vic);
         assign_joined(svd.display_value, "VIC ", vic, ": ", desc.view(), native ? " [Native]" : "");
-        svd.describe(svd_description(vic, native));
+        svd.describe(svd_description(db[i]));
         node.add(svd);
     }
     return node;
@@ -412,7 +412,8 @@ void _parse_colorimetry(FieldTree& tree, ByteSpan db, std::size_t offset, int le
 void _parse_ycbcr420_vdb(FieldTree& tree, ByteSpan db, std::size_t offset, int length, EdidField& parent) {
     const std::size_t n = payload_length(db, length);
     for (std::size_t i = 2; i <= n; ++i) {
-        const int vic = db[i] & 0x7F;
+        // A list of codes without native flags; bytes 193 up are codes of their own.
+        const int vic = svd_code(db[i]).vic;
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         EdidField& f = make_fixed(tree, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
         f.value = Value(vic);

@@ -21,6 +21,7 @@
 #include "cta_parser.h"
 #include "edid_document.h"
 #include "frame_test_support.h"
+#include "timing_tables.h"
 
 namespace {
 
@@ -353,17 +354,17 @@ TEST_F(FrameEdits, RejectedFieldTextChangesNothing) {
 
 TEST_F(FrameEdits, AddSvdOffersMissingCodesInOrderAndAppends) {
     load_bytes(sample_edid());
-    std::vector<wxString> offered;
-    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
-    wxTEST_DIALOG(gui::drain(), PickVideoFormat(0, &offered));
-
     std::vector<wxString> expected;
-    for (const vantrel::VicEntry& e : vantrel::VIC_TABLE)
+    for (const vantrel::CtaVideoFormat& e : vantrel::cta_video_formats())
         if (e.vic != 3 && e.vic != 4 && e.vic != 16)  // 16 is there as a native descriptor
             expected.push_back(wxString::Format("VIC %d: %s", e.vic, to_wx(e.description)));
-    EXPECT_EQ(offered, expected);
     ASSERT_FALSE(expected.empty());
-    const int vic = vantrel::VIC_TABLE[0].vic;
+    // The last code of the table, 219: a code past 192 is its whole byte.
+    const int vic = vantrel::cta_video_formats().back().vic;
+    std::vector<wxString> offered;
+    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+    wxTEST_DIALOG(gui::drain(), PickVideoFormat(static_cast<int>(expected.size()) - 1, &offered));
+    EXPECT_EQ(offered, expected);
 
     const Bytes& b = shown();
     EXPECT_EQ(b[128 + 4], 0x44);
