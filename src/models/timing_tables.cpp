@@ -125,7 +125,9 @@ static_assert(keys_ascend(DMT_MODES, &DmtMode::id) && DMT_MODES.front().id == 0x
 
 // CTA-861 video formats. The clock is the format's own round figure: the
 // 480-line formats and 640x480 at 59.94 Hz (27 MHz), the others at the
-// whole-number rate (74.25 MHz for 1280x720 at 60 Hz).
+// whole-number rate (74.25 MHz for 1280x720 at 60 Hz). The 1250-line 1080i
+// of code 39 has two fields of 625 lines, where a timing here (as a
+// descriptor) counts a half line more in each.
 constexpr std::array<CtaVideoFormat, 154> CTA_VIDEO_FORMATS = {{
     {1, "640x480p @ 59.94/60 Hz 4:3", prog(640, 16, 96, 48, 480, 10, 2, 33, 25175, NN), Variant1001::faster},
     {2, "720x480p @ 59.94/60 Hz 4:3", prog(720, 16, 62, 60, 480, 9, 6, 30, 27000, NN), Variant1001::faster},
