@@ -771,6 +771,18 @@ void check_svd_reserved(CheckContext& c) {
     });
 }
 
+// The tree reads bytes 193 up as codes of their own, as CTA-861-F does;
+// where that code names no format, the older reading may be the one meant.
+void check_svd_high_codes(CheckContext& c) {
+    for_each_svd(c, [&](std::size_t offset, std::uint8_t svd) {
+        if (svd >= 193 && find_cta_vic(svd) == nullptr)
+            c.add(offset, offset,
+                  "byte 0x{:02X} is VIC {}, which names no video format; before CTA-861-F it read as VIC {} with the "
+                  "native flag",
+                  svd, svd, svd & 0x7F);
+    });
+}
+
 void check_audio_length(CheckContext& c) {
     for (const auto& b : c.cta)
         for (const auto& db : b.data_blocks)
@@ -824,7 +836,7 @@ void check_hdmi_address(CheckContext& c) {
 
 }  // namespace
 
-constexpr std::array<CheckRule, 35> CHECK_RULES = {{
+constexpr std::array<CheckRule, 36> CHECK_RULES = {{
     {"base.continuous_frequency", Severity::warning,
      "EDID 1.4: continuous frequency (byte 24 bit 0) is flagged without a range limits descriptor",
      check_continuous_frequency},
@@ -854,6 +866,10 @@ constexpr std::array<CheckRule, 35> CHECK_RULES = {{
      check_cta_padding},
     {"cta.rev1_data_blocks", Severity::warning, "a revision 1 block leaves no room for data blocks",
      check_cta_revision_1},
+    {"cta.svd_code_above_192", Severity::note,
+     "SVD bytes 193 to 255 are video codes of their own; one that names no format may mean a native flag as before "
+     "CTA-861-F",
+     check_svd_high_codes},
     {"cta.svd_duplicate", Severity::warning, "no video code is listed twice in the video data blocks",
      check_svd_duplicates},
     {"cta.svd_reserved", Severity::warning, "no SVD byte is one of the reserved codes 0 and 128", check_svd_reserved},

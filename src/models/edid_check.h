@@ -42,7 +42,7 @@ struct CheckRule {
 };
 
 // Ordered by identifier; every identifier is unique.
-extern const std::array<CheckRule, 35> CHECK_RULES;
+extern const std::array<CheckRule, 36> CHECK_RULES;
 
 // The rule with identifier `id`, or nullptr.
 const CheckRule* find_check_rule(std::string_view id);
