@@ -363,6 +363,51 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     label);
 
+// The HDMI VICs of an HDMI 1.4 block, found past the latency fields that
+// byte 8 flags, each under the payload that holds them.
+TEST(CtaDataBlock, HdmiBlockShowsItsHdmiVics) {
+    struct Case {
+        const char* label;
+        Bytes vsdb;
+        std::vector<std::pair<std::size_t, std::string>> vics;  // position in the block, display
+    };
+    const Case cases[] = {
+        {"both latency pairs",
+         {0x70, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0xE0, 0x11, 0x12, 0x13, 0x14, 0x00, 0x40, 0x01, 0x05},
+         {{15, "HDMI VIC 1: 3840x2160p @ 29.97/30 Hz 16:9"}, {16, "HDMI VIC 5"}}},
+        {"no latency",
+         {0x6B, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0x20, 0x00, 0x20, 0x04},
+         {{11, "HDMI VIC 4: 4096x2160p @ 23.98/24 Hz 256:135"}}},
+        // A count past the block's end: the VICs that are there.
+        {"count runs past the block",
+         {0x6B, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0x20, 0x00, 0xE0, 0x03},
+         {{11, "HDMI VIC 3: 3840x2160p @ 23.98/24 Hz 16:9"}}},
+        {"no video fields", {0x6B, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0xC0, 0x00, 0x20, 0x04}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes block = make_cta_block(static_cast<std::uint8_t>(4 + c.vsdb.size()));
+        std::copy(c.vsdb.begin(), c.vsdb.end(), block.begin() + 4);
+        fix_checksum(block, 0);
+        const Bytes edid = make_edid({block});
+        const FieldPtr root = parse_cta_extension(edid, 128);
+        ASSERT_EQ(root->children[4]->children.size(), 1u);
+        const EdidField& vsdb = *root->children[4]->children[0];
+        const EdidField& payload = *vsdb.children.back();
+        ASSERT_EQ(payload.name, "Additional Payload");
+        ASSERT_EQ(payload.children.size(), c.vics.size());
+        for (std::size_t i = 0; i < c.vics.size(); ++i) {
+            const EdidField& f = *payload.children[i];
+            EXPECT_EQ(f.name, "HDMI Video Format " + std::to_string(i + 1));
+            EXPECT_EQ(f.byte_offset, 132 + c.vics[i].first);
+            EXPECT_EQ(f.byte_length, 1u);
+            EXPECT_EQ(std::string_view(f.display_value), c.vics[i].second);
+            EXPECT_EQ(f.value, Value(static_cast<int>(edid[f.byte_offset])));
+            EXPECT_EQ(f.parent, &payload);
+        }
+    }
+}
+
 TEST(CtaDataBlock, HeaderByteOfAGroupIsCoveredByNoLeaf) {
     const Bytes edid = make_edid({make_cta_block(8, {0x43, 0x10, 0x04, 0x03})});
     const EdidData doc(std::make_shared<Bytes>(edid), FieldPtr(), {parse_cta_extension(edid, 128)});

@@ -263,6 +263,33 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
 
 // Vendor-specific data block: IEEE OUI, and for HDMI 1.x the physical
 // address, capability flags and TMDS clock limit.
+namespace {
+// The HDMI VICs of an HDMI 1.4 block, under the payload that holds them:
+// byte 8 flags the latency fields (two bytes each pair) and the HDMI video
+// fields, which start with a byte of 3D flags and a byte whose bits 7-5
+// count the VICs that follow.
+void add_hdmi_vics(FieldTree& tree, EdidField& payload, ByteSpan db, std::size_t offset, std::size_t n) {
+    const std::uint8_t flags = db[8];
+    if ((flags & 0x20) == 0) return;
+    std::size_t pos = 9 + ((flags & 0x80) != 0 ? 2 : 0) + ((flags & 0x40) != 0 ? 2 : 0);
+    if (pos + 1 > n) return;
+    const std::size_t count = db[pos + 1] >> 5;
+    pos += 2;
+    for (std::size_t i = 1; i <= count && pos <= n; ++i, ++pos) {
+        const int code = db[pos];
+        const HdmiVic* known = find_hdmi_vic(code);
+        const std::string_view desc = known != nullptr ? known->format().description : std::string_view();
+        EdidField& f =
+            make_fixed_fmt(tree, offset + pos, 1, db.subspan(pos, 1), FMT_COMPILE("HDMI Video Format {}"), i);
+        f.value = Value(code);
+        assign_joined(f.display_value, "HDMI VIC ", code, desc.empty() ? "" : ": ", desc);
+        describe_joined(f, "A video format of the HDMI vendor block, by its HDMI VIC. ",
+                        desc.empty() ? std::string_view("An unknown code.") : desc);
+        payload.add(f);
+    }
+}
+}  // namespace
+
 EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     const ByteSpan whole = db.first(std::min(db.size(), 1 + n));
@@ -327,6 +354,7 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         append_hex_pairs(payload.display_value, rest);
         payload.describe("Additional vendor-specific data bytes.");
         node.add(payload);
+        if (hdmi) add_hdmi_vics(tree, payload, db, offset, n);
     }
     return node;
 }
