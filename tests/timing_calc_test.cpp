@@ -55,44 +55,42 @@ TEST_P(Formulas, AgreeWithPublishedTimings) {
 // The progressive cases are the ones VESA's own tables and the widely
 // published mode lines give; the interlaced ones are worked step by step
 // from the formulas (a frame rate of 30 Hz: fields at 60 Hz).
-INSTANTIATE_TEST_SUITE_P(
-    Published, Formulas,
-    ::testing::Values(
-        FormulaCase{"Cvt1920x1080", TimingMethod::cvt, 1920, 1080, 60, false, 173.00, 1920, 128, 200, 328, 1080, 3, 5,
-                    32, false, true},
-        FormulaCase{"Cvt1280x720", TimingMethod::cvt, 1280, 720, 60, false, 74.50, 1280, 64, 128, 192, 720, 3, 5, 20,
-                    false, true},
-        FormulaCase{"Cvt1024x768", TimingMethod::cvt, 1024, 768, 60, false, 63.50, 1024, 48, 104, 152, 768, 3, 4, 23,
-                    false, true},
-        FormulaCase{"Cvt640x480", TimingMethod::cvt, 640, 480, 60, false, 23.75, 640, 16, 64, 80, 480, 3, 4, 13, false,
-                    true},
-        // 1366 is cut to the cell of 8 below; 1360x768 is 16:9, so a 5-line sync.
-        FormulaCase{"Cvt1366x768", TimingMethod::cvt, 1366, 768, 60, false, 84.75, 1360, 72, 136, 208, 768, 3, 5, 22,
-                    false, true},
-        FormulaCase{"Cvt2560x1600At85", TimingMethod::cvt, 2560, 1600, 85, false, 505.25, 2560, 208, 280, 488, 1600,
-                    3, 6, 73, false, true},
-        FormulaCase{"CvtInterlaced1920x1080", TimingMethod::cvt, 1920, 1080, 30, true, 82.00, 1920, 64, 192, 256, 540,
-                    3, 5, 14, false, true},
-        FormulaCase{"CvtRb1920x1080", TimingMethod::cvt_rb, 1920, 1080, 60, false, 138.50, 1920, 48, 32, 80, 1080, 3,
-                    5, 23, true, false},
-        FormulaCase{"CvtRb2560x1440", TimingMethod::cvt_rb, 2560, 1440, 60, false, 241.50, 2560, 48, 32, 80, 1440, 3,
-                    5, 33, true, false},
-        FormulaCase{"CvtRb1920x1200", TimingMethod::cvt_rb, 1920, 1200, 60, false, 154.00, 1920, 48, 32, 80, 1200, 3,
-                    6, 26, true, false},
-        FormulaCase{"CvtRbInterlaced1920x1080", TimingMethod::cvt_rb, 1920, 1080, 30, true, 69.25, 1920, 48, 32, 80,
-                    540, 3, 5, 8, true, false},
-        FormulaCase{"CvtRb2_3840x2160", TimingMethod::cvt_rb2, 3840, 2160, 60, false, 522.614, 3840, 8, 32, 40, 2160,
-                    48, 8, 6, true, false},
-        // Any width: 2566 stays 2566.
-        FormulaCase{"CvtRb2_2566x1080", TimingMethod::cvt_rb2, 2566, 1080, 75, false, 222.065, 2566, 8, 32, 40, 1080,
-                    25, 8, 6, true, false},
-        FormulaCase{"Gtf1920x1080", TimingMethod::gtf, 1920, 1080, 60, false, 172.798, 1920, 120, 208, 328, 1080, 1,
-                    3, 34, false, true},
-        FormulaCase{"Gtf800x600At85", TimingMethod::gtf, 800, 600, 85, false, 56.5488, 800, 40, 88, 128, 600, 1, 3,
-                    26, false, true},
-        FormulaCase{"GtfInterlaced1920x1080", TimingMethod::gtf, 1920, 1080, 30, true, 81.6422, 1920, 64, 192, 256, 540,
-                    1, 3, 15, false, true}),
-    [](const ::testing::TestParamInfo<FormulaCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Published, Formulas,
+                         ::testing::Values(FormulaCase{"Cvt1920x1080", TimingMethod::cvt, 1920, 1080, 60, false, 173.00,
+                                                       1920, 128, 200, 328, 1080, 3, 5, 32, false, true},
+                                           FormulaCase{"Cvt1280x720", TimingMethod::cvt, 1280, 720, 60, false, 74.50,
+                                                       1280, 64, 128, 192, 720, 3, 5, 20, false, true},
+                                           FormulaCase{"Cvt1024x768", TimingMethod::cvt, 1024, 768, 60, false, 63.50,
+                                                       1024, 48, 104, 152, 768, 3, 4, 23, false, true},
+                                           FormulaCase{"Cvt640x480", TimingMethod::cvt, 640, 480, 60, false, 23.75, 640,
+                                                       16, 64, 80, 480, 3, 4, 13, false, true},
+                                           // 1366 is cut to the cell of 8 below; 1360x768 is 16:9, so a 5-line sync.
+                                           FormulaCase{"Cvt1366x768", TimingMethod::cvt, 1366, 768, 60, false, 84.75,
+                                                       1360, 72, 136, 208, 768, 3, 5, 22, false, true},
+                                           FormulaCase{"Cvt2560x1600At85", TimingMethod::cvt, 2560, 1600, 85, false,
+                                                       505.25, 2560, 208, 280, 488, 1600, 3, 6, 73, false, true},
+                                           FormulaCase{"CvtInterlaced1920x1080", TimingMethod::cvt, 1920, 1080, 30,
+                                                       true, 82.00, 1920, 64, 192, 256, 540, 3, 5, 14, false, true},
+                                           FormulaCase{"CvtRb1920x1080", TimingMethod::cvt_rb, 1920, 1080, 60, false,
+                                                       138.50, 1920, 48, 32, 80, 1080, 3, 5, 23, true, false},
+                                           FormulaCase{"CvtRb2560x1440", TimingMethod::cvt_rb, 2560, 1440, 60, false,
+                                                       241.50, 2560, 48, 32, 80, 1440, 3, 5, 33, true, false},
+                                           FormulaCase{"CvtRb1920x1200", TimingMethod::cvt_rb, 1920, 1200, 60, false,
+                                                       154.00, 1920, 48, 32, 80, 1200, 3, 6, 26, true, false},
+                                           FormulaCase{"CvtRbInterlaced1920x1080", TimingMethod::cvt_rb, 1920, 1080, 30,
+                                                       true, 69.25, 1920, 48, 32, 80, 540, 3, 5, 8, true, false},
+                                           FormulaCase{"CvtRb2_3840x2160", TimingMethod::cvt_rb2, 3840, 2160, 60, false,
+                                                       522.614, 3840, 8, 32, 40, 2160, 48, 8, 6, true, false},
+                                           // Any width: 2566 stays 2566.
+                                           FormulaCase{"CvtRb2_2566x1080", TimingMethod::cvt_rb2, 2566, 1080, 75, false,
+                                                       222.065, 2566, 8, 32, 40, 1080, 25, 8, 6, true, false},
+                                           FormulaCase{"Gtf1920x1080", TimingMethod::gtf, 1920, 1080, 60, false,
+                                                       172.798, 1920, 120, 208, 328, 1080, 1, 3, 34, false, true},
+                                           FormulaCase{"Gtf800x600At85", TimingMethod::gtf, 800, 600, 85, false,
+                                                       56.5488, 800, 40, 88, 128, 600, 1, 3, 26, false, true},
+                                           FormulaCase{"GtfInterlaced1920x1080", TimingMethod::gtf, 1920, 1080, 30,
+                                                       true, 81.6422, 1920, 64, 192, 256, 540, 1, 3, 15, false, true}),
+                         [](const ::testing::TestParamInfo<FormulaCase>& p) { return std::string(p.param.name); });
 
 // VESA made these DMT modes with CVT: the formulas give them exactly.
 TEST(Formulas, GiveTheDmtModesVesaMadeWithThem) {
@@ -135,8 +133,7 @@ TEST(Formulas, RefuseWhatTheyCannotServe) {
         {{TimingMethod::cvt_rb, 1024, 768, 0, false, 0}, "CVT reduced blanking: the refresh rate must be above 0 Hz"},
         {{TimingMethod::cvt, 1024, 768, 2000, false, 0}, "CVT: 2000 Hz is too high a rate for the formula"},
         {{TimingMethod::cvt_rb2, 1920, 1080, 60, true, 0}, "CVT reduced blanking v2 has no interlaced timings"},
-        {{TimingMethod::dmt, 0, 0, 0, false, 0x59},
-         "DMT ID 0x59 (89) is no DMT mode; the modes are 0x01 to 0x58"},
+        {{TimingMethod::dmt, 0, 0, 0, false, 0x59}, "DMT ID 0x59 (89) is no DMT mode; the modes are 0x01 to 0x58"},
         {{TimingMethod::cta_vic, 0, 0, 0, false, 128},
          "VIC 128 is no CTA-861 video code; the codes are 1 to 127 and 193 to 219"},
         {{TimingMethod::hdmi_vic, 0, 0, 0, false, 5}, "HDMI VIC 5 is no HDMI VIC; they are 1 to 4"},
@@ -254,14 +251,14 @@ TEST(TimingDescriptors, RefuseAFieldTooWideNamingIt) {
 
 // ---- What an EDID gives a new timing
 
-Bytes base_with_limits(std::uint8_t h_cm, std::uint8_t v_cm, std::uint8_t revision = 3,
-                       std::uint8_t offset_flags = 0) {
+Bytes base_with_limits(std::uint8_t h_cm, std::uint8_t v_cm, std::uint8_t revision = 3, std::uint8_t offset_flags = 0) {
     Bytes b = vantrel::testing::make_base_block();
     b[19] = revision;
     b[21] = h_cm;
     b[22] = v_cm;
     // 56-76 Hz, 30-83 kHz, 170 MHz, in the third descriptor.
-    vantrel::testing::put(b, 90, {0, 0, 0, 0xFD, offset_flags, 56, 76, 30, 83, 17, 0, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
+    vantrel::testing::put(
+        b, 90, {0, 0, 0, 0xFD, offset_flags, 56, 76, 30, 83, 17, 0, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
     return b;
 }
 

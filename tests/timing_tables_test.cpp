@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -202,8 +202,8 @@ TEST(ShortVideoDescriptors, ReadNativeFlagsOnlyOnTheLowCodes) {
         int vic;
         bool native;
     };
-    const Case cases[] = {{0x00, 0, false},   {0x01, 1, false},  {0x40, 64, false},  {0x7F, 127, false},
-                          {0x80, 0, false},   {0x81, 1, true},   {0xC0, 64, true},   {0xC1, 193, false},
+    const Case cases[] = {{0x00, 0, false},   {0x01, 1, false},   {0x40, 64, false}, {0x7F, 127, false},
+                          {0x80, 0, false},   {0x81, 1, true},    {0xC0, 64, true},  {0xC1, 193, false},
                           {0xDB, 219, false}, {0xDC, 220, false}, {0xFF, 255, false}};
     for (const Case& c : cases) {
         const SvdCode code = svd_code(c.byte);
