@@ -198,6 +198,9 @@ VideoTiming gtf_timing(int width, int height, double refresh_hz, bool interlaced
     const double total_lines = v_lines + v_sync_bp + interlace + GTF_MIN_PORCH;
     const double v_field_rate_est = 1e6 / h_period_est_us / total_lines;
     const double h_period_us = h_period_est_us / (r.field_rate_hz / v_field_rate_est);
+    // A rate so low that a line lasts for ever leaves nothing to work with.
+    if (!std::isfinite(h_period_us) || !(h_period_us > 0))
+        throw InvalidValue("GTF: the size and rate give no line period");
 
     const double duty = C_PRIME - M_PRIME * h_period_us / 1000.0;
     const int h_blank = round_half_away(h_rnd * duty / (100.0 - duty) / (2 * CELL_GRAN)) * 2 * CELL_GRAN;
