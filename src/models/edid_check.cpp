@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <span>
 
@@ -612,11 +611,10 @@ void for_each_svd(const CheckContext& c, F&& f) {
 
 // ---- Timings against the range limits --------------------------------------
 
-// Compares timings with the range limits. The limits are whole Hz and kHz:
-// a rate counts as inside when it rounds to a value inside. The clock limit
-// is a ceiling in 10 MHz (or 0.25 MHz) steps. An axis whose minimum equals
-// its maximum admits a single rate; the timings outside it then share one
-// cause, given once on the descriptor instead of on each timing.
+// Compares timings with the range limits (compare_with_limits). An axis
+// whose minimum equals its maximum admits a single rate; the timings outside
+// it then share one cause, given once on the descriptor instead of on each
+// timing.
 class RangeCheck {
 public:
     RangeCheck(CheckContext& c, const CheckContext::RangeLimits& r) : c_(c), r_(r) {}

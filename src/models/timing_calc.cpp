@@ -68,11 +68,14 @@ struct FrameRequest {
     int width, height;
     double field_rate_hz;
     bool interlaced;
-    int v_lines;  // of one field
+    int v_lines;       // of one field
+    double interlace;  // the half line each field of an interlaced frame has
 };
 
+// The request a formula can serve: sizes it takes, and a field that lasts
+// longer than the vertical blanking it asks for (`min_blank_us`).
 FrameRequest check_request(std::string_view method, int width, int height, double refresh_hz, bool interlaced,
-                           int min_width) {
+                           int min_width, double min_blank_us) {
     if (width < min_width || width > MAX_SIZE)
         throw InvalidValue(fmt::format("{}: width must be {} to {} pixels", method, min_width, MAX_SIZE));
     const int min_height = interlaced ? 2 : 1;
@@ -81,14 +84,14 @@ FrameRequest check_request(std::string_view method, int width, int height, doubl
     if (!(refresh_hz > 0) || !std::isfinite(refresh_hz))
         throw InvalidValue(fmt::format("{}: the refresh rate must be above 0 Hz", method));
     const double field_rate = interlaced ? 2 * refresh_hz : refresh_hz;
-    return {width, height, field_rate, interlaced, interlaced ? height / 2 : height};
+    if (1e6 / field_rate <= min_blank_us + 1.0)
+        throw InvalidValue(fmt::format("{}: {} Hz is too high a rate for the formula", method, refresh_hz));
+    return {width, height, field_rate, interlaced, interlaced ? height / 2 : height, interlaced ? 0.5 : 0.0};
 }
 
-// A field must last longer than the vertical blanking the formula asks for.
-void check_field_time(std::string_view method, const FrameRequest& r, double min_blank_us) {
-    if (1e6 / r.field_rate_hz <= min_blank_us + 1.0)
-        throw InvalidValue(fmt::format("{}: {} Hz is too high a rate for the formula", method,
-                                       r.interlaced ? r.field_rate_hz / 2 : r.field_rate_hz));
+// CVT counts the width in whole character cells.
+int cell_width(int width) {
+    return width / CELL_GRAN * CELL_GRAN;
 }
 
 // The vertical sync width tells the aspect ratio of the frame: 4 lines for
@@ -115,14 +118,11 @@ VideoTiming finish(int h_active, int h_front, int h_sync, int h_back, int v_acti
 }  // namespace
 
 VideoTiming cvt_timing(int width, int height, double refresh_hz, bool interlaced) {
-    const FrameRequest r = check_request("CVT", width, height, refresh_hz, interlaced, CELL_GRAN);
-    check_field_time("CVT", r, CVT_MIN_VSYNC_BP_US);
-    const int h_rnd = width / CELL_GRAN * CELL_GRAN;
-    const double interlace = interlaced ? 0.5 : 0.0;
+    const FrameRequest r = check_request("CVT", width, height, refresh_hz, interlaced, CELL_GRAN, CVT_MIN_VSYNC_BP_US);
+    const int h_rnd = cell_width(width);
     const int v_sync = cvt_v_sync(h_rnd, height);
-
     const double h_period_est_us =
-        (1e6 / r.field_rate_hz - CVT_MIN_VSYNC_BP_US) / (r.v_lines + CVT_MIN_V_PORCH + interlace);
+        (1e6 / r.field_rate_hz - CVT_MIN_VSYNC_BP_US) / (r.v_lines + CVT_MIN_V_PORCH + r.interlace);
     int v_sync_bp = static_cast<int>(round_down(CVT_MIN_VSYNC_BP_US / h_period_est_us)) + 1;
     if (v_sync_bp < v_sync + CVT_MIN_V_BPORCH) v_sync_bp = v_sync + CVT_MIN_V_BPORCH;
 
@@ -139,16 +139,15 @@ VideoTiming cvt_timing(int width, int height, double refresh_hz, bool interlaced
 }
 
 VideoTiming cvt_rb_timing(int width, int height, double refresh_hz, bool interlaced) {
-    const FrameRequest r = check_request("CVT reduced blanking", width, height, refresh_hz, interlaced, CELL_GRAN);
-    check_field_time("CVT reduced blanking", r, RB_MIN_V_BLANK_US);
-    const int h_rnd = width / CELL_GRAN * CELL_GRAN;
-    const double interlace = interlaced ? 0.5 : 0.0;
+    const FrameRequest r =
+        check_request("CVT reduced blanking", width, height, refresh_hz, interlaced, CELL_GRAN, RB_MIN_V_BLANK_US);
+    const int h_rnd = cell_width(width);
     const int v_sync = cvt_v_sync(h_rnd, height);
 
     const double h_period_est_us = (1e6 / r.field_rate_hz - RB_MIN_V_BLANK_US) / r.v_lines;
     const int vbi_lines = static_cast<int>(round_down(RB_MIN_V_BLANK_US / h_period_est_us)) + 1;
     const int vbi = std::max(vbi_lines, RB_V_FPORCH + v_sync + CVT_MIN_V_BPORCH);
-    const double total_lines = vbi + r.v_lines + interlace;
+    const double total_lines = vbi + r.v_lines + r.interlace;
     const int total_pixels = RB_H_BLANK + h_rnd;
     const double clock_mhz = round_down_to(r.field_rate_hz * total_lines * total_pixels / 1e6, CVT_CLOCK_STEP_MHZ);
     if (!(clock_mhz > 0)) throw InvalidValue("CVT reduced blanking: the size and rate give no pixel clock");
@@ -158,8 +157,8 @@ VideoTiming cvt_rb_timing(int width, int height, double refresh_hz, bool interla
 
 VideoTiming cvt_rb2_timing(int width, int height, double refresh_hz) {
     // Any width: the second reduced blanking counts in single pixels.
-    const FrameRequest r = check_request("CVT reduced blanking v2", width, height, refresh_hz, false, 1);
-    check_field_time("CVT reduced blanking v2", r, RB_MIN_V_BLANK_US);
+    const FrameRequest r =
+        check_request("CVT reduced blanking v2", width, height, refresh_hz, false, 1, RB_MIN_V_BLANK_US);
     const double h_period_est_us = (1e6 / r.field_rate_hz - RB_MIN_V_BLANK_US) / r.v_lines;
     const int vbi_lines = static_cast<int>(round_down(RB_MIN_V_BLANK_US / h_period_est_us)) + 1;
     const int vbi = std::max(vbi_lines, RB2_MIN_V_FPORCH + RB2_V_SYNC + RB2_V_BPORCH);
@@ -186,16 +185,15 @@ int round_half_away(double v) {
 }  // namespace
 
 VideoTiming gtf_timing(int width, int height, double refresh_hz, bool interlaced) {
-    const FrameRequest r = check_request("GTF", width, height, refresh_hz, interlaced, CELL_GRAN / 2);
-    check_field_time("GTF", r, GTF_MIN_VSYNC_BP_US);
+    const FrameRequest r =
+        check_request("GTF", width, height, refresh_hz, interlaced, CELL_GRAN / 2, GTF_MIN_VSYNC_BP_US);
     const int h_rnd = round_half_away(static_cast<double>(width) / CELL_GRAN) * CELL_GRAN;
+    // GTF rounds an odd frame's field to the nearest line; CVT cuts it.
     const int v_lines = interlaced ? round_half_away(height / 2.0) : height;
-    const double interlace = interlaced ? 0.5 : 0.0;
-
     const double h_period_est_us =
-        (1e6 / r.field_rate_hz - GTF_MIN_VSYNC_BP_US) / (v_lines + GTF_MIN_PORCH + interlace);
+        (1e6 / r.field_rate_hz - GTF_MIN_VSYNC_BP_US) / (v_lines + GTF_MIN_PORCH + r.interlace);
     const int v_sync_bp = round_half_away(GTF_MIN_VSYNC_BP_US / h_period_est_us);
-    const double total_lines = v_lines + v_sync_bp + interlace + GTF_MIN_PORCH;
+    const double total_lines = v_lines + v_sync_bp + r.interlace + GTF_MIN_PORCH;
     const double v_field_rate_est = 1e6 / h_period_est_us / total_lines;
     const double h_period_us = h_period_est_us / (r.field_rate_hz / v_field_rate_est);
     // A rate so low that a line lasts for ever leaves nothing to work with.
