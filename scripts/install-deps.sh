@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdg-utils
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 # Extra groups, asked for by name: gui-tools (screenshots), fuzz (clang + libFuzzer
 # runtime), format (clang-format).

@@ -5,10 +5,6 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
-namespace {
-constexpr int SASH_POSITION = 520;
-}  // namespace
-
 VantrelFrame::VantrelFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, wxT("Vantrel"), wxDefaultPosition, wxSize(1200, 700),
               wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL) {
@@ -65,7 +61,7 @@ VantrelFrame::~VantrelFrame() = default;
 
 // The first layout pass moves the sash; put it back once, then leave it to the user.
 void VantrelFrame::m_splitterOnIdle(wxIdleEvent& event) {
-    m_splitter->SetSashPosition(SASH_POSITION);
+    m_splitter->SetSashPosition(m_sashPosition);
     m_splitter->Unbind(wxEVT_IDLE, &VantrelFrame::m_splitterOnIdle, this);
     event.Skip();
 }

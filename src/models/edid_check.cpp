@@ -960,6 +960,19 @@ constexpr std::array<CheckRule, 36> CHECK_RULES = {{
 }};
 static_assert(keys_ascend(CHECK_RULES, &CheckRule::id), "CHECK_RULES identifiers must ascend (and so be unique)");
 
+std::string count_findings(const std::vector<Finding>& findings) {
+    std::size_t counts[3] = {};
+    for (const Finding& f : findings) ++counts[static_cast<std::size_t>(f.severity)];
+    static constexpr std::string_view NAMES[3] = {"error", "warning", "note"};
+    std::string out;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (counts[i] == 0) continue;
+        if (!out.empty()) out += ", ";
+        out += fmt::format("{} {}{}", counts[i], NAMES[i], counts[i] == 1 ? "" : "s");
+    }
+    return out.empty() ? "No problems found" : out;
+}
+
 std::string_view severity_name(Severity severity) {
     switch (severity) {
         case Severity::error:

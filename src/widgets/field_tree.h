@@ -58,6 +58,7 @@ private:
     struct NodeMaps {
         std::unordered_map<const void*, const vantrel::EdidField*> item_to_field;
         std::unordered_map<const vantrel::EdidField*, wxTreeListItem> field_to_item;
+        std::vector<wxTreeListItem> changed;  // rows whose texts were set
     };
     // Same names in the same structure as the trees on show.
     bool _same_shape(const std::vector<vantrel::FieldPtr>& roots) const;

@@ -81,29 +81,7 @@ void clear_clipboard() {
     wxTheClipboard->Close();
 }
 
-// The file dialog with its title, filter and style checked; answers with `path` (empty: cancel).
-class ExpectFileDialog : public wxExpectModal<wxFileDialog> {
-public:
-    ExpectFileDialog(const wxString& path, const wxString& title, const wxString& wildcard, long style)
-        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK),
-          title_(title),
-          wildcard_(wildcard),
-          style_(style) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dlg) const override {
-        EXPECT_EQ(dlg->GetMessage(), title_);
-        EXPECT_EQ(dlg->GetWildcard(), wildcard_);
-        EXPECT_EQ(dlg->GetWindowStyle() & style_, style_);
-        EXPECT_EQ(dlg->GetFilterIndex(), 0);
-        return wxExpectModal<wxFileDialog>::OnInvoked(dlg);
-    }
-
-private:
-    wxString title_, wildcard_;
-    long style_;
-};
-
+using gui::ExpectFileDialog;
 using gui::Shown;
 
 class FrameStartup : public gui::FrameTest {};
