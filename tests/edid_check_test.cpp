@@ -674,3 +674,12 @@ TEST(CheckEdid, SamplesHaveNoErrorsOrWarnings) {
 }
 
 }  // namespace
+
+TEST(CheckCount, NamesEachSeverityFoundWithItsCount) {
+    const auto finding = [](Severity s) { return Finding{s, "x", 0, std::nullopt, std::nullopt, "", ""}; };
+    EXPECT_EQ(count_findings({}), "No problems found");
+    EXPECT_EQ(count_findings({finding(Severity::note)}), "1 note");
+    EXPECT_EQ(count_findings({finding(Severity::warning), finding(Severity::error), finding(Severity::warning),
+                              finding(Severity::note), finding(Severity::error)}),
+              "2 errors, 2 warnings, 1 note");
+}

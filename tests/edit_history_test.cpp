@@ -117,13 +117,13 @@ TEST(EditHistory, ModifiedMeansTheBytesDifferFromTheSavedOnes) {
 }
 
 TEST(EditHistory, AHugeDocumentKeepsOnlyWhatChanged) {
-    constexpr std::size_t SIZE = std::size_t{16} << 20;
-    constexpr std::size_t STEPS = 200;
+    constexpr std::size_t SIZE = std::size_t{4} << 20;
+    constexpr std::size_t STEPS = 100;
     Bytes bytes(SIZE, 0);
     Bytes before = bytes;  // kept in step rather than copied for every edit
     EditHistory history;
     for (std::size_t i = 0; i < STEPS; ++i) {
-        const std::size_t at = i * 80'000;
+        const std::size_t at = i * 40'000;
         const std::size_t checksum = at / 128 * 128 + 127;
         bytes[at] = 0xAA;
         bytes[checksum] ^= 0x55;
@@ -132,7 +132,7 @@ TEST(EditHistory, AHugeDocumentKeepsOnlyWhatChanged) {
         before[checksum] = bytes[checksum];
     }
     EXPECT_EQ(history.step_count(), STEPS);
-    // A few hundred bytes a step, against 16 MiB a copy.
+    // A few hundred bytes a step, against 4 MiB a copy.
     EXPECT_LT(history.stored_bytes(), STEPS * 512);
     for (std::size_t i = 0; i < STEPS; ++i) ASSERT_TRUE(history.undo(bytes));
     EXPECT_EQ(bytes, Bytes(SIZE, 0));

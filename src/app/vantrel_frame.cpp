@@ -34,8 +34,10 @@
 namespace {
 
 // Status field 0 takes what the other two leave: its messages name files and
-// values, and a cut one reads as another ("0xA0" as "0xAC").
-constexpr int STATUS_WIDTHS[] = {-1, 220, 160};
+// values, and a cut one reads as another ("0xA0" as "0xAC"). The other two
+// are as wide as their longest texts.
+const char* const WIDEST_SIZE_STATUS = "67108864 bytes, 255 extension(s)";
+const char* const WIDEST_CHECKSUM_STATUS = "Checksum: INVALID";
 constexpr int RECENT_FILES = 9;
 constexpr int PROBLEMS_HEIGHT = 180;
 const wxString PASTED_NAME = "Pasted EDID";
@@ -117,7 +119,12 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_summaryText->SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_summaryText->SetBackgroundColour(GetBackgroundColour());
 
-    SetStatusWidths(3, STATUS_WIDTHS);
+    {
+        const int margin = FromDIP(20);
+        const int widths[] = {-1, GetStatusBar()->GetTextExtent(WIDEST_SIZE_STATUS).x + margin,
+                              GetStatusBar()->GetTextExtent(WIDEST_CHECKSUM_STATUS).x + margin};
+        SetStatusWidths(3, widths);
+    }
     SetStatusText(wxT("No data loaded"), 0);
 
     hex_viewer = new HexViewerPanel(m_panelHex);

@@ -26,7 +26,7 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
     m_menubar->Append(m_menuHelp, wxT("&Help"));
     SetMenuBar(m_menubar);
 
-    m_statusBar = CreateStatusBar(3, wxSTB_SIZEGRIP, wxID_ANY);
+    m_statusBar = CreateStatusBar(3, wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END, wxID_ANY);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 

@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <array>
@@ -706,6 +707,136 @@ TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
         EXPECT_NE(status(0), "marker");
         EXPECT_EQ(expanded_rows(), expanded);
         expect_fresh_views();
+    }
+}
+
+// ---------------------------------------------------------- undo and redo
+
+TEST_F(FrameEdits, UndoAndRedoOverEveryEditKindGiveBackTheExactBytes) {
+    load_bytes(sample_edid());
+    wxMenuItem* undo = frame->undo_item();
+    wxMenuItem* redo = frame->redo_item();
+    EXPECT_EQ(undo->GetItemLabel(), "&Undo\tCtrl+Z");
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_FALSE(redo->IsEnabled());
+
+    struct Step {
+        const char* label;
+        std::function<void()> edit;
+    };
+    const std::vector<Step> steps = {
+        {"Byte 0x0011 edit", [&] { post_from_hex(0x11, 0x1E); }},
+        {"Product Code edit", [&] { post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661")); }},
+        {"Add SVD",
+         [&] {
+             post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+             wxTEST_DIALOG(gui::drain(), PickVideoFormat(3));
+         }},
+        {"Delete SVD",
+         [&] {
+             const FieldPtr svd = node("SVD 1");
+             post_from_tree(new SvdDeleteRequestEvent(svd));
+             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
+                                                       wxYES_NO | wxICON_QUESTION, wxID_YES));
+         }},
+        {"Add Extension DTD",
+         [&] {
+             post_from_tree(
+                 new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
+         }},
+        {"Delete Extension DTD",
+         [&] {
+             const FieldPtr dtd = node("Extension DTD 1");
+             post_from_tree(new DtdDeleteRequestEvent(dtd));
+             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(dtd->display_value) + "?",
+                                                       "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_YES));
+         }},
+    };
+    std::vector<Bytes> states = {*doc().raw};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.edit();
+        gui::drain();
+        ASSERT_NE(*doc().raw, states.back());
+        states.push_back(*doc().raw);
+        EXPECT_EQ(undo->GetItemLabel(), wxString("&Undo ") + step.label + "\tCtrl+Z");
+        EXPECT_TRUE(undo->IsEnabled());
+        EXPECT_FALSE(redo->IsEnabled());
+    }
+    wxCommandEvent e;
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        SCOPED_TRACE(steps[i].label);
+        frame->_on_undo(e);
+        gui::drain();
+        EXPECT_EQ(*doc().raw, states[i]);
+        EXPECT_EQ(status(0), wxString("Undone: ") + steps[i].label);
+        EXPECT_EQ(redo->GetItemLabel(), wxString("&Redo ") + steps[i].label + "\tCtrl+Shift+Z");
+        expect_fresh_views();
+    }
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_EQ(undo->GetItemLabel(), "&Undo\tCtrl+Z");
+    EXPECT_FALSE(frame->history().modified());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        frame->_on_redo(e);
+        gui::drain();
+        EXPECT_EQ(*doc().raw, states[i + 1]);
+        EXPECT_EQ(status(0), wxString("Redone: ") + steps[i].label);
+    }
+    EXPECT_FALSE(redo->IsEnabled());
+
+    // A new edit after an undo drops what could have been redone.
+    frame->_on_undo(e);
+    frame->_on_undo(e);
+    gui::drain();
+    post_from_hex(0x12, 0x03);
+    gui::drain();
+    EXPECT_FALSE(redo->IsEnabled());
+    EXPECT_EQ(undo->GetItemLabel(), "&Undo Byte 0x0012 edit\tCtrl+Z");
+
+    // Another document starts a fresh history.
+    load_bytes(sample_edid());
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_FALSE(frame->history().modified());
+}
+
+TEST_F(FrameEdits, UndoKeepsTheExpansionAndTheSelectedRow) {
+    load_bytes(sample_edid());
+    wxTreeListCtrl* t = frame->tree()->tree();
+    t->Expand(row("Video Data Block"));
+    gui::drain();
+    const std::set<wxString> expanded = expanded_rows();
+    post_from_hex(0x11, 0x1E);
+    gui::drain();
+    frame->tree()->select_field(node("Manufacture Year", -1).get());
+    wxCommandEvent e;
+    frame->_on_undo(e);
+    gui::drain();
+    EXPECT_EQ(expanded_rows(), expanded);
+    EXPECT_EQ(t->GetItemText(t->GetSelection(), 0), "Manufacture Year");
+    frame->_on_redo(e);
+    gui::drain();
+    EXPECT_EQ(t->GetItemText(t->GetSelection(), 0), "Manufacture Year");
+}
+
+TEST_F(FrameEdits, UndoAndRedoKeysActOnTheHistory) {
+    load_bytes(sample_edid());
+    const Bytes before = *doc().raw;
+    post_from_hex(0x11, 0x1E);
+    gui::drain();
+    const Bytes after = *doc().raw;
+    frame->Raise();
+    frame->hex()->SetFocus();
+    gui::drain();
+    wxUIActionSimulator sim;
+    struct Key {
+        int key, modifiers;
+        const Bytes& expected;
+    };
+    for (const Key& k : {Key{'z', wxMOD_CONTROL, before}, Key{'z', wxMOD_CONTROL | wxMOD_SHIFT, after},
+                         Key{'z', wxMOD_CONTROL, before}, Key{'y', wxMOD_CONTROL, after}}) {
+        SCOPED_TRACE(k.modifiers);
+        sim.Char(k.key, k.modifiers);
+        EXPECT_TRUE(gui::wait_until([&] { return *doc().raw == k.expected; }));
     }
 }
 
