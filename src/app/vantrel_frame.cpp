@@ -2,11 +2,12 @@
 
 #include <fmt/format.h>
 #include <wx/clipbrd.h>
+#include <wx/dataview.h>
 #include <wx/display.h>
+#include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
-#include <wx/fileconf.h>
 #include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -133,8 +134,8 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_panelHex->SetSizer(hex_sizer);
 
     // The Problems pane opens under the tree, in a splitter of its own.
-    _tree_splitter = new wxSplitterWindow(m_panelTree, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                          wxSP_3D | wxSP_LIVE_UPDATE);
+    _tree_splitter =
+        new wxSplitterWindow(m_panelTree, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
     _tree_splitter->SetMinimumPaneSize(60);
     _tree_splitter->SetSashGravity(1.0);
     field_tree = new FieldTreePanel(_tree_splitter);
@@ -190,8 +191,7 @@ void Vantrel_Frame::_build_menus() {
     _recent->UseMenu(recent_menu);
     m_menuFile->Insert(1, NewControlId(), wxT("Open &Recent"), recent_menu, wxT("Open a file opened or saved lately"));
     _display_id = NewControlId();
-    m_menuFile->Insert(2, _display_id, wxT("Open From &Display..."),
-                       wxT("Load the EDID of a connected display"));
+    m_menuFile->Insert(2, _display_id, wxT("Open From &Display..."), wxT("Load the EDID of a connected display"));
     _export_id = NewControlId();
     m_menuFile->Insert(4, _export_id, wxT("&Export..."), wxT("Write the EDID as hex text, a C array or XML"));
     m_menuFile->Insert(5, wxID_PASTE, wxT("&Paste Hex\tCtrl+V"), wxT("Paste EDID hex data from the clipboard"));
@@ -310,7 +310,7 @@ bool Vantrel_Frame::_confirm_discard() {
     {
         wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_piece(_origin.name))),
                             wxT("Unsaved Changes"), wxYES_NO | wxCANCEL | wxICON_WARNING);
-        box.SetYesNoCancelLabels(wxID_SAVE, wxT("&Discard"), wxID_CANCEL);
+        box.SetYesNoCancelLabels(wxT("&Save"), wxT("&Discard"), wxID_CANCEL);
         answer = box.ShowModal();
     }
     if (answer == wxID_YES) return _save_document();
@@ -504,6 +504,21 @@ void Vantrel_Frame::_on_char_hook(wxKeyEvent& event) {
         _on_paste_hex(paste);
         return;
     }
+    // Tab moves between the two views, whichever way (the tree's own view
+    // would keep it to move among its rows' cells).
+    if (event.GetKeyCode() == WXK_TAB && (event.GetModifiers() & ~wxMOD_SHIFT) == 0) {
+        wxWindow* focus = FindFocus();
+        bool in_tree = false;
+        for (wxWindow* w = focus; w && !in_tree; w = w->GetParent()) in_tree = w == field_tree;
+        if (focus == hex_viewer) {
+            field_tree->tree()->GetDataView()->SetFocus();
+            return;
+        }
+        if (in_tree) {
+            hex_viewer->SetFocus();
+            return;
+        }
+    }
     event.Skip();
 }
 
@@ -525,7 +540,8 @@ void Vantrel_Frame::_step_history(bool back) {
     if (!label) return;
     _reload_edid();
     if (!selected.empty())
-        if (const vantrel::EdidField* node = vantrel::NodePaths(*edid_data).find(selected)) field_tree->select_field(node);
+        if (const vantrel::EdidField* node = vantrel::NodePaths(*edid_data).find(selected))
+            field_tree->select_field(node);
     SetStatusText(to_wx((back ? "Undone: " : "Redone: ") + vantrel::text::visible(*label)), 0);
 }
 

@@ -12,9 +12,8 @@ DisplayChoiceDialog::DisplayChoiceDialog(wxWindow* parent, std::vector<vantrel::
     : wxDialog(parent, wxID_ANY, "Open From Display", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       _connectors(std::move(connectors)) {
-    const std::string text = _connectors.empty()
-                                 ? fmt::format("No display connectors found in {}.", folder)
-                                 : std::string("Choose a display connector to load its EDID:");
+    const std::string text = _connectors.empty() ? fmt::format("No display connectors found in {}.", folder)
+                                                 : std::string("Choose a display connector to load its EDID:");
     _message = new wxStaticText(this, wxID_ANY, shown(text));
     _list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(760, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
     _list->AppendColumn("Connector", wxLIST_FORMAT_LEFT, 160);

@@ -534,7 +534,8 @@ void HexViewerPanel::_on_key_down(wxKeyEvent& event) {
             return;
         case WXK_DOWN:
         case WXK_NUMPAD_DOWN:
-            if (_cursor + BYTES_PER_ROW < static_cast<long>(_data.size())) _move_cursor(_cursor + BYTES_PER_ROW, extend);
+            if (_cursor + BYTES_PER_ROW < static_cast<long>(_data.size()))
+                _move_cursor(_cursor + BYTES_PER_ROW, extend);
             return;
         case WXK_PAGEUP:
         case WXK_NUMPAD_PAGEUP:

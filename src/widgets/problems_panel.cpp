@@ -62,8 +62,7 @@ void ProblemsPanel::set_findings(const std::vector<vantrel::Finding>& findings) 
     _list->DeleteAllItems();
     long row = 0;
     for (const vantrel::Finding& f : _findings) {
-        const long item =
-            _list->InsertItem(row++, to_wx(vantrel::severity_name(f.severity)), image_of(f.severity));
+        const long item = _list->InsertItem(row++, to_wx(vantrel::severity_name(f.severity)), image_of(f.severity));
         _list->SetItem(item, 1, shown(f.path));
         _list->SetItem(item, 2, shown(f.message));
     }

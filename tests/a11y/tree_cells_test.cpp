@@ -27,8 +27,8 @@ using Rows = std::vector<std::vector<std::string>>;
 // The rows on screen, top to bottom, as [Field, Value, Description].
 void shown_rows(wxTreeListCtrl* tree, wxTreeListItem parent, Rows& out) {
     for (wxTreeListItem i = tree->GetFirstChild(parent); i.IsOk(); i = tree->GetNextSibling(i)) {
-        out.push_back({from_wx(tree->GetItemText(i, 0)), from_wx(tree->GetItemText(i, 1)),
-                       from_wx(tree->GetItemText(i, 2))});
+        out.push_back(
+            {from_wx(tree->GetItemText(i, 0)), from_wx(tree->GetItemText(i, 1)), from_wx(tree->GetItemText(i, 2))});
         if (tree->IsExpanded(i)) shown_rows(tree, i, out);
     }
 }

@@ -87,9 +87,9 @@ protected:
     // True when the frame went away (its default close handler ran).
     bool closed_by(const std::function<void()>& close) {
         close();
-        if (!frame->IsBeingDeleted()) return false;
-        frame = nullptr;
         gui::drain();
+        if (wxTopLevelWindows.Find(frame)) return false;
+        frame = nullptr;
         return true;
     }
 };
@@ -127,10 +127,10 @@ TEST_F(FrameDocument, ClosingAModifiedDocumentAsksAndEachAnswerKeepsTheEdit) {
                       ExpectFileDialog("", "Save EDID File", SAVE_FILTER, wxFD_SAVE));
     }));
     EXPECT_FALSE(closed_by([&] {
-        wxTEST_DIALOG(frame->Close(), ExpectSaveChanges("monitor.bin", wxID_YES),
-                      ExpectFileDialog(to_wx((tmp / "no-such-dir" / "x.bin").string()), "Save EDID File",
-                                       SAVE_FILTER, wxFD_SAVE),
-                      ExpectBox("Error saving file:\n", "Error", wxICON_ERROR, true));
+        wxTEST_DIALOG(
+            frame->Close(), ExpectSaveChanges("monitor.bin", wxID_YES),
+            ExpectFileDialog(to_wx((tmp / "no-such-dir" / "x.bin").string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE),
+            ExpectBox("Error saving file:\n", "Error", wxICON_ERROR, true));
     }));
     EXPECT_EQ(bytes(), edited);
     EXPECT_TRUE(frame->history().modified());
@@ -214,8 +214,9 @@ TEST_F(FrameDocument, SaveProposesABinNameForATextFileAndMarksTheDocumentSaved) 
     edit_byte(10, 0x99);
     wxCommandEvent e;
     const fs::path out = tmp / "dump.bin";
-    wxTEST_DIALOG(frame->_on_save(e), ExpectFileDialog(to_wx(out.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE,
-                                                       [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "dump.bin"); }));
+    wxTEST_DIALOG(frame->_on_save(e),
+                  ExpectFileDialog(to_wx(out.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE,
+                                   [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "dump.bin"); }));
     EXPECT_EQ(gui::read_file(out), bytes());
     EXPECT_FALSE(frame->history().modified());
     EXPECT_EQ(frame->GetTitle(), "dump.bin" + DASH + TITLE);

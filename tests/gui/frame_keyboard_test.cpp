@@ -35,7 +35,7 @@ public:
 
 protected:
     int OnInvoked(wxTextEntryDialog* dlg) const override {
-        EXPECT_TRUE(dlg->GetTitle().StartsWith("Edit Byte 0x0002")) << dlg->GetTitle();
+        EXPECT_EQ(dlg->GetTitle(), "Edit Byte 0x0011");
         dlg->SetValue(value_);
         return wxID_OK;
     }
@@ -75,9 +75,12 @@ TEST_F(HexKeyboard, KeysMoveTheCursorAndTheTreeFollows) {
         long cursor;
     };
     const Move moves[] = {
-        {WXK_RIGHT, 0, 1},   {WXK_DOWN, 0, 17},        {WXK_END, 0, 31},  {WXK_HOME, 0, 16},
-        {WXK_LEFT, 0, 15},   {WXK_UP, 0, 15},          {WXK_PAGEDOWN, 0, -1}, {WXK_END, wxMOD_CONTROL, 255},
-        {WXK_RIGHT, 0, 255}, {WXK_HOME, wxMOD_CONTROL, 0}, {WXK_UP, 0, 0},
+        {WXK_RIGHT, 0, 1},     {WXK_DOWN, 0, 17},
+        {WXK_END, 0, 31},      {WXK_HOME, 0, 16},
+        {WXK_LEFT, 0, 15},     {WXK_UP, 0, 15},
+        {WXK_PAGEDOWN, 0, -1}, {WXK_END, wxMOD_CONTROL, 255},
+        {WXK_RIGHT, 0, 255},   {WXK_HOME, wxMOD_CONTROL, 0},
+        {WXK_UP, 0, 0},
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(m.key);
@@ -144,11 +147,11 @@ TEST_F(HexKeyboard, TypingTwoDigitsWritesTheByteAsOneUndoStep) {
     press('B');
     ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[10] == 0xAB; }));
     EXPECT_EQ(cursor(), 11);
-    press('1');
-    press('2');
-    ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[11] == 0x12; }));
+    press('5');
+    press('6');
+    ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[11] == 0x56; }));
     EXPECT_TRUE(vantrel::block_checksum_valid(*frame->document()->raw, 0));
-    EXPECT_EQ(frame->status_text(0), "Byte 0x000B updated to 0x12");
+    EXPECT_EQ(frame->status_text(0), "Byte 0x000B updated to 0x56");
 
     // Escape drops a half-typed byte; other characters do nothing.
     press('c');
@@ -169,10 +172,10 @@ TEST_F(HexKeyboard, TypingTwoDigitsWritesTheByteAsOneUndoStep) {
 }
 
 TEST_F(HexKeyboard, EnterOpensTheByteEditorAtTheCursor) {
-    press(WXK_RIGHT);
-    press(WXK_RIGHT);
-    wxTEST_DIALOG(press(WXK_RETURN), AnswerByteEditor("7F"));
-    ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[2] == 0x7F; }));
+    press(WXK_DOWN);
+    press(WXK_RIGHT);  // byte 0x11, the year of manufacture
+    wxTEST_DIALOG(press(WXK_RETURN), AnswerByteEditor("1F"));
+    ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[0x11] == 0x1F; }));
 }
 
 TEST_F(HexKeyboard, TabMovesBetweenTheHexViewAndTheTree) {
@@ -206,13 +209,15 @@ TEST_F(ProblemsPane, ListsTheCheckersFindingsAndSelectsTheirBytes) {
     ASSERT_EQ(pane->list()->GetItemCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(pane->caption(), to_wx(vantrel::count_findings(expected)));
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(pane->list()->GetItemText(static_cast<long>(i), 0), to_wx(vantrel::severity_name(expected[i].severity)));
+        EXPECT_EQ(pane->list()->GetItemText(static_cast<long>(i), 0),
+                  to_wx(vantrel::severity_name(expected[i].severity)));
         EXPECT_EQ(pane->list()->GetItemText(static_cast<long>(i), 2), to_wx(expected[i].message));
     }
 
     // An edit that breaks the header refreshes the list, with an error first.
     post_view_event(frame->hex(), new HexByteEditedEvent(0, 0x01, frame->document()->raw));
-    wxTEST_DIALOG(gui::drain(), gui::ExpectBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxICON_WARNING));
+    wxTEST_DIALOG(gui::drain(),
+                  gui::ExpectBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxICON_WARNING));
     ASSERT_GT(pane->list()->GetItemCount(), 0);
     EXPECT_EQ(pane->findings().front().severity, vantrel::Severity::error);
     EXPECT_TRUE(pane->caption().StartsWith("1 error")) << pane->caption();
