@@ -201,6 +201,40 @@ protected:
         return out;
     }
 
+    // One edit of every kind on sample_edid(), each named as its undo step;
+    // each posts its event and answers its dialogs.
+    std::vector<std::pair<std::string, std::function<void()>>> edits_of_every_kind() {
+        return {
+            {"Byte 0x0011 edit", [this] { post_from_hex(0x11, 0x1E); }},
+            {"Product Code edit", [this] { post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661")); }},
+            {"Add SVD",
+             [this] {
+                 post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+                 wxTEST_DIALOG(gui::drain(), PickVideoFormat(3));
+             }},
+            {"Delete SVD",
+             [this] {
+                 const FieldPtr svd = node("SVD 1");
+                 post_from_tree(new SvdDeleteRequestEvent(svd));
+                 wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
+                                                           wxYES_NO | wxICON_QUESTION, wxID_YES));
+             }},
+            {"Add Extension DTD",
+             [this] {
+                 post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"),
+                                                       Bytes(DTD_720P.begin(), DTD_720P.end())));
+             }},
+            {"Delete Extension DTD",
+             [this] {
+                 const FieldPtr dtd = node("Extension DTD 1");
+                 post_from_tree(new DtdDeleteRequestEvent(dtd));
+                 wxTEST_DIALOG(gui::drain(),
+                               ExpectMessage("Delete " + to_wx(dtd->display_value) + "?", "Delete Extension DTD",
+                                             wxYES_NO | wxICON_QUESTION, wxID_YES));
+             }},
+        };
+    }
+
     // Every view shows the current parse of the current buffer.
     void expect_fresh_views() const {
         ASSERT_TRUE(frame->document());
@@ -663,47 +697,11 @@ TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
     const std::set<wxString> expanded = expanded_rows();
     ASSERT_GE(expanded.size(), 6u);
 
-    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
-        {"byte",
-         [&] {
-             post_from_hex(0x11, 0x1E);
-             gui::drain();
-         }},
-        {"field",
-         [&] {
-             post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661"));
-             gui::drain();
-         }},
-        {"add svd",
-         [&] {
-             post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
-             wxTEST_DIALOG(gui::drain(), PickVideoFormat(3));
-         }},
-        {"delete svd",
-         [&] {
-             const FieldPtr svd = node("SVD 4");
-             post_from_tree(new SvdDeleteRequestEvent(svd));
-             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
-                                                       wxYES_NO | wxICON_QUESTION, wxID_YES));
-         }},
-        {"add dtd",
-         [&] {
-             post_from_tree(
-                 new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
-             gui::drain();
-         }},
-        {"delete dtd",
-         [&] {
-             const FieldPtr dtd = node("Extension DTD 3");
-             post_from_tree(new DtdDeleteRequestEvent(dtd));
-             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(dtd->display_value) + "?",
-                                                       "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_YES));
-         }},
-    };
-    for (const auto& [what, edit] : edits) {
+    for (const auto& [what, edit] : edits_of_every_kind()) {
         SCOPED_TRACE(what);
         mark_status();
         edit();
+        gui::drain();
         EXPECT_NE(status(0), "marker");
         EXPECT_EQ(expanded_rows(), expanded);
         expect_fresh_views();
@@ -720,57 +718,27 @@ TEST_F(FrameEdits, UndoAndRedoOverEveryEditKindGiveBackTheExactBytes) {
     EXPECT_FALSE(undo->IsEnabled());
     EXPECT_FALSE(redo->IsEnabled());
 
-    struct Step {
-        const char* label;
-        std::function<void()> edit;
-    };
-    const std::vector<Step> steps = {
-        {"Byte 0x0011 edit", [&] { post_from_hex(0x11, 0x1E); }},
-        {"Product Code edit", [&] { post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661")); }},
-        {"Add SVD",
-         [&] {
-             post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
-             wxTEST_DIALOG(gui::drain(), PickVideoFormat(3));
-         }},
-        {"Delete SVD",
-         [&] {
-             const FieldPtr svd = node("SVD 1");
-             post_from_tree(new SvdDeleteRequestEvent(svd));
-             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
-                                                       wxYES_NO | wxICON_QUESTION, wxID_YES));
-         }},
-        {"Add Extension DTD",
-         [&] {
-             post_from_tree(
-                 new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
-         }},
-        {"Delete Extension DTD",
-         [&] {
-             const FieldPtr dtd = node("Extension DTD 1");
-             post_from_tree(new DtdDeleteRequestEvent(dtd));
-             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(dtd->display_value) + "?",
-                                                       "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_YES));
-         }},
-    };
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = edits_of_every_kind();
     std::vector<Bytes> states = {*doc().raw};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.label);
-        step.edit();
+    for (const auto& [label, edit] : steps) {
+        SCOPED_TRACE(label);
+        edit();
         gui::drain();
         ASSERT_NE(*doc().raw, states.back());
         states.push_back(*doc().raw);
-        EXPECT_EQ(undo->GetItemLabel(), wxString("&Undo ") + step.label + "\tCtrl+Z");
+        EXPECT_EQ(undo->GetItemLabel(), "&Undo " + label + "\tCtrl+Z");
         EXPECT_TRUE(undo->IsEnabled());
         EXPECT_FALSE(redo->IsEnabled());
     }
     wxCommandEvent e;
     for (std::size_t i = steps.size(); i-- > 0;) {
-        SCOPED_TRACE(steps[i].label);
+        const wxString label = steps[i].first;
+        SCOPED_TRACE(label);
         frame->_on_undo(e);
         gui::drain();
         EXPECT_EQ(*doc().raw, states[i]);
-        EXPECT_EQ(status(0), wxString("Undone: ") + steps[i].label);
-        EXPECT_EQ(redo->GetItemLabel(), wxString("&Redo ") + steps[i].label + "\tCtrl+Shift+Z");
+        EXPECT_EQ(status(0), "Undone: " + label);
+        EXPECT_EQ(redo->GetItemLabel(), "&Redo " + label + "\tCtrl+Shift+Z");
         expect_fresh_views();
     }
     EXPECT_FALSE(undo->IsEnabled());
@@ -780,7 +748,7 @@ TEST_F(FrameEdits, UndoAndRedoOverEveryEditKindGiveBackTheExactBytes) {
         frame->_on_redo(e);
         gui::drain();
         EXPECT_EQ(*doc().raw, states[i + 1]);
-        EXPECT_EQ(status(0), wxString("Redone: ") + steps[i].label);
+        EXPECT_EQ(status(0), "Redone: " + wxString(steps[i].first));
     }
     EXPECT_FALSE(redo->IsEnabled());
 
