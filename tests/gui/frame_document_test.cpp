@@ -106,9 +106,15 @@ TEST_F(FrameDocument, TitleNamesTheDocumentAndMarksUnsavedChanges) {
     frame->_on_undo(e);
     EXPECT_EQ(frame->GetTitle(), "monitor.bin" + DASH + TITLE);  // back at the loaded bytes
 
+    // A new document starts without the previous one's selection and tint.
+    post_view_event(frame->tree(), new FieldSelectedEvent(8, 2, nullptr));
+    gui::drain();
+    ASSERT_EQ(frame->hex()->highlight_offset(), 8);
     set_clipboard_text(spaced_hex(edid_with_product(0x35)));
     frame->_on_paste_hex(e);
     EXPECT_EQ(frame->GetTitle(), "Pasted EDID" + DASH + TITLE);
+    EXPECT_EQ(frame->hex()->highlight_offset(), -1);
+    EXPECT_FALSE(frame->tree()->tree()->GetSelection().IsOk());
 }
 
 // ---------------------------------------------------------------- nothing lost
