@@ -15,11 +15,11 @@ DisplayChoiceDialog::DisplayChoiceDialog(wxWindow* parent, std::vector<vantrel::
     const std::string text = _connectors.empty() ? fmt::format("No display connectors found in {}.", folder)
                                                  : std::string("Choose a display connector to load its EDID:");
     _message = new wxStaticText(this, wxID_ANY, shown(text));
-    _list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(760, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
+    _list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(900, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
     _list->AppendColumn("Connector", wxLIST_FORMAT_LEFT, 160);
     _list->AppendColumn("Status", wxLIST_FORMAT_LEFT, 110);
     _list->AppendColumn("EDID", wxLIST_FORMAT_RIGHT, 90);
-    _list->AppendColumn("Display", wxLIST_FORMAT_LEFT, 380);
+    _list->AppendColumn("Display", wxLIST_FORMAT_LEFT, 520);
     long row = 0;
     for (const vantrel::DrmConnector& c : _connectors) {
         const long item = _list->InsertItem(row++, shown(c.name));
