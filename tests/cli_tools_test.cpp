@@ -83,6 +83,12 @@ TEST_F(CliTools, UsageErrorsExitTwo) {
         {"read", "../../../etc/passwd"},
         {"read", "card0-HDMI-A-1/../card0-DP-1"},
         {"read", "card0"},
+        // Options that take one value, or none, given twice.
+        {"export", "--format", "hex", "--format", "bin", office},
+        {"export", "--format", "hex", office, "--output", "a.hex", "--output", "b.hex"},
+        {"read", "card0-DP-1", "--output", "a.bin", "--output", "b.bin"},
+        {"diff", "--json", "--json", office, office},
+        {"--version", "extra"},
     };
     const SysfsRoot root(FAKE_ROOT);
     for (const auto& args : cases) {
@@ -153,7 +159,8 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     const Json d = Json::parse(r.out);
     std::vector<std::string> keys;
     for (const auto& [k, v] : d.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "equal", "changed", "only_in_a", "only_in_b", "bytes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "equal", "changed", "only_in_a", "only_in_b", "bytes",
+                                              "more_bytes"}));
     EXPECT_EQ(d["a"], office);
     EXPECT_EQ(d["b"], changed);
     EXPECT_EQ(d["equal"], false);
@@ -162,17 +169,18 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
                                            R"("old":"OFFICE 27","new":"OFFICE\u001b28","a_offset":90,"a_length":18,)"
                                            R"("b_offset":90,"b_length":18})"));
     EXPECT_EQ(d["bytes"],
-              Json::parse(R"([{"offset":147,"length":1,)"
+              Json::parse(R"([{"offset":147,"length":1,"differing":1,)"
                           R"("field":"CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block",)"
                           R"("a":"00","b":"01"},)"
-                          R"({"offset":256,"length":16,"field":null,"a":"",)"
+                          R"({"offset":256,"length":16,"differing":16,"field":null,"a":"",)"
                           R"("b":"EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE"}])"));
 
     const CommandResult same = run_cli({"diff", "--json", office, office});
     EXPECT_EQ(same.exit_code, 0);
     EXPECT_EQ(Json::parse(same.out),
               Json::parse(R"({"a":")" + office + R"(","b":")" + office +
-                          R"(","equal":true,"changed":[],"only_in_a":[],"only_in_b":[],"bytes":[]})"));
+                          R"(","equal":true,"changed":[],"only_in_a":[],"only_in_b":[],"bytes":[],)"
+                          R"("more_bytes":null})"));
 
     Bytes tv_base = read_bytes(sample("tv-4block.bin"));
     tv_base.resize(128);

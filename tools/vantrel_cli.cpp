@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,7 +178,9 @@ std::string usage_text() {
 
 }  // namespace cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return cli::usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -183,6 +188,7 @@ int main(int argc, char** argv) {
         return cli::finish_output(cli::EXIT_OK);
     }
     if (args[0] == "--version") {
+        if (args.size() > 1) return cli::usage_error("--version takes no arguments");
         cli::write_out(stdout, fmt::format("vantrel-cli {}\n", VANTREL_VERSION));
         return cli::finish_output(cli::EXIT_OK);
     }
@@ -199,4 +205,20 @@ int main(int argc, char** argv) {
         return command.run(args);
     }
     return cli::usage_error(fmt::format("unknown command '{}'", vantrel::text::visible(args[0])));
+}
+
+}  // namespace
+
+// Whatever a command did not catch still ends in the program's own message.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vantrel-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel-cli: %s\n", e.what());
+    } catch (...) {
+        std::fputs("vantrel-cli: unknown error\n", stderr);
+    }
+    return cli::EXIT_FAILED;
 }
