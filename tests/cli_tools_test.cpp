@@ -150,6 +150,20 @@ TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
         ::testing::ElementsAre("changed [0x007E-0x007E] EDID Base Block > Extension Block Count: 1 -> 0",
                                "changed [0x007F-0x007F] EDID Base Block > Checksum: 0x0B (Valid) -> 0x0C (Valid)",
                                "only in A [0x0080-0x00FF] CTA-861 Extension Block"));
+
+    // Behind the blocks: changes close together in one run, and past the
+    // listed runs one line that counts the rest.
+    Bytes tail_a = read_bytes(sample("office27-dp.bin")), tail_b = tail_a;
+    tail_a.resize(256 + 100 * 100, 0x00);
+    tail_b.resize(tail_a.size(), 0x00);
+    for (std::size_t i = 256; i < 256 + 20; i += 2) tail_b[i] = 0x01;
+    for (std::size_t i = 512; i < tail_b.size(); i += 100) tail_b[i] = 0x01;
+    const std::vector<std::string> tail =
+        lines_of(run_cli({"diff", file("tail-a.bin", tail_a), file("tail-b.bin", tail_b)}).out);
+    ASSERT_EQ(tail.size(), 65u);
+    EXPECT_EQ(tail[0], "bytes [0x0100-0x0112]: 10 of 19 bytes differ");
+    EXPECT_EQ(tail[1], "bytes [0x0200-0x0200]: 00 -> 01");
+    EXPECT_EQ(tail[64], "bytes [0x1A9C-0x27E4]: 35 more changed byte(s) in 35 more run(s), not listed");
 }
 
 TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {

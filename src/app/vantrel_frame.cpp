@@ -17,6 +17,7 @@
 
 #include "base_utilities.h"
 #include "diagnostics.h"
+#include "dialog_path.h"
 #include "edid_document.h"
 #include "file_io.h"
 #include "input_rules.h"
@@ -37,6 +38,13 @@ const wxString OPEN_FILTER =
         "Binary (*.bin)|*.bin;*.bin (*)|EDID (*.edid)|*.edid;*.edid (*)|Text hex (*.txt)|*.txt;*.txt (*)|"
         "XML (*.xml)|*.xml;*.xml (*)|All files (*.*)|*");
 const wxString SAVE_FILTER = wxT("EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*");
+
+// A failure that concerns a file: the box names it, under the message.
+void show_file_error(wxWindow* parent, const std::string& path, const std::string& message) {
+    wxMessageDialog box(parent, to_wx(message), wxT("Error"), wxOK | wxICON_ERROR);
+    box.SetExtendedMessage("File: " + shown(path));
+    box.ShowModal();
+}
 
 }  // namespace
 
@@ -199,13 +207,13 @@ bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat 
     // Only regular files: a FIFO or a device would block the window or never end.
     vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format);
     if (const auto* refused = std::get_if<vantrel::InputError>(&input)) {
-        _show_error(to_wx(refused->message));
+        show_file_error(this, path, refused->message);
         return false;
     }
     try {
         _load_edid(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
     } catch (...) {
-        _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
+        show_file_error(this, path, vantrel::read_error_message(describe(std::current_exception())));
         return false;
     }
     return true;
@@ -231,24 +239,20 @@ void Vantrel_Frame::_show_error(const wxString& message) {
     wxMessageBox(message, wxT("Error"), wxOK | wxICON_ERROR, this);
 }
 
-std::string Vantrel_Frame::_dialog_path(const wxFileDialog& dialog) {
-    wxString path = dialog.GetPath();
-    if (path.empty() && !dialog.GetFilename().empty())
-        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    return path_from_wx(path);
-}
-
 // ---------------------------------------------------------------- actions
 
 void Vantrel_Frame::_on_open(wxCommandEvent&) {
-    std::string path;
+    ChosenPath chosen;
     {
         wxFileDialog dialog(this, wxT("Open EDID File"), wxEmptyString, wxEmptyString, OPEN_FILTER,
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() == wxID_CANCEL) return;
-        path = _dialog_path(dialog);
+        chosen = chosen_path(dialog);
     }
-    if (!path.empty()) _open_file_by_path(path);
+    if (chosen.path.empty())
+        _show_error(to_wx(chosen.problem));
+    else
+        _open_file_by_path(chosen.path);
 }
 
 void Vantrel_Frame::_on_save(wxCommandEvent&) {
@@ -256,20 +260,25 @@ void Vantrel_Frame::_on_save(wxCommandEvent&) {
         _show_error(wxT("No EDID data to save."));
         return;
     }
-    std::string path;
+    ChosenPath chosen;
     {
         wxFileDialog dialog(this, wxT("Save EDID File"), wxEmptyString, wxEmptyString, SAVE_FILTER,
                             wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() == wxID_CANCEL) return;
-        path = _dialog_path(dialog);
+        chosen = chosen_path(dialog);
     }
-    if (path.empty() || !edid_data) return;
+    if (chosen.path.empty()) {
+        _show_error(to_wx(chosen.problem));
+        return;
+    }
+    if (!edid_data) return;
+    const std::string& path = chosen.path;
     try {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         vantrel::save_file(path, *raw);
         SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
     } catch (...) {
-        _show_error(to_wx(vantrel::save_error_message(describe(std::current_exception()))));
+        show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
     }
 }
 

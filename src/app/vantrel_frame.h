@@ -18,8 +18,6 @@
 #include "vantrel_gui.h"
 #include "view_events.h"
 
-class wxFileDialog;
-
 // An "Error" box with what an exception says; shared by the edit handlers'
 // guard and the application's last-resort handler.
 void show_exception(wxWindow* parent, std::exception_ptr error);
@@ -106,8 +104,6 @@ private:
     }
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
-    // Path chosen in a file dialog (GTK's dialog may leave GetPath() empty).
-    static std::string _dialog_path(const wxFileDialog& dialog);
 
     int _help_id = wxID_ANY;
 

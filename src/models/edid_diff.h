@@ -35,7 +35,7 @@ struct LoneNode {
 
 // Changed bytes that no listed node accounts for: behind the parsed blocks,
 // where no leaf lies, or inside a leaf whose text did not change. Changes
-// fewer than RUN_GAP_BYTES apart join one run, so a run may hold equal bytes
+// at most RUN_GAP_BYTES apart join one run, so a run may hold equal bytes
 // between its first and last, which both differ.
 struct ByteRun {
     std::size_t offset = 0;

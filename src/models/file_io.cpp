@@ -489,7 +489,7 @@ InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat f
     } catch (const FileError& e) {
         return InputError{read_error_message(e.what())};
     }
-    return read_edid_input(format, file);
+    return read_edid_input(format, std::move(file));
 }
 
 bool same_file(const std::string& a, const std::string& b) {
