@@ -22,6 +22,7 @@
 
 #include "base_utilities.h"
 #include "diagnostics.h"
+#include "dialog_path.h"
 #include "display_dialog.h"
 #include "drm_connectors.h"
 #include "edid_document.h"
@@ -74,6 +75,13 @@ const wxString OPEN_FILTER =
         "Binary (*.bin)|*.bin;*.bin (*)|EDID (*.edid)|*.edid;*.edid (*)|Text hex (*.txt)|*.txt;*.txt (*)|"
         "XML (*.xml)|*.xml;*.xml (*)|All files (*.*)|*");
 const wxString SAVE_FILTER = wxT("EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*");
+
+// A failure that concerns a file: the box names it, under the message.
+void show_file_error(wxWindow* parent, const std::string& path, const std::string& message) {
+    wxMessageDialog box(parent, to_wx(message), wxT("Error"), wxOK | wxICON_ERROR);
+    box.SetExtendedMessage("File: " + shown(path));
+    box.ShowModal();
+}
 
 }  // namespace
 
@@ -338,7 +346,7 @@ bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat 
     // Only regular files: a FIFO or a device would block the window or never end.
     vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format);
     if (const auto* refused = std::get_if<vantrel::InputError>(&input)) {
-        _show_error(to_wx(refused->message));
+        show_file_error(this, path, refused->message);
         return false;
     }
     DocumentOrigin origin{vantrel::file_name_of(path), path, format == vantrel::InputFormat::binary};
@@ -346,7 +354,7 @@ bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat 
         return _open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))),
                               std::move(origin));
     } catch (...) {
-        _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
+        show_file_error(this, path, vantrel::read_error_message(describe(std::current_exception())));
         return false;
     }
 }
@@ -373,24 +381,20 @@ void Vantrel_Frame::_show_error(const wxString& message) {
     wxMessageBox(message, wxT("Error"), wxOK | wxICON_ERROR, this);
 }
 
-std::string Vantrel_Frame::_dialog_path(const wxFileDialog& dialog) {
-    wxString path = dialog.GetPath();
-    if (path.empty() && !dialog.GetFilename().empty())
-        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    return path_from_wx(path);
-}
-
 // ---------------------------------------------------------------- actions
 
 void Vantrel_Frame::_on_open(wxCommandEvent&) {
-    std::string path;
+    ChosenPath chosen;
     {
         wxFileDialog dialog(this, wxT("Open EDID File"), wxEmptyString, wxEmptyString, OPEN_FILTER,
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() == wxID_CANCEL) return;
-        path = _dialog_path(dialog);
+        chosen = chosen_path(dialog);
     }
-    if (!path.empty()) _open_file_by_path(path);
+    if (chosen.path.empty())
+        _show_error(to_wx(chosen.problem));
+    else
+        _open_file_by_path(chosen.path);
 }
 
 void Vantrel_Frame::_on_save(wxCommandEvent&) {
@@ -412,18 +416,23 @@ bool Vantrel_Frame::_save_document() {
     } else if (!_origin.name.empty()) {
         file = shown(_origin.name) + ".bin";
     }
-    std::string path;
+    ChosenPath chosen;
     {
         wxFileDialog dialog(this, wxT("Save EDID File"), folder, file, SAVE_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() == wxID_CANCEL) return false;
-        path = _dialog_path(dialog);
+        chosen = chosen_path(dialog);
     }
-    if (path.empty() || !edid_data) return false;
+    if (chosen.path.empty()) {
+        _show_error(to_wx(chosen.problem));
+        return false;
+    }
+    if (!edid_data) return false;
+    const std::string& path = chosen.path;
     try {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         vantrel::save_file(path, *raw);
     } catch (...) {
-        _show_error(to_wx(vantrel::save_error_message(describe(std::current_exception()))));
+        show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
         return false;
     }
     _history.mark_saved();
@@ -608,22 +617,27 @@ void Vantrel_Frame::_on_export(wxCommandEvent&) {
     wxString folder;
     if (!_origin.path.empty()) folder = wxFileName(path_to_wx(_origin.path)).GetPath();
     const wxString file = shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0];
-    std::string path;
+    ChosenPath chosen;
     int filter = 0;
     {
         wxFileDialog dialog(this, wxT("Export EDID"), folder, file, EXPORT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (dialog.ShowModal() == wxID_CANCEL) return;
-        path = _dialog_path(dialog);
+        chosen = chosen_path(dialog);
         filter = dialog.GetFilterIndex();
     }
-    if (path.empty() || !edid_data) return;
+    if (chosen.path.empty()) {
+        _show_error(to_wx(chosen.problem));
+        return;
+    }
+    if (!edid_data) return;
+    const std::string& path = chosen.path;
     if (filter < 0 || filter >= static_cast<int>(std::size(EXPORT_FORMATS))) filter = 0;
     try {
         const vantrel::Bytes content =
             vantrel::export_bytes(EXPORT_FORMATS[static_cast<std::size_t>(filter)], *edid_data->raw);
         vantrel::save_file(path, content);
     } catch (...) {
-        _show_error(to_wx(vantrel::save_error_message(describe(std::current_exception()))));
+        show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
         return;
     }
     SetStatusText("Exported: " + shown(vantrel::file_name_of(path)), 0);

@@ -21,7 +21,6 @@
 #include "vantrel_gui.h"
 #include "view_events.h"
 
-class wxFileDialog;
 class wxFileConfig;
 class wxFileHistory;
 class ProblemsPanel;
@@ -179,8 +178,6 @@ private:
     }
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
-    // Path chosen in a file dialog (GTK's dialog may leave GetPath() empty).
-    static std::string _dialog_path(const wxFileDialog& dialog);
 
     int _help_id = wxID_ANY;
     int _problems_id = wxID_ANY;

@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cta_parser.h"
@@ -36,6 +38,11 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         const auto offset = static_cast<std::size_t>(event.offset);
         const auto new_byte = static_cast<std::uint8_t>(event.new_byte);
+        // A value typed into a computed byte would be replaced at once: refused, not reported as done.
+        if (const std::optional<std::string> why = vantrel::computed_byte_reason(*raw, offset)) {
+            wxMessageBox(to_wx(*why), "Edit Error", wxOK | wxICON_WARNING, this);
+            return;
+        }
         const bool changed = _apply_edit(fmt::format("Byte 0x{:04X} edit", offset), [&] {
             if (!edid_data->write_byte(offset, new_byte)) return false;
             if (!edid_data->header_valid()) {

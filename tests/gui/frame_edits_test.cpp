@@ -299,14 +299,22 @@ TEST_F(FrameEdits, HeaderWarningComesBeforeChecksumAndReloadAndRepeatsWhileHeade
     EXPECT_TRUE(std::equal(Vantrel_Frame::_EDID_HEADER.begin(), Vantrel_Frame::_EDID_HEADER.end(), shown().begin()));
 }
 
-TEST_F(FrameEdits, TypedChecksumIsReplacedButNamedInStatus) {
+// A value typed into a checksum byte would be replaced by the computed one at
+// once: the edit is refused with the reason, not reported as done.
+TEST_F(FrameEdits, TypedChecksumIsRefusedWithTheReason) {
     const Bytes before = sample_edid();
     load_bytes(before);
-    const int typed = before[0x7F] ^ 0x5A;
-    post_from_hex(0x7F, typed);
-    gui::drain();
+    mark_status();
+    post_from_hex(0x7F, before[0x7F] ^ 0x5A);
+    wxTEST_DIALOG(gui::drain(), ExpectMessage("Byte 0x007F is the checksum of block 0: it is computed from the "
+                                              "block's other bytes, so it cannot be set by hand.",
+                                              "Edit Error", wxOK | wxICON_WARNING));
+    post_from_hex(0xFF, before[0xFF] ^ 0x5A);
+    wxTEST_DIALOG(gui::drain(), ExpectMessage("Byte 0x00FF is the checksum of block 1: it is computed from the "
+                                              "block's other bytes, so it cannot be set by hand.",
+                                              "Edit Error", wxOK | wxICON_WARNING));
     EXPECT_EQ(shown(), before);
-    EXPECT_EQ(status(0), wxString::Format("Byte 0x007F updated to 0x%02X", typed));
+    EXPECT_EQ(status(0), "marker");
     EXPECT_EQ(status(2), "Checksum: Valid");
 }
 

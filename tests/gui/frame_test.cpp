@@ -93,6 +93,17 @@ class FrameSync : public gui::FrameTest {};
 
 // ---------------------------------------------------------------- start-up
 
+// Asked for help, the program prints its usage and ends: no window, and no
+// attempt to open a file named "--help" (which left a window up).
+TEST(ProgramStart, HelpPrintsTheUsageAndEnds) {
+    for (const char* flag : {"--help", "-h"}) {
+        const vt::CommandResult r = vt::run_command({"/usr/bin/timeout", "20", VANTREL_APP_PATH, flag});
+        EXPECT_EQ(r.exit_code, 0) << flag;
+        EXPECT_THAT(r.out, ::testing::StartsWith("Usage: vantrel [FILE]\n"));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(FrameStartup, ShowsTheEmptyWindow) {
     EXPECT_EQ(frame->GetTitle(), "Vantrel v0.0.1");
     EXPECT_EQ(frame->GetSize(), wxSize(1200, 700));

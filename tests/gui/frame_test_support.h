@@ -82,13 +82,26 @@ protected:
             EXPECT_EQ(dlg->GetMessage(), message_);
         EXPECT_EQ(dlg->GetCaption(), caption_);
         EXPECT_EQ(dlg->GetMessageDialogStyle() & wxICON_MASK, icon_);
+        if (!file_.empty()) {
+            EXPECT_EQ(dlg->GetExtendedMessage(), "File: " + file_);
+        }
         return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+
+public:
+    // The same box, naming `file` under its message (as shown: U+FFFD for
+    // what is not UTF-8).
+    ExpectBox naming(const wxString& file) const {
+        ExpectBox named = *this;
+        named.file_ = file;
+        return named;
     }
 
 private:
     wxString message_, caption_;
     long icon_;
     bool prefix_only_;
+    wxString file_;
 };
 
 // The file dialog with its title, filter and style checked; answers with
