@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +77,9 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "  severity is error (checksums, the header, missing blocks, a CTA block whose\n"
     "  structure breaks), warning, or note (where the standards read the bytes\n"
     "  otherwise than the field tree shows them). The range and the path are left\n"
-    "  out where a finding has none; the id is stable, for scripts.\n"
+    "  out where a finding has none; the id is stable, for scripts. Of the blocks\n"
+    "  behind the announced ones, the first eight with a wrong checksum get a line\n"
+    "  each and one more line counts the rest.\n"
     "  --json  one JSON array instead, an object per file: file, findings (each:\n"
     "          severity, id, block, first, last, path, message)\n"
     "  Exit status: 0 when no file has an error, 1 when one has or a file fails.\n"
@@ -90,11 +95,17 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "    bytes [RANGE] PATH: AA BB -> AA BC   changed bytes no line above accounts\n"
     "                                        for, PATH the innermost node around\n"
     "                                        them (none behind the parsed blocks);\n"
-    "                                        \"only in A\" past the end of B; runs\n"
-    "                                        over 16 bytes are counted\n"
+    "                                        \"only in A\" past the end of B; changes\n"
+    "                                        at most 16 bytes apart make one run;\n"
+    "                                        runs over 16 bytes are counted:\n"
+    "                                        \"N of M bytes differ\"\n"
+    "    bytes [RANGE]: N more changed byte(s) in M more run(s), not listed\n"
+    "                                        after the first 64 runs\n"
     "  --json  one object instead: a, b (the files), equal, changed (path, old, new,\n"
     "          a_offset, a_length, b_offset, b_length), only_in_a and only_in_b\n"
-    "          (path, display, offset, length), bytes (offset, length, field, a, b)\n"
+    "          (path, display, offset, length), bytes (offset, length, differing,\n"
+    "          field, a, b: the first 16 bytes), more_bytes (runs, differing,\n"
+    "          offset, length; null when every run is listed)\n"
     "  Exit status as diff(1): 0 when the bytes are equal, 1 when they differ, 2\n"
     "  when a file cannot be loaded.\n"
     "  Example: vantrel-cli diff old.bin new.txt | grep '^changed'\n"
@@ -102,10 +113,12 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "set FILE EDIT... (--output OUT | --in-place)\n"
     "  Applies the edits in order, each as the window does and with the EDID\n"
     "  parsed again after each, then saves the bytes as the window saves them:\n"
-    "  to OUT, or over FILE itself (a raw binary FILE only). The edits:\n"
+    "  to OUT, or over FILE itself (a raw binary FILE only; an OUT that is a text\n"
+    "  or XML FILE itself, by any name or link, is refused too). The edits:\n"
     "    --field \"PATH=TEXT\"    a field's new text, through its encoder\n"
     "    --byte OFFSET=HH        one byte (OFFSET decimal or 0x hex); its block's\n"
-    "                            checksum is recomputed, a broken header warned of\n"
+    "                            checksum is recomputed, a broken header warned of;\n"
+    "                            a checksum byte itself is refused\n"
     "    --add-svd VIC           a short video descriptor (decimal VIC as the tree\n"
     "    --delete-svd VIC        shows it, without the native flag); --add-svd takes\n"
     "                            the CTA-861 codes 1 to 127 and 193 to 219\n"
@@ -194,8 +207,9 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "  --help     show this text\n"
     "  --         end of options; later arguments are operands\n"
     "\n"
-    "Exit status 2 for a usage error; a failed write of the output gives 1 (2 for\n"
-    "diff).\n";
+    "An option other than an edit of set may be given once. Exit status 2 for a\n"
+    "usage error; a failed write of the output gives 1 (2 for diff), as does\n"
+    "anything else that stops a command (\"vantrel-cli: out of memory\").\n";
 
 std::string help_text() {
     return "vantrel-cli - read, check, compare, edit and convert EDIDs without the window.\n\nUsage:\n" +
@@ -212,7 +226,9 @@ std::string usage_text() {
 
 }  // namespace cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return cli::usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -220,6 +236,7 @@ int main(int argc, char** argv) {
         return cli::finish_output(cli::EXIT_OK);
     }
     if (args[0] == "--version") {
+        if (args.size() > 1) return cli::usage_error("--version takes no arguments");
         cli::write_out(stdout, fmt::format("vantrel-cli {}\n", VANTREL_VERSION));
         return cli::finish_output(cli::EXIT_OK);
     }
@@ -236,4 +253,20 @@ int main(int argc, char** argv) {
         return command.run(args);
     }
     return cli::usage_error(fmt::format("unknown command '{}'", vantrel::text::visible(args[0])));
+}
+
+}  // namespace
+
+// Whatever a command did not catch still ends in the program's own message.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vantrel-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel-cli: %s\n", e.what());
+    } catch (...) {
+        std::fputs("vantrel-cli: unknown error\n", stderr);
+    }
+    return cli::EXIT_FAILED;
 }

@@ -3,6 +3,8 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -29,6 +31,13 @@ protected:
         vantrel::diag::log(mapped, vantrel::diag::CHANNEL_APP, from_wx(msg));
     }
 };
+
+constexpr const char* USAGE =
+    "Usage: vantrel [FILE]\n"
+    "Opens the EDID editor's window, with FILE loaded as File > Open loads it: raw\n"
+    "EDID bytes, or by its extension a hex dump (.txt, .edid) or <BLOCKn> XML (.xml).\n"
+    "  -h, --help  show this text\n"
+    "vantrel-cli reads, checks, compares and edits EDIDs without the window.\n";
 
 // The command line as the system gave it: file names in the file system's
 // own bytes, before the toolkit converts them.
@@ -70,6 +79,12 @@ public:
 wxIMPLEMENT_APP_NO_MAIN(VantrelApp);
 
 int main(int argc, char** argv) {
+    // Asked for help, the program answers on the terminal and opens no window
+    // (nor a file named "--help").
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+    }
     raw_argc = argc;
     raw_argv = argv;
     return wxEntry(argc, argv);

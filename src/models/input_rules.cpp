@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 #include "edid_layout.h"
 #include "text_rules.h"
 
@@ -302,6 +304,12 @@ InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> fi
             break;
     }
     return binary_input(file_bytes);
+}
+
+InputResult read_edid_input(InputFormat format, Bytes&& file_bytes) {
+    if (format != InputFormat::binary || file_bytes.size() < EDID_MIN_BYTES)
+        return read_edid_input(format, std::span<const std::uint8_t>(file_bytes));
+    return std::move(file_bytes);
 }
 
 }  // namespace vantrel
