@@ -8,6 +8,8 @@
 #include <new>
 #include <numeric>
 
+#include "displayid_layout.h"
+
 namespace vantrel {
 
 EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
@@ -259,6 +261,22 @@ void EdidData::recalculate_checksum(std::size_t block_index) {
     const std::size_t start = 128 * block_index;
     if (block_index > raw->size() / 128 || start + 128 > raw->size()) return;
     (*raw)[start + 127] = checksum_for(*raw, start);
+}
+
+void EdidData::recalculate_checksums_at(std::size_t offset) {
+    if (!raw) return;
+    const std::size_t block_index = offset / BLOCK_SIZE;
+    const std::size_t start = block_index * BLOCK_SIZE;
+    if (start > 0 && start <= raw->size() && raw->size() - start >= BLOCK_SIZE &&
+        (*raw)[start] == DISPLAYID_EXTENSION_TAG) {
+        const std::span<const std::uint8_t> block(raw->data() + start, BLOCK_SIZE);
+        // The layout after the edit: a new section length moves the checksum byte.
+        const DisplayIdLayout layout = read_displayid_layout(block);
+        const std::size_t pos = offset - start;
+        if (layout.checksum_pos && pos >= DISPLAYID_SECTION_START && pos <= *layout.checksum_pos)
+            (*raw)[start + *layout.checksum_pos] = displayid_section_checksum(block, layout);
+    }
+    recalculate_checksum(block_index);
 }
 
 bool EdidData::write_byte(std::size_t offset, std::uint8_t value) {
