@@ -122,6 +122,17 @@ EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::si
     return parent.add(f);
 }
 
+// The bytes of a data block from position s on, when any, as one hex leaf.
+void add_rest_leaf(FieldTree& tree, EdidField& node, ByteSpan db, std::size_t offset, std::size_t s,
+                   std::string_view name, StaticText description) {
+    if (s >= db.size()) return;
+    const ByteSpan rest = db.subspan(s);
+    EdidField& payload = make_fixed(tree, name, offset + s, rest.size(), rest);
+    append_hex_pairs(payload.display_value, rest);
+    payload.describe(description);
+    node.add(payload);
+}
+
 EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
     EdidField& node = make_fixed_fmt(tree, offset, db.size(), db, FMT_COMPILE("Data Block (Tag {})"), tag);
     node.set_display(FMT_COMPILE("Tag {}, {} bytes"), tag, length);
@@ -314,14 +325,8 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
     }
 
     std::size_t s = hdmi ? std::min<std::size_t>(8, 1 + n) : 4;
-    if (oui == OUI_HDMI_FORUM) s = std::min(_add_hdmi_forum_fields(tree, node, db, offset, n), 1 + n);
-    if (s < 1 + n) {
-        const ByteSpan rest = db.subspan(s, 1 + n - s);
-        EdidField& payload = make_fixed(tree, "Additional Payload", offset + s, rest.size(), rest);
-        append_hex_pairs(payload.display_value, rest);
-        payload.describe("Additional vendor-specific data bytes.");
-        node.add(payload);
-    }
+    if (oui == OUI_HDMI_FORUM) s = _add_hdmi_forum_fields(tree, node, db, offset, n);
+    add_rest_leaf(tree, node, whole, offset, s, "Additional Payload", "Additional vendor-specific data bytes.");
     return node;
 }
 
@@ -354,14 +359,8 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
         append_hex_pairs(reserved.display_value, db.subspan(2, 2));
         reserved.describe("Reserved bytes (0x00).");
         node.add(reserved);
-        const std::size_t s = std::min(_add_hdmi_forum_fields(tree, node, db, offset, n), 1 + n);
-        if (s < 1 + n) {
-            const ByteSpan rest = db.subspan(s, 1 + n - s);
-            EdidField& payload = make_fixed(tree, "Additional Payload", offset + s, rest.size(), rest);
-            append_hex_pairs(payload.display_value, rest);
-            payload.describe("Bytes behind the fields this program reads.");
-            node.add(payload);
-        }
+        add_rest_leaf(tree, node, db.first(1 + n), offset, _add_hdmi_forum_fields(tree, node, db, offset, n),
+                      "Additional Payload", "Bytes behind the fields this program reads.");
     } else if (n >= 2) {
         const ByteSpan rest = db.subspan(2, n - 1);
         EdidField& payload = make_fixed(tree, "Payload", offset + 2, rest.size(), rest);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "displayid_layout.h"
+#include "edid_fields.h"
 #include "edid_model.h"
 
 namespace vantrel {
@@ -92,6 +93,13 @@ void decode_vendor_specific(DisplayIdBlock& b);
 void decode_cta_data_blocks(DisplayIdBlock& b);
 // A text payload (serial number, ASCII string).
 void decode_ascii(DisplayIdBlock& b);
+
+// The node "Timing {number}" of a detailed timing over payload bytes k to
+// k + size - 1: the base block's record, text and leaves, without image size.
+EdidField& add_displayid_timing(DisplayIdBlock& b, std::size_t k, std::size_t size, std::size_t number,
+                                const DetailedTiming& t);
+// A gamma byte: (value + 100) / 100, or "Not given" for 0xFF.
+void show_displayid_gamma(EdidField& leaf, std::uint8_t value);
 
 // Bits 3-0 of a timing's option byte (types I, III, VII).
 std::string_view displayid_aspect_ratio(unsigned code);

@@ -292,6 +292,24 @@ void decode_product_identification(DisplayIdBlock& b) {
         b.node.set_display("{}, product 0x{:04X}", vendor, product);
 }
 
+EdidField& add_displayid_timing(DisplayIdBlock& b, std::size_t k, std::size_t size, std::size_t number,
+                                const DetailedTiming& t) {
+    char name[24];
+    const auto r = fmt::format_to_n(name, sizeof name, "Timing {}", number);
+    EdidField& timing = b.leaf(std::string_view(name, r.size), k, size, "Detailed timing of this DisplayID block.");
+    timing.value = Value(detailed_timing_record(t, false));
+    timing.display_value.assign(detailed_timing_text(t));
+    add_timing_children(b.tree, timing, t, false);
+    return timing;
+}
+
+void show_displayid_gamma(EdidField& leaf, std::uint8_t value) {
+    if (value == 0xFF)
+        leaf.display_value.assign("Not given");
+    else
+        leaf.set_display("{:.2f}", (value + 100) / 100.0);
+}
+
 void decode_detailed_timings(DisplayIdBlock& b, int clock_unit_khz) {
     constexpr std::size_t SIZE = 20;
     const std::size_t count = b.length() / SIZE;
@@ -314,12 +332,7 @@ void decode_detailed_timings(DisplayIdBlock& b, int clock_unit_khz) {
         t.interlaced = bit(options, 4);
         t.refresh_hz = timing_refresh_hz(t);
 
-        char name[24];
-        const auto r = fmt::format_to_n(name, sizeof name, "Timing {}", i + 1);
-        EdidField& timing = b.leaf(std::string_view(name, r.size), k, SIZE, "Detailed timing of this DisplayID block.");
-        timing.value = Value(detailed_timing_record(t, false));
-        timing.display_value.assign(detailed_timing_text(t));
-        add_timing_children(b.tree, timing, t, false);
+        EdidField& timing = add_displayid_timing(b, k, SIZE, i + 1, t);
         const auto extra = [&](std::string_view leaf_name, StaticText description) -> EdidField& {
             return b.leaf(timing, leaf_name, k, SIZE, description);
         };

@@ -27,11 +27,8 @@ void decode_display_parameters(DisplayIdBlock& b) {
         .set_display("{}x{}", width, height);
     b.leaf("Features", 8, 1, "Feature support flags (audio, power management, fixed timing and pixel format).")
         .set_display("0x{:02X}", b.at(8));
-    EdidField& gamma = b.leaf("Gamma", 9, 1, "Transfer characteristic gamma = (value + 100) / 100; 0xFF: not given.");
-    if (b.at(9) == 0xFF)
-        gamma.display_value.assign("Not given");
-    else
-        gamma.set_display("{:.2f}", (b.at(9) + 100) / 100.0);
+    show_displayid_gamma(b.leaf("Gamma", 9, 1, "Transfer characteristic gamma = (value + 100) / 100; 0xFF: not given."),
+                         b.at(9));
     b.leaf("Aspect Ratio", 10, 1, "Aspect ratio = (value + 100) / 100.")
         .set_display("{:.2f}", (b.at(10) + 100) / 100.0);
     b.leaf("Color Depth", 11, 1, "Bits 7-4: overall, bits 3-0: native color depth per primary, less one.")
@@ -63,12 +60,7 @@ void decode_type_2(DisplayIdBlock& b) {
         t.v_sync_width = static_cast<int>(bits(b.at(k + 10), 3, 0)) + 1;
         t.interlaced = bit(options, 4);
         t.refresh_hz = timing_refresh_hz(t);
-        char name[24];
-        const auto r = fmt::format_to_n(name, sizeof name, "Timing {}", i + 1);
-        EdidField& timing = b.leaf(std::string_view(name, r.size), k, SIZE, "Detailed timing of this DisplayID block.");
-        timing.value = Value(detailed_timing_record(t, false));
-        timing.display_value.assign(detailed_timing_text(t));
-        add_timing_children(b.tree, timing, t, false);
+        EdidField& timing = add_displayid_timing(b, k, SIZE, i + 1, t);
         b.leaf(timing, "Preferred", k, SIZE, "Bit 7 of byte 3: the display prefers this timing.")
             .display_value.assign(bit(options, 7) ? "Yes" : "No");
         b.leaf(timing, "Sync Polarity", k, SIZE, "Bits 3 (horizontal) and 2 (vertical) of byte 3: 1 is positive.")

@@ -56,11 +56,7 @@ void decode_display_parameters(DisplayIdBlock& b) {
             .set_display("{:.4g} cd/m2", half_float(b.le16(21 + 2 * i)));
     b.leaf("Color Depth and Technology", 27, 1, "Bits 2-0: native color depth; bits 6-4: display device technology.")
         .set_display("0x{:02X}", b.at(27));
-    EdidField& gamma = b.leaf("Gamma", 28, 1, "Native gamma = (value + 100) / 100; 0xFF: not given.");
-    if (b.at(28) == 0xFF)
-        gamma.display_value.assign("Not given");
-    else
-        gamma.set_display("{:.2f}", (b.at(28) + 100) / 100.0);
+    show_displayid_gamma(b.leaf("Gamma", 28, 1, "Native gamma = (value + 100) / 100; 0xFF: not given."), b.at(28));
     b.raw_rest(29);
     b.node.set_display("{}x{}", width, height);
 }

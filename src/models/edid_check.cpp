@@ -135,11 +135,11 @@ public:
     std::optional<RangeLimits> limits;
     std::vector<CtaBlock> cta;
     std::vector<Timing> timings;  // base block first, then each CTA block's
-    struct DisplayIdBlock {
-        std::size_t start;  // absolute offset of byte 0
+    struct DisplayIdSection {
+        std::size_t start;  // absolute offset of the block's byte 0
         DisplayIdLayout layout;
     };
-    std::vector<DisplayIdBlock> displayid;
+    std::vector<DisplayIdSection> displayid;
     // The announced extension blocks present in full and not a repeat, in order.
     std::size_t last_own_extension() const { return std::min(announced, own_blocks() - 1); }
 

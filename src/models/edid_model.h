@@ -234,7 +234,8 @@ public:
     // The buffer starts with EDID_HEADER.
     bool header_valid() const;
 
-    // Structural edits of a CTA-861 block; false leaves the buffer byte-for-byte unchanged.
+    // Structural edits of a CTA-861 block; false, for a block of any other
+    // tag too, leaves the buffer byte-for-byte unchanged.
     bool insert_svd(const EdidField& vdb_field, int vic, bool native = false);
     bool delete_svd(const EdidField& svd_field);
     bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);

@@ -55,7 +55,7 @@ FieldPtr parse_extension_block(std::span<const std::uint8_t> data, std::size_t b
 bool in_cta_block(const EdidField& node) {
     const EdidField* root = &node;
     while (root->parent != nullptr) root = root->parent;
-    return root->name == EXTENSION_KINDS.front().root_name;
+    return root->name == extension_kind(CTA_EXTENSION_TAG).root_name;
 }
 
 namespace {
