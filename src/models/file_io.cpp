@@ -251,14 +251,14 @@ InputResult open_edid_file(const std::string& path, ReadFrom from) {
     return open_edid_file(path, from, route_by_extension(path));
 }
 
-InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format) {
+InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format, InputNotes* notes) {
     Bytes file;
     try {
         file = read_file_bytes(path, from);
     } catch (const FileError& e) {
         return InputError{read_error_message(e.what())};
     }
-    return read_edid_input(format, file);
+    return read_edid_input(format, file, notes);
 }
 
 void save_file(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -38,7 +38,7 @@ Bytes read_file_bytes(const std::string& path, ReadFrom from = ReadFrom::regular
 // or routed by the path's extension. A file that cannot be read gives
 // read_error_message() of the reason.
 InputResult open_edid_file(const std::string& path, ReadFrom from);
-InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format);
+InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format, InputNotes* notes = nullptr);
 
 // Makes `bytes` the whole content of `path`. A symbolic link is followed to
 // the file it names, dangling or not. An existing file keeps its identity:

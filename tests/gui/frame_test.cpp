@@ -677,6 +677,44 @@ TEST_F(FramePaste, BadHexShowsItsMessageAndChangesNothing) {
     EXPECT_EQ(Shown::of(frame), before);
 }
 
+// What people copy from a terminal or a report pastes as the same text opens
+// from a file; a text with the EDIDs of several displays gives the first, and
+// the status line says so.
+TEST_F(FramePaste, CopiedTextsPasteAndDropAsTheirFilesOpen) {
+    const fs::path pasted = fs::path(VANTREL_SOURCE_DIR) / "tests" / "data" / "pasted";
+    const Bytes office = vt::read_bytes(samples_dir() / "office27-dp.bin");
+    const Bytes tv = vt::read_bytes(samples_dir() / "tv-4block.bin");
+    auto text_of = [](const fs::path& file) {
+        const Bytes b = vt::read_bytes(file);
+        return wxString::FromUTF8(reinterpret_cast<const char*>(b.data()), b.size());
+    };
+    const wxString several = wxString::FromUTF8(" (the first of 2 EDIDs in the text)");
+    wxCommandEvent e;
+
+    set_clipboard_text(text_of(pasted / "xrandr-verbose-two-displays.txt"));
+    frame->_on_paste_hex(e);
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, office);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex" + several);
+
+    set_clipboard_text(text_of(pasted / "hexdump-C-tv4block.txt"));
+    frame->_on_paste_hex(e);
+    EXPECT_EQ(*frame->document()->raw, tv);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex");
+
+    set_clipboard_text(text_of(samples_dir() / "office27-dp.txt"));
+    frame->_on_paste_hex(e);
+    EXPECT_EQ(*frame->document()->raw, office);
+
+    wxArrayString paths;
+    paths.Add(to_wx(
+        gui::write_file(tmp / "xrandr.txt", vt::read_bytes(pasted / "xrandr-verbose-two-displays.txt")).string()));
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(0, 0, paths));
+    gui::drain();
+    EXPECT_EQ(*frame->document()->raw, office);
+    EXPECT_EQ(frame->status_text(0), "Loaded: xrandr.txt" + several);
+}
+
 // ---------------------------------------------------------------- drops
 
 std::vector<wxWindow*> drop_windows(Vantrel_Frame* f) {
