@@ -312,6 +312,26 @@ TEST_F(FrameStartup, OpensTheFileGivenOnTheCommandLine) {
 }
 
 // An exception that reaches the event loop is shown, not only logged.
+// --help and --version answer on stdout before the toolkit starts, so they
+// work without a display (as help2man runs them to make the man page).
+TEST_F(FrameStartup, ProgramAnswersHelpAndVersionWithoutADisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    const vt::CommandResult help = vt::run_command({VANTREL_APP_PATH, "--help"});
+    const vt::CommandResult short_help = vt::run_command({VANTREL_APP_PATH, "-h"});
+    const vt::CommandResult version = vt::run_command({VANTREL_APP_PATH, "--version"});
+    if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_THAT(help.out, ::testing::StartsWith("Usage: vantrel [FILE]\n"));
+    EXPECT_THAT(help.out, ::testing::HasSubstr("--version"));
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(short_help.out, help.out);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string("vantrel ") + VANTREL_VERSION + "\n");
+}
+
 TEST_F(FrameStartup, AnUnhandledExceptionIsShownInAnErrorBox) {
     try {
         throw std::runtime_error("something broke");
