@@ -183,6 +183,26 @@ void append_digits(std::string& out, std::string_view area) {
         if (is_ascii_hex(c)) out.push_back(c);
 }
 
+// One part of a dump: consecutive lines of one form.
+struct DumpPart {
+    LineKind form = LineKind::other;
+    std::string hex;
+    std::optional<InputError> error;
+    // Offsets: where the next line should start, the last line's digits
+    // in `hex`, whether every offset so far followed from the bytes, a "*" waiting.
+    std::uint64_t next_offset = 0;
+    std::size_t last_start = 0, last_size = 0;
+    bool offsets_follow = true, repeat = false, closed = false;
+};
+
+// The parts of one form joined.
+struct DumpAccumulated {
+    LineKind form = LineKind::other;
+    std::string hex;
+    std::optional<InputError> error;
+    bool closed = false;  // the next EDID has begun
+};
+
 // Gathers the parts of a dump line by line and keeps what the dump needs:
 // the first EDID's parts, or, while no part has shown a header, every part
 // of the first part's form. Nothing else is kept, so a text of a million
@@ -213,22 +233,8 @@ public:
 
 private:
     using Kind = LineKind;
-    struct Part {
-        Kind form = Kind::other;
-        std::string hex;
-        std::optional<InputError> error;
-        // Offsets: where the next line should start, the last line's digits
-        // in `hex`, whether every offset so far followed from the bytes, a "*" waiting.
-        std::uint64_t next_offset = 0;
-        std::size_t last_start = 0, last_size = 0;
-        bool offsets_follow = true, repeat = false, closed = false;
-    };
-    struct Accumulated {
-        Kind form;
-        std::string hex;
-        std::optional<InputError> error;
-        bool closed = false;  // the next EDID has begun
-    };
+    using Part = DumpPart;
+    using Accumulated = DumpAccumulated;
 
     static bool starts_part(const LineShape& s) {
         switch (s.kind) {
