@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, PastedText,
 TEST(PastedText, SaysSoInTheStatusWhenATextHeldSeveralEdids) {
     EXPECT_EQ(input_notes_suffix(InputNotes{}), "");
     EXPECT_EQ(input_notes_suffix(InputNotes{1}), "");
-    EXPECT_EQ(input_notes_suffix(InputNotes{2}), " (the first of 2 EDIDs in the text)");
+    EXPECT_EQ(input_notes_suffix(InputNotes{2}), " (first of 2 EDIDs)");
 }
 
 // What the forms cannot read ends in a message: today's for texts of none of

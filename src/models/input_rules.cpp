@@ -417,7 +417,7 @@ bool is_hex_line(std::string_view line) {
 
 std::string input_notes_suffix(const InputNotes& notes) {
     if (notes.edid_count < 2) return {};
-    return fmt::format(" (the first of {} EDIDs in the text)", notes.edid_count);
+    return fmt::format(" (first of {} EDIDs)", notes.edid_count);
 }
 
 std::optional<std::variant<TextDump, InputError>> find_text_dump(std::string_view text) {

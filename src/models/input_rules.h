@@ -43,7 +43,7 @@ struct InputNotes {
     // where there are several, the bytes are the first one's.
     std::size_t edid_count = 0;
 };
-// " (the first of N EDIDs in the text)" when a text held several, empty
+// " (first of N EDIDs)" when a text held several, empty
 // otherwise: what the status line adds after "Loaded: ...".
 std::string input_notes_suffix(const InputNotes& notes);
 

@@ -708,7 +708,7 @@ TEST_F(FramePaste, CopiedTextsPasteAndDropAsTheirFilesOpen) {
         const Bytes b = vt::read_bytes(file);
         return wxString::FromUTF8(reinterpret_cast<const char*>(b.data()), b.size());
     };
-    const wxString several = wxString::FromUTF8(" (the first of 2 EDIDs in the text)");
+    const wxString several = wxString::FromUTF8(" (first of 2 EDIDs)");
     wxCommandEvent e;
 
     set_clipboard_text(text_of(pasted / "xrandr-verbose-two-displays.txt"));
