@@ -9,6 +9,7 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
+#include "input_rules.h"
 #include "text_rules.h"
 #include "vantrel_build.h"
 
@@ -48,13 +49,11 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "  or:  vantrel-cli --help      (also -h, help)\n"
     "  or:  vantrel-cli --version\n"
     "Read, check, compare, edit and convert EDIDs without the window.\n"
-    "\n"
-    "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
-    "the hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among\n"
-    "other text: lines of hex pairs, the output of xrandr --verbose, xxd, xxd -p\n"
-    "or hexdump -C; with several EDIDs in one text, the first), anything else is\n"
-    "read as raw binary EDID bytes. A file that cannot be loaded is reported on\n"
-    "stderr as \"FILE: message\".\n"
+    "\n";
+
+// After the file forms.
+constexpr std::string_view HELP_AFTER_FORMS =
+    "A file that cannot be loaded is reported on stderr as \"FILE: message\".\n"
     "\n"
     "Paths. check, diff and set name a node of the field tree by its path: the\n"
     "names from the root down, joined by \" > \", with \" [n]\" (from 1) after a\n"
@@ -194,7 +193,8 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "                        list and read use\n";
 
 std::string help_text() {
-    return synopses("Usage: ", "  or:  ") + std::string(HELP_AFTER_USAGE);
+    return synopses("Usage: ", "  or:  ") + std::string(HELP_AFTER_USAGE) + std::string(vantrel::FILE_FORMS_HELP) +
+           std::string(HELP_AFTER_FORMS);
 }
 
 }  // namespace

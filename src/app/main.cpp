@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "diagnostics.h"
+#include "input_rules.h"
 #include "project_config.h"
 #include "toolkit_tuning.h"
 #include "vantrel_frame.h"
@@ -69,16 +70,15 @@ public:
     }
 };
 
-constexpr std::string_view HELP_TEXT =
+constexpr std::string_view HELP_BEFORE_FORMS =
     "Usage: vantrel [FILE]\n"
     "Inspects and edits EDID data in a window: the bytes in a hex view beside the\n"
     "tree of decoded fields, edits of fields, bytes and timings with every checksum\n"
-    "kept right, and saves of the bytes.\n"
-    "\n"
-    "FILE, when given, is opened at start-up as File > Open opens it: .xml reads the\n"
-    "hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among other\n"
-    "text), anything else is read as raw binary EDID bytes. Hex text also comes in\n"
-    "by pasting it (Ctrl+V) and files by dropping them on the window.\n"
+    "kept right, and saves of the bytes. FILE, when given, is opened at start-up.\n"
+    "\n";
+constexpr std::string_view HELP_AFTER_FORMS =
+    "Hex text also comes in by pasting it (Ctrl+V), and files by dropping them on\n"
+    "the window.\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this text and exit\n"
@@ -95,7 +95,7 @@ std::optional<int> answer_without_window(int argc, char** argv) {
     const std::string_view arg = argv[1];
     std::string text;
     if (arg == "--help" || arg == "-h")
-        text = HELP_TEXT;
+        text = std::string(HELP_BEFORE_FORMS) + std::string(vantrel::FILE_FORMS_HELP) + std::string(HELP_AFTER_FORMS);
     else if (arg == "--version")
         text = std::string(PROJECT_NAME) + " " VANTREL_VERSION "\n";
     else

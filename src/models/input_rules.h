@@ -29,6 +29,14 @@ struct InputError {
 };
 using InputResult = std::variant<Bytes, InputError>;
 
+// How a file is read, as both programs' help texts tell it.
+inline constexpr std::string_view FILE_FORMS_HELP =
+    "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
+    "the hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among\n"
+    "other text: lines of hex pairs, the output of xrandr --verbose, xxd, xxd -p\n"
+    "or hexdump -C; with several EDIDs in one text, the first), anything else is\n"
+    "read as raw binary EDID bytes.\n";
+
 inline constexpr std::string_view MSG_FILE_TOO_SMALL = "File is too small to be a valid EDID (< 128 bytes).";
 inline constexpr std::string_view MSG_NO_XML_BLOCKS =
     "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format.";
@@ -43,14 +51,15 @@ struct InputNotes {
     // where there are several, the bytes are the first one's.
     std::size_t edid_count = 0;
 };
-// " (first of N EDIDs)" when a text held several, empty
-// otherwise: what the status line adds after "Loaded: ...".
+// " (first of N EDIDs)" when a text held several, empty otherwise: what the
+// status line adds after "Loaded: ...".
 std::string input_notes_suffix(const InputNotes& notes);
 
 // The hex dump among the lines of a text (split at LF, CR, CR LF, VT, FF,
 // 1C-1E, U+0085, U+2028, U+2029), in any of the forms people copy:
-// - lines of blank-separated pairs ("00 FF FF ..."); a line of one pair ends a dump;
-// - lines of hex digits alone, a dump's first line at least 16 digits
+// - lines of blank-separated pairs ("00 FF FF ..."), the last one of a part
+//   may hold one pair;
+// - lines of hex digits alone, a part's first line at least 16 digits
 //   (xrandr --verbose's indented 32-digit lines, xxd -p);
 // - lines with a leading offset of 4 to 16 hex digits, its colon and groups
 //   of digits ("00000000: 00ff ffff ...", xxd) or its blanks and pairs
