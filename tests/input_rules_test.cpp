@@ -401,6 +401,11 @@ TEST(ReadEdidInput, HandlesLargeInputs) {
     const std::string unclosed(5'000'000, '<');
     EXPECT_EQ(scan_xml_blocks("<BLOCK1>" + std::string(5'000'000, 'A') + unclosed), std::nullopt);
 
+    // A few lines whose '*' claim more than a file may hold: refused at once.
+    std::string claims;
+    for (int part = 0; part < 1000; ++part) claims += "00000000  00 01\n*\n03fffffe\nnext:\n";
+    EXPECT_THAT(message_of(read_hex_text(claims)), ::testing::StartsWith("The '*' line of the hex dump cannot"));
+
     const Bytes binary(50'000'000, 0x5A);
     EXPECT_EQ(std::get<Bytes>(read_edid_input("big.bin", binary)).size(), binary.size());
 }

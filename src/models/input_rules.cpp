@@ -165,7 +165,8 @@ LineShape shape_of(std::string_view line) {
 }
 
 constexpr std::size_t MIN_DIGITS_LINE = 16;
-// A "*" never stands for more than a file may hold.
+// The "*" lines of one text never stand for more than a file may hold, so a
+// few lines cannot claim gigabytes.
 constexpr std::uint64_t MAX_REPEATED_BYTES = std::uint64_t{64} << 20;
 constexpr std::string_view MSG_BAD_REPEAT =
     "The '*' line of the hex dump cannot be expanded: the offsets around it do not follow from its bytes.";
@@ -301,12 +302,11 @@ private:
         Part& p = *part_;
         const std::uint64_t line_bytes = p.last_size / 2;
         if (!p.offsets_follow || line_bytes == 0 || offset < p.next_offset ||
-            (offset - p.next_offset) % line_bytes != 0 ||
-            offset - p.next_offset >
-                MAX_REPEATED_BYTES - std::min<std::uint64_t>(p.hex.size() / 2, MAX_REPEATED_BYTES)) {
+            (offset - p.next_offset) % line_bytes != 0 || offset - p.next_offset > repeat_budget_) {
             fail(MSG_BAD_REPEAT);
             return;
         }
+        repeat_budget_ -= offset - p.next_offset;
         const std::uint64_t lines = (offset - p.next_offset) / line_bytes;
         p.hex.reserve(p.hex.size() + static_cast<std::size_t>(lines) * p.last_size);
         for (std::uint64_t n = 0; n < lines; ++n) p.hex.append(p.hex, p.last_start, p.last_size);
@@ -348,6 +348,7 @@ private:
     std::optional<Part> part_;
     std::optional<Accumulated> edid_, first_form_;
     std::size_t edid_count_ = 0;
+    std::uint64_t repeat_budget_ = MAX_REPEATED_BYTES;
 };
 
 // Joins the pieces of hex text split at commas, semicolons and white space,
