@@ -307,9 +307,16 @@ private:
             return;
         }
         repeat_budget_ -= offset - p.next_offset;
-        const std::uint64_t lines = (offset - p.next_offset) / line_bytes;
-        p.hex.reserve(p.hex.size() + static_cast<std::size_t>(lines) * p.last_size);
-        for (std::uint64_t n = 0; n < lines; ++n) p.hex.append(p.hex, p.last_start, p.last_size);
+        // The line once, then what is there doubled: a few copies, not one per line.
+        const std::size_t add = static_cast<std::size_t>(offset - p.next_offset) * 2;
+        if (add == 0) return;
+        const std::size_t start = p.hex.size();
+        p.hex.reserve(start + add);
+        p.hex.append(p.hex, p.last_start, p.last_size);
+        while (p.hex.size() - start < add) {
+            const std::size_t have = p.hex.size() - start;
+            p.hex.append(p.hex, start, std::min(have, add - have));
+        }
     }
 
     void close_part() {
