@@ -41,17 +41,20 @@ golden: configure
 	tests/golden/golden.sh $(BUILD)/tools/vantrel-cli --update
 
 # Medians of the core (Google Benchmark), of the window under Xvfb (start-up
-# and reload) and of vantrel-cli over the corpus, built as `make build`
-# builds. `make bench BENCH_CPU=1` pins the measured programs to core 1.
+# and reload) and of vantrel-cli over the corpus, and vantrel-cli's peak
+# memory on 64 MiB inputs, built as `make build` builds. `make bench
+# BENCH_CPU=1` pins the measured programs to core 1.
 BENCH_CPU ?=
 PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
 CORPUS ?= tests/data/corpus
 bench: deps
+	@scripts/install-deps.sh bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF -DVANTREL_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target vantrel_bench vantrel_gui_bench vantrel-cli
 	$(PIN) build-bench/bench/vantrel_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true
 	$(XVFB) $(PIN) build-bench/bench/vantrel_gui_bench
 	$(PIN) bench/cli_bench.sh build-bench/tools/vantrel-cli $(CORPUS)
+	$(PIN) bench/cli_memory_bench.sh build-bench/tools/vantrel-cli samples/office27-dp.bin
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, leaks
 # included; the window tests suppress only what GTK and its libraries keep

@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,7 +88,9 @@ constexpr std::string_view HELP_AFTER_FORMS =
     "  severity is error (checksums, the header, missing blocks, a CTA block whose\n"
     "  structure breaks), warning, or note (where the standards read the bytes\n"
     "  otherwise than the field tree shows them). The range and the path are left\n"
-    "  out where a finding has none; the id is stable, for scripts.\n"
+    "  out where a finding has none; the id is stable, for scripts. Of the blocks\n"
+    "  behind the announced ones, the first eight with a wrong checksum get a line\n"
+    "  each and one more line counts the rest.\n"
     "\n"
     "  --json                one JSON array instead, an object per file: file,\n"
     "                        findings (each: severity, id, block, first, last,\n"
@@ -109,13 +114,19 @@ constexpr std::string_view HELP_AFTER_FORMS =
     "    bytes [RANGE] PATH: AA BB -> AA BC\n"
     "                        changed bytes no line above accounts for, PATH the\n"
     "                        innermost node around them (none behind the parsed\n"
-    "                        blocks); \"only in A\" past the end of B; runs over\n"
-    "                        16 bytes are counted\n"
+    "                        blocks); \"only in A\" past the end of B; changes at\n"
+    "                        most 16 bytes apart make one run; runs over 16\n"
+    "                        bytes are counted: \"N of M bytes differ\"\n"
+    "    bytes [RANGE]: N more changed byte(s) in M more run(s), not listed\n"
+    "                        after the first 64 runs\n"
     "\n"
     "  --json                one object instead: a, b (the files), equal, changed\n"
     "                        (path, old, new, a_offset, a_length, b_offset,\n"
     "                        b_length), only_in_a and only_in_b (path, display,\n"
-    "                        offset, length), bytes (offset, length, field, a, b)\n"
+    "                        offset, length), bytes (offset, length, differing,\n"
+    "                        field, a, b: the first 16 bytes), more_bytes (runs,\n"
+    "                        differing, offset, length; null when every run is\n"
+    "                        listed)\n"
     "\n"
     "  Exit status as diff(1): 0 when the bytes are equal, 1 when they differ, 2\n"
     "  when a file cannot be loaded.\n"
@@ -124,11 +135,13 @@ constexpr std::string_view HELP_AFTER_FORMS =
     "set FILE EDIT... (--output OUT | --in-place)\n"
     "  Applies the edits in order, each as the window does and with the EDID\n"
     "  parsed again after each, then saves the bytes as the window saves them:\n"
-    "  to OUT, or over FILE itself (a raw binary FILE only). The edits:\n"
+    "  to OUT, or over FILE itself (a raw binary FILE only; an OUT that is a text\n"
+    "  or XML FILE itself, by any name or link, is refused too). The edits:\n"
     "\n"
     "    --field \"PATH=TEXT\"   a field's new text, through its encoder\n"
     "    --byte OFFSET=HH      one byte (OFFSET decimal or 0x hex); its block's\n"
-    "                          checksum is recomputed, a broken header warned of\n"
+    "                          checksum is recomputed, a broken header warned of;\n"
+    "                          a checksum byte itself is refused\n"
     "    --add-svd VIC         a short video descriptor (decimal VIC as the tree\n"
     "                          shows it, without the native flag)\n"
     "    --delete-svd VIC      the short video descriptor of that VIC\n"
@@ -181,8 +194,9 @@ constexpr std::string_view HELP_AFTER_FORMS =
     "  its \"cardN-\" prefix. Where the graphics driver loads from the initramfs,\n"
     "  the file has to be in the initramfs too.\n"
     "\n"
-    "Exit status 2 for a usage error; a failed write of the output gives 1 (2 for\n"
-    "diff).\n"
+    "An option other than an edit of set may be given once. Exit status 2 for a\n"
+    "usage error; a failed write of the output gives 1 (2 for diff), as does\n"
+    "anything else that stops a command (\"vantrel-cli: out of memory\").\n"
     "\n"
     "Options:\n"
     "  --help, -h            show this text (every command takes it)\n"
@@ -207,7 +221,9 @@ std::string usage_text() {
 
 }  // namespace cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return cli::usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -215,6 +231,7 @@ int main(int argc, char** argv) {
         return cli::finish_output(cli::EXIT_OK);
     }
     if (args[0] == "--version") {
+        if (args.size() > 1) return cli::usage_error("--version takes no arguments");
         cli::write_out(stdout, fmt::format("vantrel-cli {}\n", VANTREL_VERSION));
         return cli::finish_output(cli::EXIT_OK);
     }
@@ -231,4 +248,20 @@ int main(int argc, char** argv) {
         return command.run(args);
     }
     return cli::usage_error(fmt::format("unknown command '{}'", vantrel::text::visible(args[0])));
+}
+
+}  // namespace
+
+// Whatever a command did not catch still ends in the program's own message.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vantrel-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel-cli: %s\n", e.what());
+    } catch (...) {
+        std::fputs("vantrel-cli: unknown error\n", stderr);
+    }
+    return cli::EXIT_FAILED;
 }

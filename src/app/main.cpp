@@ -88,10 +88,11 @@ constexpr std::string_view HELP_AFTER_FORMS =
     "vantrel-cli dumps, checks, compares, edits and converts EDIDs without the\n"
     "window.\n";
 
-// --help and --version are answered before the toolkit starts, so they need
-// no display; nullopt for a command line that starts the window.
+// --help and --version are answered on the terminal before the toolkit
+// starts, so they need no display and open no window (nor a file named
+// "--help"); nullopt for a command line that starts the window.
 std::optional<int> answer_without_window(int argc, char** argv) {
-    if (argc != 2) return std::nullopt;
+    if (argc < 2) return std::nullopt;
     const std::string_view arg = argv[1];
     std::string text;
     if (arg == "--help" || arg == "-h")
@@ -100,8 +101,8 @@ std::optional<int> answer_without_window(int argc, char** argv) {
         text = std::string(PROJECT_NAME) + " " VANTREL_VERSION "\n";
     else
         return std::nullopt;
-    const bool written = std::fputs(text.c_str(), stdout) >= 0;
-    return written && std::fflush(stdout) == 0 ? 0 : 1;
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -271,6 +271,16 @@ bool EdidData::header_valid() const {
     return raw && raw->size() >= EDID_HEADER.size() && std::equal(EDID_HEADER.begin(), EDID_HEADER.end(), raw->begin());
 }
 
+std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset) {
+    const std::size_t block = offset / BLOCK_SIZE;
+    if (offset % BLOCK_SIZE == BLOCK_SIZE - 1 && (block + 1) * BLOCK_SIZE <= raw.size())
+        return fmt::format(
+            "Byte 0x{:04X} is the checksum of block {}: it is computed from the block's other bytes, so it cannot "
+            "be set by hand.",
+            offset, block);
+    return std::nullopt;
+}
+
 std::uint8_t checksum_for(std::span<const std::uint8_t> data, std::size_t block_start) {
     const std::span<const std::uint8_t> before_last = data.subspan(block_start, 127);
     const unsigned sum = std::accumulate(before_last.begin(), before_last.end(), 0u) % 256u;

@@ -580,4 +580,10 @@ InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> fi
     return binary_input(file_bytes);
 }
 
+InputResult read_edid_input(InputFormat format, Bytes&& file_bytes, InputNotes* notes) {
+    if (format != InputFormat::binary || file_bytes.size() < EDID_MIN_BYTES)
+        return read_edid_input(format, std::span<const std::uint8_t>(file_bytes), notes);
+    return std::move(file_bytes);
+}
+
 }  // namespace vantrel

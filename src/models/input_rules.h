@@ -94,6 +94,9 @@ std::optional<std::uint8_t> parse_hex_byte(std::string_view text);
 // The whole load of a file's bytes in one format: binary (refused under 128
 // bytes), text hex (falls back to binary without any hex digit) or XML.
 InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes, InputNotes* notes = nullptr);
+// The same, taking the file's bytes: raw bytes become the document's without
+// a second copy (of up to 64 MiB).
+InputResult read_edid_input(InputFormat format, Bytes&& file_bytes, InputNotes* notes = nullptr);
 // The same, routed by the path's extension.
 InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes,
                             InputNotes* notes = nullptr);
