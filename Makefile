@@ -6,7 +6,7 @@ XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 # compiler with new warnings still gives a program and a test run.
 WERROR ?= OFF
 
-.PHONY: all deps configure build run test golden bench test-sanitize format format-check fuzz fuzz-run install clean
+.PHONY: all deps configure build run test package golden bench test-sanitize format format-check fuzz fuzz-run install clean
 
 all: build
 
@@ -27,23 +27,34 @@ run: configure
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The Debian package of what `make build` builds, with the man pages that
+# help2man makes from the programs' --help: $(BUILD)/vantrel_VERSION_ARCH.deb.
+# scripts/check-package.sh checks it as CI does.
+package:
+	@scripts/install-deps.sh package
+	@$(MAKE) --no-print-directory build
+	@cd $(BUILD) && rm -f vantrel_*.deb && cpack -G DEB >/dev/null && ls "$$PWD"/vantrel_*.deb
+
 # Rewrites tests/golden/ from the current decodes; review the change with git diff.
 golden: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vantrel-cli
 	tests/golden/golden.sh $(BUILD)/tools/vantrel-cli --update
 
 # Medians of the core (Google Benchmark), of the window under Xvfb (start-up
-# and reload) and of vantrel-cli over the corpus, built as `make build`
-# builds. `make bench BENCH_CPU=1` pins the measured programs to core 1.
+# and reload) and of vantrel-cli over the corpus, and vantrel-cli's peak
+# memory on 64 MiB inputs, built as `make build` builds. `make bench
+# BENCH_CPU=1` pins the measured programs to core 1.
 BENCH_CPU ?=
 PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
 CORPUS ?= tests/data/corpus
 bench: deps
+	@scripts/install-deps.sh bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF -DVANTREL_WERROR=$(WERROR) >/dev/null
 	@cmake --build build-bench -j $(JOBS) --target vantrel_bench vantrel_gui_bench vantrel-cli
 	$(PIN) build-bench/bench/vantrel_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true
 	$(XVFB) $(PIN) build-bench/bench/vantrel_gui_bench
 	$(PIN) bench/cli_bench.sh build-bench/tools/vantrel-cli $(CORPUS)
+	$(PIN) bench/cli_memory_bench.sh build-bench/tools/vantrel-cli samples/office27-dp.bin
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, leaks
 # included; the window tests suppress only what GTK and its libraries keep

@@ -104,6 +104,8 @@ std::filesystem::path make_appdata() {
     std::string templ = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
     if (!mkdtemp(templ.data())) return {};
     setenv("LOCALAPPDATA", templ.c_str(), 1);
+    // Recent files and geometry there too, not in the user's configuration.
+    setenv("XDG_CONFIG_HOME", (std::filesystem::path(templ) / "config").c_str(), 1);
     return templ;
 }
 
@@ -215,7 +217,7 @@ std::size_t count_rows(wxTreeListCtrl* tree, wxTreeListItem item, bool expanded_
 }
 
 struct ReloadTimes {
-    std::vector<double> handler, with_paint, core_load, hex, populate, status, summary;
+    std::vector<double> handler, with_paint, undo, redo, core_load, hex, populate, status, summary;
     std::size_t rows = 0, shown_rows = 0, branches = 0;
     long hex_paints = 0;
     int unpainted = 0;  // reloads after which a view did not paint within a second
@@ -264,6 +266,23 @@ ReloadTimes measure_reload(bool expand_everything) {
             out.handler.push_back(handler);
             out.with_paint.push_back(total);
         }
+    }
+    // Undo and redo of those edits, through the menu handlers, to the window painted.
+    for (int i = 0; i < RELOAD_WARMUP + 2 * reload_runs; ++i) {
+        const bool back = i % 2 == 0;
+        settle();
+        const long before = paints;
+        wxCommandEvent command(wxEVT_MENU, back ? wxID_UNDO : wxID_REDO);
+        const auto t0 = Clock::now();
+        if (back)
+            frame->_on_undo(command);
+        else
+            frame->_on_redo(command);
+        const bool painted = wait_until_painted([&] { return paints > before; });
+        const double total = ms_since(t0);
+        drain();
+        if (!painted) ++out.unpainted;
+        if (i >= RELOAD_WARMUP) (back ? out.undo : out.redo).push_back(total);
     }
     out.hex_paints = paints;
     std::size_t branches_after = 0;
@@ -395,14 +414,16 @@ int run_all(int argc, char** argv, bool skip_startup) {
     const auto reload_rows = [](const char* label, const ReloadTimes& r) {
         std::printf("reload after a byte edit, %s (%zu of %zu rows shown):\n", label, r.shown_rows, r.rows);
         print_row("  handler returned (parse, hex view, tree, status)", stats_of(r.handler), "");
-        print_row("  handler + layout and paint (window painted)", stats_of(r.with_paint), "<= 10");
+        print_row("  handler + layout and paint (window painted)", stats_of(r.with_paint), "<= 3");
+        print_row("  undo (Ctrl+Z) to the window painted", stats_of(r.undo), "<= 3");
+        print_row("  redo (Ctrl+Shift+Z) to the window painted", stats_of(r.redo), "<= 3");
         print_row("  step: document load, summary and status texts (core)", stats_of(r.core_load), "");
         print_row("  step: hex view set_data", stats_of(r.hex), "");
         print_row("  step: field tree populate (expansion restored)", stats_of(r.populate), "");
         print_row("  step: three status fields", stats_of(r.status), "");
         print_row("  step: summary line", stats_of(r.summary), "");
-        const double reloads = RELOAD_WARMUP + reload_runs;
-        std::printf("  hex view paints per reload: %.2f\n", static_cast<double>(r.hex_paints) / reloads);
+        const double reloads = RELOAD_WARMUP + reload_runs;  // as many undos and redos again
+        std::printf("  hex view paints per reload: %.2f\n", static_cast<double>(r.hex_paints) / (3 * reloads));
     };
     reload_rows("root rows expanded", roots);
     reload_rows("every row expanded", all);

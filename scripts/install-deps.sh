@@ -5,19 +5,25 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake make pkg-config
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libgtk-3-dev
   libfmt-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdg-utils
+  at-spi2-core python3-pyatspi dbus-daemon
 )
 # Extra groups, asked for by name: gui-tools (screenshots), fuzz (clang + libFuzzer
-# runtime), format (clang-format).
+# runtime), format (clang-format), bench (GNU time for peak memory), package
+# (`make package` and its check: man pages from the help text, the
+# dependencies worked out from the programs, lintian, the AppStream and desktop
+# entry validators, man to open the pages).
 for group in "$@"; do
   case "$group" in
     gui-tools) PACKAGES+=(xdotool imagemagick wx3.2-doc) ;;
+    package) PACKAGES+=(help2man dpkg-dev file lintian appstream desktop-file-utils man-db) ;;
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
     format) PACKAGES+=(clang-format) ;;
+    bench) PACKAGES+=(time) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

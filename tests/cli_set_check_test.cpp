@@ -65,12 +65,6 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
              d.write_byte(0x10, 0x2A);
              d.recalculate_checksum(0);
          }},
-        {"typed checksum replaced",
-         {"--byte", "255=00"},
-         [](EdidData& d) {
-             d.write_byte(255, 0);
-             d.recalculate_checksum(1);
-         }},
         {"add svd",
          {"--add-svd", "5"},
          [](EdidData& d) {
@@ -126,6 +120,11 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--field", "EDID Base Block > Header=x"}, "cannot be edited"},
         {{"--byte", "256=00"}, "not one of the 256 bytes"},
         {{"--byte", "0=100"}, "Invalid hex value"},
+        // A checksum byte takes no value of its own: it would be recomputed at once.
+        {{"--byte", "0x7F=AA"},
+         "Byte 0x007F is the checksum of block 0: it is computed from the block's other bytes, so it cannot be set "
+         "by hand."},
+        {{"--byte", "255=00"}, "Byte 0x00FF is the checksum of block 1"},
         {{"--add-svd", "16"}, "in the Video Data Block already"},
         {{"--add-svd", "300"}, "is not a VIC"},
         {{"--delete-svd", "99"}, "no SVD of VIC 99"},
@@ -169,6 +168,13 @@ TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
     EXPECT_THAT(none.err, HasSubstr("no Video Data Block in any CTA-861 block"));
     EXPECT_FALSE(fs::exists(out_));
 
+    // The section's own checksum is computed like the block's, so it is refused the same way.
+    const CommandResult section_sum = run_cli({"set", hmd, "--output", out_, "--byte", "0xDF=00"});
+    EXPECT_EQ(section_sum.exit_code, 1);
+    EXPECT_THAT(section_sum.err, HasSubstr("Byte 0x00DF is the checksum of the DisplayID section in block 1: it is "
+                                           "computed from the section's other bytes"));
+    EXPECT_FALSE(fs::exists(out_));
+
     const CommandResult byte = run_cli({"set", hmd, "--output", out_, "--byte", "0x90=11"});
     ASSERT_EQ(byte.exit_code, 0) << byte.err;
     const Bytes out = read_bytes(out_);
@@ -180,19 +186,33 @@ TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
 }
 
 TEST_F(CliSet, UsageErrorsAndInPlace) {
-    const std::string text = (dir_ / "monitor.txt").string();
+    const std::string text = (dir_ / "monitor.txt").string(), xml = (dir_ / "monitor.xml").string();
     fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt", text);
+    fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.xml", xml);
+    // Other names of the same files: an OUT that is the text FILE itself would get raw bytes over it.
+    fs::create_symlink(text, dir_ / "link.bin");
+    fs::create_hard_link(xml, dir_ / "second.bin");
+    const std::string other = (dir_ / "other.bin").string();
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"set", OFFICE, "--byte", "0x10=2A"},                                  // no output
              {"set", OFFICE, "--byte", "0x10=2A", "--output", out_, "--in-place"},  // both
              {"set", OFFICE, "--output", out_},                                     // no edit
              {"set", text, "--byte", "0x10=2A", "--in-place"},                      // text overwritten with bytes
-             {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_}}) {
+             {"set", text, "--byte", "0x10=2A", "--output", text},
+             {"set", text, "--byte", "0x10=2A", "--output", (dir_ / "." / "link.bin").string()},
+             {"set", xml, "--byte", "0x10=2A", "--output", (dir_ / "second.bin").string()},
+             {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_},
+             // An option that takes one value given twice: no last one silently wins.
+             {"set", OFFICE, "--byte", "0x10=2A", "--output", out_, "--output", other},
+             {"set", OFFICE, "--byte", "0x10=2A", "--in-place", "--in-place"}}) {
         const CommandResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("Usage: vantrel-cli"));
         EXPECT_FALSE(fs::exists(out_));
+        EXPECT_FALSE(fs::exists(other));
     }
     EXPECT_EQ(read_bytes(text), read_bytes(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt"));
+    EXPECT_EQ(read_bytes(xml), read_bytes(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.xml"));
 
     const std::string copy = (dir_ / "copy.bin").string();
     fs::copy_file(OFFICE, copy);

@@ -104,6 +104,9 @@ TEST_F(Cli, JsonHoldsOneObjectPerLoadedFile) {
     const Json all = Json::parse(r.out);
     ASSERT_TRUE(all.is_array());
     ASSERT_EQ(all.size(), 2u);
+    // Written a file at a time, in the form of the whole array written at once.
+    EXPECT_EQ(r.out, all.dump(2) + "\n");
+    EXPECT_EQ(run_cli({"dump", "--json", file("none.bin", Bytes(5, 0))}).out, "[]\n");
 
     const Json& office = all[0];
     std::vector<std::string> keys;

@@ -83,6 +83,12 @@ TEST_F(CliTools, UsageErrorsExitTwo) {
         {"read", "../../../etc/passwd"},
         {"read", "card0-HDMI-A-1/../card0-DP-1"},
         {"read", "card0"},
+        // Options that take one value, or none, given twice.
+        {"export", "--format", "hex", "--format", "bin", office},
+        {"export", "--format", "hex", office, "--output", "a.hex", "--output", "b.hex"},
+        {"read", "card0-DP-1", "--output", "a.bin", "--output", "b.bin"},
+        {"diff", "--json", "--json", office, office},
+        {"--version", "extra"},
     };
     const SysfsRoot root(FAKE_ROOT);
     for (const auto& args : cases) {
@@ -144,6 +150,20 @@ TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
         ::testing::ElementsAre("changed [0x007E-0x007E] EDID Base Block > Extension Block Count: 1 -> 0",
                                "changed [0x007F-0x007F] EDID Base Block > Checksum: 0x0B (Valid) -> 0x0C (Valid)",
                                "only in A [0x0080-0x00FF] CTA-861 Extension Block"));
+
+    // Behind the blocks: changes close together in one run, and past the
+    // listed runs one line that counts the rest.
+    Bytes tail_a = read_bytes(sample("office27-dp.bin")), tail_b = tail_a;
+    tail_a.resize(256 + 100 * 100, 0x00);
+    tail_b.resize(tail_a.size(), 0x00);
+    for (std::size_t i = 256; i < 256 + 20; i += 2) tail_b[i] = 0x01;
+    for (std::size_t i = 512; i < tail_b.size(); i += 100) tail_b[i] = 0x01;
+    const std::vector<std::string> tail =
+        lines_of(run_cli({"diff", file("tail-a.bin", tail_a), file("tail-b.bin", tail_b)}).out);
+    ASSERT_EQ(tail.size(), 65u);
+    EXPECT_EQ(tail[0], "bytes [0x0100-0x0112]: 10 of 19 bytes differ");
+    EXPECT_EQ(tail[1], "bytes [0x0200-0x0200]: 00 -> 01");
+    EXPECT_EQ(tail[64], "bytes [0x1A9C-0x27E4]: 35 more changed byte(s) in 35 more run(s), not listed");
 }
 
 TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
@@ -153,7 +173,8 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     const Json d = Json::parse(r.out);
     std::vector<std::string> keys;
     for (const auto& [k, v] : d.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "equal", "changed", "only_in_a", "only_in_b", "bytes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "equal", "changed", "only_in_a", "only_in_b", "bytes",
+                                              "more_bytes"}));
     EXPECT_EQ(d["a"], office);
     EXPECT_EQ(d["b"], changed);
     EXPECT_EQ(d["equal"], false);
@@ -162,17 +183,18 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
                                            R"("old":"OFFICE 27","new":"OFFICE\u001b28","a_offset":90,"a_length":18,)"
                                            R"("b_offset":90,"b_length":18})"));
     EXPECT_EQ(d["bytes"],
-              Json::parse(R"([{"offset":147,"length":1,)"
+              Json::parse(R"([{"offset":147,"length":1,"differing":1,)"
                           R"("field":"CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block",)"
                           R"("a":"00","b":"01"},)"
-                          R"({"offset":256,"length":16,"field":null,"a":"",)"
+                          R"({"offset":256,"length":16,"differing":16,"field":null,"a":"",)"
                           R"("b":"EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE"}])"));
 
     const CommandResult same = run_cli({"diff", "--json", office, office});
     EXPECT_EQ(same.exit_code, 0);
     EXPECT_EQ(Json::parse(same.out),
               Json::parse(R"({"a":")" + office + R"(","b":")" + office +
-                          R"(","equal":true,"changed":[],"only_in_a":[],"only_in_b":[],"bytes":[]})"));
+                          R"(","equal":true,"changed":[],"only_in_a":[],"only_in_b":[],"bytes":[],)"
+                          R"("more_bytes":null})"));
 
     Bytes tv_base = read_bytes(sample("tv-4block.bin"));
     tv_base.resize(128);

@@ -98,6 +98,21 @@ TEST_F(TempRoot, UnreadableFilesLeaveTheirFieldsEmpty) {
     EXPECT_EQ(describe_edid(*c), "(EDID unreadable: Permission denied)");
 }
 
+// The attributes are short words; a file of megabytes in their place gives
+// its first bytes only, not megabytes of output.
+TEST_F(TempRoot, StatusAndEnabledAreReadAFewBytesFar) {
+    write("card0-DP-1", "status", "connected\n");
+    const fs::path huge = write("card0-DP-1", "enabled", std::string(5'000'000, 'x'));
+    write("card0-DP-1", "edid", "");
+    const std::optional<DrmConnector> c = find_connector(root_.string(), "card0-DP-1");
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->status, "connected");
+    EXPECT_EQ(c->enabled, std::string(32, 'x'));
+    fs::remove(huge);
+    fs::create_symlink("/dev/zero", huge);  // nor a device without end
+    EXPECT_EQ(find_connector(root_.string(), "card0-DP-1")->enabled, "");
+}
+
 TEST(DrmConnectors, DescribeNotesAnEdidThatDoesNotLoad) {
     DrmConnector c;
     c.edid = Bytes(100, 0);

@@ -673,6 +673,24 @@ TEST(CheckEdid, ChecksumFindingNamesTheByteThatFixesIt) {
                                         b[255], sound[255]));
 }
 
+// Blocks behind the announced ones, each with a wrong checksum: the first
+// eight get a finding each, one more counts the rest, so a file of 64 MiB
+// gives a screenful and not half a million lines.
+TEST(CheckEdid, BlocksBehindTheAnnouncedOnesAreCountedPastEight) {
+    Bytes b = valid_edid();
+    b.insert(b.end(), 20 * 128, 0x01);
+    const std::vector<Finding> f = check_bytes(b);
+    ASSERT_EQ(f.size(), 1u + 8 + 1) << describe(f);
+    EXPECT_EQ(f[0].id, "edid.extra_bytes");
+    for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(f[1 + k].first, (2 + k) * 128 + 127) << describe(f);
+    const Finding& rest = f.back();
+    EXPECT_EQ(rest.id, "edid.checksum");
+    EXPECT_EQ(rest.severity, Severity::error);
+    EXPECT_EQ(std::tie(*rest.first, *rest.last), std::make_tuple(10 * 128 + 127, 21 * 128 + 127));
+    EXPECT_EQ(rest.message,
+              "12 more block(s) behind the announced ones have a checksum that leaves the block's sum other than 0x00");
+}
+
 TEST(CheckEdid, BufferShorterThanABlock) {
     const EdidData doc(std::make_shared<Bytes>(Bytes(50, 0)), nullptr);
     const std::vector<Finding> f = check_edid(doc);
@@ -769,3 +787,12 @@ TEST(CheckEdid, SamplesHaveNoErrorsOrWarnings) {
 }
 
 }  // namespace
+
+TEST(CheckCount, NamesEachSeverityFoundWithItsCount) {
+    const auto finding = [](Severity s) { return Finding{s, "x", 0, std::nullopt, std::nullopt, "", ""}; };
+    EXPECT_EQ(count_findings({}), "No problems found");
+    EXPECT_EQ(count_findings({finding(Severity::note)}), "1 note");
+    EXPECT_EQ(count_findings({finding(Severity::warning), finding(Severity::error), finding(Severity::warning),
+                              finding(Severity::note), finding(Severity::error)}),
+              "2 errors, 2 warnings, 1 note");
+}

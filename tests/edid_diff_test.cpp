@@ -109,17 +109,48 @@ TEST(EdidDiff, OtherChangedBytesComeInRunsNamedByTheNodeAroundThem) {
     const EdidDiff behind = diff_documents(doc_of(longer), doc_of(shorter));
     EXPECT_TRUE(behind.changed.empty());
     ASSERT_EQ(behind.bytes.size(), 2u);
-    EXPECT_EQ(std::tie(behind.bytes[0].offset, behind.bytes[0].length), std::make_tuple(128, 64));
+    EXPECT_EQ(std::tie(behind.bytes[0].offset, behind.bytes[0].length, behind.bytes[0].differing),
+              std::make_tuple(128, 64, 64));
     EXPECT_EQ(behind.bytes[0].field, "");
-    EXPECT_EQ(behind.bytes[0].a, Bytes(64, 0x11));
-    EXPECT_EQ(behind.bytes[0].b, Bytes(64, 0x22));
+    // A run keeps its first bytes only.
+    EXPECT_EQ(behind.bytes[0].a, Bytes(RUN_SHOWN_BYTES, 0x11));
+    EXPECT_EQ(behind.bytes[0].b, Bytes(RUN_SHOWN_BYTES, 0x22));
     EXPECT_EQ(std::tie(behind.bytes[1].offset, behind.bytes[1].length), std::make_tuple(192, 64));
-    EXPECT_EQ(behind.bytes[1].a, Bytes(64, 0x11));
+    EXPECT_EQ(behind.bytes[1].a, Bytes(RUN_SHOWN_BYTES, 0x11));
     EXPECT_TRUE(behind.bytes[1].b.empty());
 }
 
+// However much differs behind the blocks, the runs stay few: changes close
+// together join one run, and past MAX_BYTE_RUNS runs the rest is counted.
+TEST(EdidDiff, BytesBehindTheBlocksComeInFewRuns) {
+    const std::size_t size = 1 << 20;
+    Bytes a = make_edid(), b = a;
+    a.resize(size, 0x00);
+    b.resize(size, 0x00);
+    for (std::size_t i = 128; i < size; i += 2) b[i] = 0x01;  // every other byte
+    const EdidDiff close = diff_documents(doc_of(a), doc_of(b));
+    ASSERT_EQ(close.bytes.size(), 1u);
+    EXPECT_EQ(std::tie(close.bytes[0].offset, close.bytes[0].length, close.bytes[0].differing),
+              std::make_tuple(128, size - 128 - 1, (size - 128) / 2));
+    EXPECT_EQ(close.bytes[0].b, (Bytes{1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0}));
+    EXPECT_FALSE(close.more_bytes);
+
+    Bytes sparse = a;
+    std::size_t changes = 0, last = 0;
+    for (std::size_t i = 128; i < size; i += 100, ++changes) sparse[last = i] = 0x01;
+    const EdidDiff far = diff_documents(doc_of(a), doc_of(sparse));
+    ASSERT_EQ(far.bytes.size(), MAX_BYTE_RUNS);
+    EXPECT_EQ(std::tie(far.bytes[1].offset, far.bytes[1].length, far.bytes[1].differing), std::make_tuple(228, 1, 1));
+    ASSERT_TRUE(far.more_bytes);
+    EXPECT_EQ(far.more_bytes->runs, changes - MAX_BYTE_RUNS);
+    EXPECT_EQ(far.more_bytes->differing, changes - MAX_BYTE_RUNS);
+    EXPECT_EQ(far.more_bytes->offset, 128 + 100 * MAX_BYTE_RUNS);
+    EXPECT_EQ(far.more_bytes->offset + far.more_bytes->length, last + 1);
+}
+
 // Whatever differs is listed: every changed byte lies in an entry, every
-// run holds changed bytes only, and equal bytes give an empty diff.
+// run starts and ends on a changed byte and counts those it holds, and
+// equal bytes give an empty diff.
 void expect_every_change_listed(const Bytes& a, const Bytes& b) {
     const EdidDiff d = diff_documents(doc_of(a), doc_of(b));
     EXPECT_EQ(d.empty(), a == b);
@@ -137,8 +168,12 @@ void expect_every_change_listed(const Bytes& a, const Bytes& b) {
         for (const LoneNode& n : *lone) mark(n.offset, n.length);
     for (const ByteRun& run : d.bytes) {
         mark(run.offset, run.length);
-        for (std::size_t i = run.offset; i < run.offset + run.length; ++i) EXPECT_TRUE(differs(i)) << i;
+        EXPECT_TRUE(differs(run.offset) && differs(run.offset + run.length - 1)) << run.offset;
+        std::size_t differing = 0;
+        for (std::size_t i = run.offset; i < run.offset + run.length; ++i) differing += differs(i) ? 1 : 0;
+        EXPECT_EQ(run.differing, differing) << run.offset;
     }
+    if (d.more_bytes) mark(d.more_bytes->offset, d.more_bytes->length);
     for (std::size_t i = 0; i < size; ++i) EXPECT_TRUE(!differs(i) || listed[i]) << "byte " << i << " of " << size;
 }
 

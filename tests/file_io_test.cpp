@@ -3,17 +3,29 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <linux/userfaultfd.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+// The kernel's headers name a macro that the EDID layout has as a constant.
+#undef BLOCK_SIZE
 
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "test_support.h"
 
@@ -268,20 +280,189 @@ TEST_F(FileIo, RootSavingAUsersFileKeepsItsOwnerGroupAndMode) {
 }
 
 TEST_F(FileIo, FailedWriteInPlacePutsTheOldContentBack) {
-    // A hard link makes the save write in place; a file size limit makes the write fail half-way.
+    // A hard link makes the save write in place; a file size limit makes the
+    // write fail half-way, with SIGXFSZ, which would end the program there.
     const Bytes old = counting_bytes(100);
     write(dir_ / "a.bin", std::string(old.begin(), old.end()));
     fs::create_hard_link(dir_ / "a.bin", dir_ / "b.bin");
     const int outcome = in_child(
         [&] {
-            std::signal(SIGXFSZ, SIG_IGN);
+            std::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{200, 200};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            return save_outcome(dir_ / "a.bin", counting_bytes(300));
+            const int saved = save_outcome(dir_ / "a.bin", counting_bytes(300));
+            // The program's own choice for the signal is back after the save.
+            struct sigaction after {};
+            ::sigaction(SIGXFSZ, nullptr, &after);
+            return after.sa_handler == SIG_DFL ? saved : 4;
         },
         false);
     EXPECT_EQ(outcome, 2);
     EXPECT_EQ(read_bytes(dir_ / "b.bin"), old);
+    EXPECT_EQ(entries(), (std::vector<fs::path>{"a.bin", "b.bin"}));
+}
+
+// Whether the kernel refuses to follow links in sticky folders that anyone
+// may write, where the link's owner is neither the follower nor the folder's.
+bool kernel_protects_links() {
+    std::ifstream in("/proc/sys/fs/protected_symlinks");
+    int on = 0;
+    return (in >> on) && on != 0;
+}
+
+TEST_F(FileIo, ALinkTheKernelWillNotFollowIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant a link of another user";
+    if (!kernel_protects_links()) GTEST_SKIP() << "fs.protected_symlinks is off";
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    write(dir_ / "existing.bin", "old");
+    struct Planted {
+        const char* name;
+        fs::path target;
+    };
+    for (const Planted& p :
+         {Planted{"to-nothing.bin", dir_ / "planted.bin"}, Planted{"to-a-file.bin", dir_ / "existing.bin"}}) {
+        SCOPED_TRACE(p.name);
+        fs::create_symlink(p.target, shared / p.name);
+        ASSERT_EQ(::lchown((shared / p.name).c_str(), 65534, 65534), 0);
+        EXPECT_EQ(reason([&] { save_file((shared / p.name).string(), counting_bytes(128)); }), "Permission denied");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "planted.bin"));
+    EXPECT_EQ(read_bytes(dir_ / "existing.bin"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 2);
+}
+
+TEST_F(FileIo, SaveKeepsTheInodeFlags) {
+    const fs::path target = dir_ / "flagged.bin";
+    write(target, "old");
+    int flags = 0;
+    {
+        const int fd = ::open(target.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        int set = 0;
+        const bool has_flags = ::ioctl(fd, FS_IOC_GETFLAGS, &set) == 0;
+        set |= FS_NODUMP_FL | FS_NOATIME_FL;
+        const bool took =
+            has_flags && ::ioctl(fd, FS_IOC_SETFLAGS, &set) == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        ::close(fd);
+        if (!took) GTEST_SKIP() << "no inode flags on this file system: " << std::strerror(errno);
+    }
+    ASSERT_NE(flags & FS_NODUMP_FL, 0);
+    save_file(target.string(), counting_bytes(128));
+    EXPECT_EQ(read_bytes(target), counting_bytes(128));
+    const int fd = ::open(target.c_str(), O_RDONLY);
+    int after = 0;
+    EXPECT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &after), 0);
+    ::close(fd);
+    EXPECT_EQ(after, flags);
+    EXPECT_EQ(entries(), std::vector<fs::path>{"flagged.bin"});
+}
+
+// A file that is a mount point of its own takes no rename: written in place.
+TEST_F(FileIo, SaveOverAMountedFileWritesInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+    write(dir_ / "source.bin", "old");
+    write(dir_ / "mounted.bin", "other");
+    const int outcome = in_child(
+        [&] {
+            // A mount of the child's own, gone with it.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount((dir_ / "source.bin").c_str(), (dir_ / "mounted.bin").c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return 5;
+            return save_outcome(dir_ / "mounted.bin", counting_bytes(128));
+        },
+        false);
+    if (outcome == 5) GTEST_SKIP() << "could not bind-mount a file here";
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(read_bytes(dir_ / "source.bin"), counting_bytes(128));
+    EXPECT_EQ(read_bytes(dir_ / "mounted.bin"), (Bytes{'o', 't', 'h', 'e', 'r'}));
+    EXPECT_EQ(entries(), (std::vector<fs::path>{"mounted.bin", "source.bin"}));
+}
+
+// Runs save_file(target, bytes) in a child, with the bytes in memory that
+// userfaultfd holds back: the save stops in the write of its new content,
+// `sig` comes to the saving thread there, and then the memory is given.
+// Gives the child's wait status, or -1 where userfaultfd cannot be had.
+int save_held_and_signalled(const fs::path& target, const Bytes& bytes, int sig) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t length = (bytes.size() + page - 1) / page * page;
+        void* area = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const int uffd = static_cast<int>(::syscall(SYS_userfaultfd, O_CLOEXEC));
+        uffdio_api api{UFFD_API, 0, 0};
+        uffdio_register reg{{reinterpret_cast<std::uintptr_t>(area), length}, UFFDIO_REGISTER_MODE_MISSING, 0};
+        if (area == MAP_FAILED || uffd < 0 || ::ioctl(uffd, UFFDIO_API, &api) != 0 ||
+            ::ioctl(uffd, UFFDIO_REGISTER, &reg) != 0)
+            ::_exit(99);
+        const pthread_t saver = ::pthread_self();
+        std::thread holder([&] {
+            pollfd p{uffd, POLLIN, 0};
+            uffd_msg msg{};
+            if (::poll(&p, 1, -1) != 1 || ::read(uffd, &msg, sizeof msg) != sizeof msg) return;
+            // The signal is pending before the memory comes: the kernel
+            // finishes the write (a signal the program handles does not cut
+            // a fault of the kernel's short), and it is taken on the way out.
+            ::pthread_kill(saver, sig);
+            Bytes filled(length, 0);
+            std::copy(bytes.begin(), bytes.end(), filled.begin());
+            uffdio_copy copy{reinterpret_cast<std::uintptr_t>(area), reinterpret_cast<std::uintptr_t>(filled.data()),
+                             length, 0, 0};
+            ::ioctl(uffd, UFFDIO_COPY, &copy);
+        });
+        holder.detach();
+        try {
+            save_file(target.string(),
+                      std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(area), bytes.size()));
+        } catch (const FileError&) {
+            ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 99 ? -1 : status;
+}
+
+// SIGINT, SIGTERM and SIGHUP in the middle of a save end the program as they
+// would, and leave the folder as it was: the files the save made go first,
+// and a write in place is finished before the signal takes effect.
+TEST_F(FileIo, SignalsMidSaveLeaveTheFolderAsItWas) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the kernel's copy of the bytes";
+    const Bytes old = counting_bytes(100);
+    enum class Target { renamed_over, written_in_place, new_file };
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        for (Target target : {Target::renamed_over, Target::written_in_place, Target::new_file}) {
+            SCOPED_TRACE(::testing::Message() << strsignal(sig) << ", case " << static_cast<int>(target));
+            TempDir dir("vantrel-signal");
+            std::vector<fs::path> before;
+            if (target != Target::new_file) {
+                write(dir.path() / "a.bin", std::string(old.begin(), old.end()));
+                before.push_back("a.bin");
+            }
+            if (target == Target::written_in_place) {
+                fs::create_hard_link(dir.path() / "a.bin", dir.path() / "b.bin");
+                before.push_back("b.bin");
+            }
+            const int status = save_held_and_signalled(dir.path() / "a.bin", counting_bytes(300), sig);
+            if (status == -1) GTEST_SKIP() << "no userfaultfd here";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
+            std::vector<fs::path> after;
+            for (const auto& e : fs::directory_iterator(dir.path())) after.push_back(e.path().filename());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, before);
+            if (target == Target::renamed_over) {
+                EXPECT_EQ(read_bytes(dir.path() / "a.bin"), old);
+            }
+            if (target == Target::written_in_place) {
+                EXPECT_EQ(read_bytes(dir.path() / "a.bin"), counting_bytes(300));
+                EXPECT_EQ(stat_of(dir.path() / "a.bin").st_nlink, 2u);
+            }
+        }
+    }
 }
 
 }  // namespace

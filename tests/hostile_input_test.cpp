@@ -296,6 +296,34 @@ TEST_F(HostileTemp, CliOutputThatCannotBeWrittenFails) {
     }
 }
 
+// What the system stops ends in vantrel-cli's own message too: a file size
+// limit that cuts a save in place short (a hard-linked file), where SIGXFSZ
+// left one block edited and the other not, and memory that runs out while a
+// file is read, where an uncaught exception ended the program.
+TEST_F(HostileTemp, LimitsOfTheSystemEndInTheProgramsMessage) {
+    const fs::path target = dir_ / "t.bin";
+    const Bytes three_blocks = make_edid({make_cta_block(4), make_cta_block(4)});
+    write(target, three_blocks);
+    fs::create_hard_link(target, dir_ / "link.bin");
+    const CommandResult cut = run_command({"/usr/bin/prlimit", "--fsize=300", VANTREL_CLI_PATH, "set", target.string(),
+                                           "--byte", "0x10=2A", "--byte", "0x110=01", "--in-place"});
+    EXPECT_EQ(cut.exit_code, 1);
+    EXPECT_EQ(cut.err, target.string() + ": Error saving file:\nFile too large\n");
+    EXPECT_EQ(read_bytes(dir_ / "link.bin"), three_blocks);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    const fs::path big = dir_ / "big.bin";
+    write(big, "");
+    fs::resize_file(big, 50'000'000);
+    const CommandResult starved = run_command(
+        {"/bin/sh", "-c", "ulimit -v 40000 && exec " + std::string(VANTREL_CLI_PATH) + " dump " + big.string()});
+    EXPECT_EQ(starved.exit_code, 1);
+    EXPECT_EQ(starved.err, "vantrel-cli: out of memory\n");
+}
+
 TEST_F(HostileTemp, SaveIntoAFolderThatTakesNoNewFile) {
     const fs::path folder = dir_ / "read-only";
     fs::create_directory(folder);

@@ -38,7 +38,7 @@ int run_check(const std::vector<std::string>& args) {
     const bool as_json = parsed->has("--json");
 
     bool any_error = false;
-    Json all = Json::array();
+    JsonArrayWriter array;
     for (const std::string& path : files) {
         const std::optional<vantrel::EdidData> doc = load_file(path);
         if (!doc) {
@@ -50,7 +50,7 @@ int run_check(const std::vector<std::string>& args) {
         if (as_json) {
             Json list = Json::array();
             for (const vantrel::Finding& f : findings) list.push_back(finding_json(f));
-            all.push_back({{"file", path}, {"findings", std::move(list)}});
+            array.add({{"file", path}, {"findings", std::move(list)}});
         } else {
             std::string out;
             for (const vantrel::Finding& f : findings) {
@@ -60,7 +60,7 @@ int run_check(const std::vector<std::string>& args) {
             write_out(stdout, out);
         }
     }
-    if (as_json) write_json(all);
+    if (as_json) array.finish();
     return finish_output(any_error ? EXIT_FAILED : EXIT_OK);
 }
 

@@ -25,9 +25,6 @@ using Json = nlohmann::ordered_json;
 // As diff(1) has it: 2 for any trouble, a file that cannot be loaded as well as a usage error.
 constexpr int EXIT_TROUBLE = EXIT_USAGE;
 
-// Runs longer than this are counted rather than spelled out in the text form.
-constexpr std::size_t MAX_SHOWN_BYTES = 16;
-
 std::string with_display(const std::string& path, const std::string& display) {
     return display.empty() ? visible(path) : fmt::format("{}: {}", visible(path), visible(display));
 }
@@ -38,12 +35,19 @@ std::string run_text(const vantrel::ByteRun& run) {
         what = "only in B";
     else if (run.b.empty())
         what = "only in A";
-    else if (run.length <= MAX_SHOWN_BYTES)
+    else if (run.length <= vantrel::RUN_SHOWN_BYTES)
         what = fmt::format("{} -> {}", vantrel::text::hex_pairs(run.a), vantrel::text::hex_pairs(run.b));
-    else
+    else if (run.differing == run.length)
         what = fmt::format("{} bytes differ", run.length);
+    else
+        what = fmt::format("{} of {} bytes differ", run.differing, run.length);
     const std::string field = run.field.empty() ? std::string() : " " + visible(run.field);
     return fmt::format("bytes {}{}: {}", byte_range(run.offset, run.length), field, what);
+}
+
+std::string more_text(const vantrel::MoreByteRuns& more) {
+    return fmt::format("bytes {}: {} more changed byte(s) in {} more run(s), not listed",
+                       byte_range(more.offset, more.length), more.differing, more.runs);
 }
 
 // One line per difference, in byte order; at one offset a node comes before the nodes below it.
@@ -60,6 +64,7 @@ std::string text_diff(const EdidDiff& diff) {
             lines.emplace_back(n.offset, fmt::format("only in {} {} {}", side, byte_range(n.offset, n.length),
                                                      with_display(n.path, n.display)));
     for (const vantrel::ByteRun& run : diff.bytes) lines.emplace_back(run.offset, run_text(run));
+    if (diff.more_bytes) lines.emplace_back(diff.more_bytes->offset, more_text(*diff.more_bytes));
     std::stable_sort(lines.begin(), lines.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
 
     std::string out;
@@ -88,6 +93,7 @@ Json json_diff(const std::string& path_a, const std::string& path_b, bool equal,
     for (const vantrel::ByteRun& run : diff.bytes)
         bytes.push_back({{"offset", run.offset},
                          {"length", run.length},
+                         {"differing", run.differing},
                          {"field", run.field.empty() ? Json(nullptr) : Json(run.field)},
                          {"a", vantrel::text::hex_pairs(run.a)},
                          {"b", vantrel::text::hex_pairs(run.b)}});
@@ -99,6 +105,11 @@ Json json_diff(const std::string& path_a, const std::string& path_b, bool equal,
     obj["only_in_a"] = lone_json(diff.only_in_a);
     obj["only_in_b"] = lone_json(diff.only_in_b);
     obj["bytes"] = std::move(bytes);
+    obj["more_bytes"] = diff.more_bytes ? Json{{"runs", diff.more_bytes->runs},
+                                               {"differing", diff.more_bytes->differing},
+                                               {"offset", diff.more_bytes->offset},
+                                               {"length", diff.more_bytes->length}}
+                                        : Json(nullptr);
     return obj;
 }
 

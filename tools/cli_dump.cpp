@@ -115,7 +115,9 @@ int run_dump(const std::vector<std::string>& args) {
 
     int status = EXIT_OK;
     bool printed_any = false;
-    Json all = Json::array();
+    // Each file is printed as soon as it is done, the JSON array's elements
+    // too, so that the memory used stays that of one file.
+    JsonArrayWriter array;
     for (const std::string& path : files) {
         const std::optional<EdidData> doc = load_file(path);
         if (!doc) {
@@ -123,14 +125,14 @@ int run_dump(const std::vector<std::string>& args) {
             continue;
         }
         if (as_json) {
-            all.push_back(json_dump(path, *doc));
+            array.add(json_dump(path, *doc));
         } else {
             if (printed_any) write_out(stdout, "\n");
             write_out(stdout, text_dump(path, *doc, files.size() > 1));
             printed_any = true;
         }
     }
-    if (as_json) write_json(all);
+    if (as_json) array.finish();
     return finish_output(status);
 }
 

@@ -17,6 +17,7 @@
 #include "edid_fields.h"
 #include "edid_layout.h"
 #include "extension_blocks.h"
+#include "file_io.h"
 #include "input_rules.h"
 #include "node_paths.h"
 #include "text_rules.h"
@@ -99,6 +100,7 @@ void set_byte(EdidData& doc, const std::string& arg) {
     const std::optional<std::uint8_t> value = vantrel::parse_hex_byte(arg.substr(eq + 1));
     if (!value) throw Refusal{"Invalid hex value. Enter 1-2 hex characters (00-FF)."};
     const auto at = static_cast<std::size_t>(*offset);
+    if (const std::optional<std::string> why = vantrel::computed_byte_reason(*doc.raw, at)) throw Refusal{*why};
     doc.write_byte(at, *value);
     if (!doc.header_valid()) write_out(stderr, fmt::format("vantrel-cli: {}\n", vantrel::MSG_HEADER_INVALID));
     doc.recalculate_checksums_at(at);
@@ -187,8 +189,9 @@ void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_
 }
 
 const std::vector<OptionRule> SET_OPTIONS = {
-    {"--field", true},      {"--byte", true},  {"--add-svd", true}, {"--delete-svd", true}, {"--add-dtd", true},
-    {"--delete-dtd", true}, {"--block", true}, {"--output", true},  {"--in-place", false},
+    {"--field", true, true},      {"--byte", true, true},    {"--add-svd", true, true},
+    {"--delete-svd", true, true}, {"--add-dtd", true, true}, {"--delete-dtd", true, true},
+    {"--block", true, true},      {"--output", true},        {"--in-place", false},
 };
 
 }  // namespace
@@ -201,9 +204,15 @@ int run_set(const std::vector<std::string>& args) {
     const std::optional<std::string> output = parsed->value("--output");
     const bool in_place = parsed->has("--in-place");
     if (output.has_value() == in_place) return usage_error("set needs either --output OUT or --in-place");
-    // The result is raw bytes, as the window saves them: a text dump is never overwritten with them.
-    if (in_place && vantrel::route_by_extension(file) != vantrel::InputFormat::binary)
-        return usage_error("--in-place writes raw bytes: give --output for a text or XML FILE");
+    // The result is raw bytes, as the window saves them: a text dump is never
+    // overwritten with them, by --in-place or by an OUT that is FILE itself
+    // (the same name, another one or a link: the same device and inode).
+    if (vantrel::route_by_extension(file) != vantrel::InputFormat::binary) {
+        if (in_place) return usage_error("--in-place writes raw bytes: give --output for a text or XML FILE");
+        if (vantrel::same_file(file, *output))
+            return usage_error(
+                "--output is FILE itself: set writes raw bytes, give another OUT for a text or XML FILE");
+    }
 
     std::optional<std::size_t> block;
     bool any_edit = false;

@@ -56,7 +56,8 @@ int write_output(const std::optional<std::string>& path, std::span<const std::ui
     }
     try {
         vantrel::save_file(*path, bytes);
-    } catch (const vantrel::FileError& e) {
+    } catch (const std::exception& e) {
+        // FileError, and whatever else stops a save (no memory for the old content, say).
         write_out(stderr,
                   fmt::format("{}: {}\n", vantrel::text::visible(*path), vantrel::save_error_message(e.what())));
         return finish_output(EXIT_FAILED);
@@ -64,9 +65,33 @@ int write_output(const std::optional<std::string>& path, std::span<const std::ui
     return finish_output(EXIT_OK);
 }
 
+namespace {
+std::string json_text(const nlohmann::ordered_json& doc) {
+    return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+}  // namespace
+
 void write_json(const nlohmann::ordered_json& doc) {
-    write_out(stdout, doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    write_out(stdout, json_text(doc));
     write_out(stdout, "\n");
+}
+
+void JsonArrayWriter::add(const nlohmann::ordered_json& element) {
+    // One level deeper than on its own: every line indented by two more
+    // blanks. No line break stands inside a JSON string, so each one starts a line.
+    std::string text = json_text(element);
+    std::string out = any_ ? ",\n  " : "[\n  ";
+    out.reserve(out.size() + text.size() + text.size() / 8);
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += "  ";
+    }
+    write_out(stdout, out);
+    any_ = true;
+}
+
+void JsonArrayWriter::finish() {
+    write_out(stdout, any_ ? "\n]\n" : "[]\n");
 }
 
 std::string byte_range(std::size_t offset, std::size_t length) {
@@ -108,6 +133,10 @@ std::optional<Args> parse_args(const std::vector<std::string>& args, const std::
             if (s.name == name) rule = &s;
         if (rule == nullptr) {
             usage_error(fmt::format("unknown option '{}'", vantrel::text::visible(a)));
+            return std::nullopt;
+        }
+        if (!rule->repeatable && out.has(name)) {
+            usage_error(fmt::format("option '{}' given more than once", name));
             return std::nullopt;
         }
         if (!rule->takes_value) {

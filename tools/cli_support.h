@@ -44,6 +44,19 @@ int write_output(const std::optional<std::string>& path, std::span<const std::ui
 // are not valid UTF-8 (file names) get U+FFFD rather than failing the output.
 void write_json(const nlohmann::ordered_json& doc);
 
+// One JSON array written to stdout an element at a time, each as soon as it
+// is added, in write_json's form: the same text as write_json of the whole
+// array, without holding it.
+class JsonArrayWriter {
+public:
+    void add(const nlohmann::ordered_json& element);
+    // The closing bracket and the final line break.
+    void finish();
+
+private:
+    bool any_ = false;
+};
+
 // "[0x{first:04X}-0x{last:04X}]", or "[0x{offset:04X}, 0 bytes]".
 std::string byte_range(std::size_t offset, std::size_t length);
 
@@ -53,14 +66,18 @@ struct Args {
     // Options in order, with their value where the command's table says they take one.
     std::vector<std::pair<std::string, std::string>> options;
     bool has(std::string_view name) const;
-    // The last value given to `name`.
+    // The value given to `name`.
     std::optional<std::string> value(std::string_view name) const;
 };
 struct OptionRule {
     std::string_view name;  // "--json"
     bool takes_value;
+    // Only options that each add something (the edits of set) may come more
+    // than once; any other given twice is a usage error, not a last one winning.
+    bool repeatable = false;
 };
-// Gives nullopt after printing a usage error for an unknown option or a missing value.
+// Gives nullopt after printing a usage error for an unknown option, a
+// missing value or an option given twice that may come once.
 std::optional<Args> parse_args(const std::vector<std::string>& args, const std::vector<OptionRule>& known);
 
 }  // namespace cli

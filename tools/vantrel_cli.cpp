@@ -3,12 +3,16 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli_commands.h"
 #include "cli_support.h"
+#include "input_rules.h"
 #include "text_rules.h"
 #include "vantrel_build.h"
 
@@ -39,63 +43,93 @@ std::string synopses(std::string_view first_indent, std::string_view indent) {
     return out;
 }
 
+// The help text is also the source of the man page (help2man reads it at
+// build time), so it keeps to that tool's layout: "Usage:" and "  or:" lines,
+// a blank line around each list, list items as "  TERM  text" with the
+// text's further lines under its first, and "Options:" and "Environment:"
+// headings.
 constexpr std::string_view HELP_AFTER_USAGE =
-    "  vantrel-cli --help      (also -h, help)\n"
-    "  vantrel-cli --version\n"
-    "\n"
-    "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
-    "the hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among\n"
-    "other text), anything else is read as raw binary EDID bytes. A file that\n"
-    "cannot be loaded is reported on stderr as \"FILE: message\".\n"
+    "  or:  vantrel-cli --help      (also -h, help)\n"
+    "  or:  vantrel-cli --version\n"
+    "Read, check, compare, edit and convert EDIDs without the window.\n"
+    "\n";
+
+// After the file forms.
+constexpr std::string_view HELP_AFTER_FORMS =
+    "A file that cannot be loaded is reported on stderr as \"FILE: message\".\n"
     "\n"
     "Paths. check, diff and set name a node of the field tree by its path: the\n"
     "names from the root down, joined by \" > \", with \" [n]\" (from 1) after a\n"
     "name that more than one sibling has; the roots of one file count as\n"
-    "siblings. dump --json gives every node's path. For example:\n"
-    "  EDID Base Block > Descriptor Blocks > Monitor Name\n"
-    "  CTA-861 Extension Block [2] > Checksum\n"
+    "siblings. dump --json gives every node's path. For example \"EDID Base Block\n"
+    "> Descriptor Blocks > Monitor Name\" or \"CTA-861 Extension Block [2] >\n"
+    "Checksum\".\n"
     "\n"
     "dump [--json] FILE...\n"
     "  For each file: the summary line, the size and base-block checksum status,\n"
-    "  and the field tree, one node per line, indented by depth:\n"
-    "    name: decoded value  [0xFIRST-0xLAST]   (absolute byte range)\n"
-    "  With several files, a line \"== FILE ==\" comes before each one; a file that\n"
-    "  fails does not stop the others.\n"
-    "  --json  one JSON array instead, an object per loaded file: file, bytes,\n"
-    "          extension_count, checksum, summary, blocks (each node: name, path,\n"
-    "          offset, length, display, description, editable, value, children)\n"
+    "  and the field tree, one node per line, indented by depth, as \"name:\n"
+    "  decoded value\" and two blanks before its absolute byte range\n"
+    "  \"[0xFIRST-0xLAST]\". With several files, a line \"== FILE ==\" comes before\n"
+    "  each one; a file that fails does not stop the others.\n"
+    "\n"
+    "  --json                one JSON array instead, an object per loaded file:\n"
+    "                        file, bytes, extension_count, checksum, summary,\n"
+    "                        blocks (each node: name, path, offset, length,\n"
+    "                        display, description, editable, value, children)\n"
+    "\n"
     "  Exit status: 0 when every file loaded, 1 when any failed.\n"
     "  Example: vantrel-cli dump samples/office27-dp.bin\n"
     "\n"
     "check [--json] FILE...\n"
     "  Conformance findings against VESA E-EDID 1.3/1.4, CTA-861 and DisplayID,\n"
     "  one a line:\n"
+    "\n"
     "    FILE: severity [id] 0xSTART-0xEND path: message\n"
+    "\n"
     "  severity is error (checksums, DisplayID section checksums too, the header,\n"
     "  missing blocks, a CTA block or DisplayID section whose structure breaks),\n"
     "  warning, or note (where the standards read the bytes\n"
     "  otherwise than the field tree shows them). The range and the path are left\n"
-    "  out where a finding has none; the id is stable, for scripts.\n"
-    "  --json  one JSON array instead, an object per file: file, findings (each:\n"
-    "          severity, id, block, first, last, path, message)\n"
+    "  out where a finding has none; the id is stable, for scripts. Of the blocks\n"
+    "  behind the announced ones, the first eight with a wrong checksum get a line\n"
+    "  each and one more line counts the rest.\n"
+    "\n"
+    "  --json                one JSON array instead, an object per file: file,\n"
+    "                        findings (each: severity, id, block, first, last,\n"
+    "                        path, message)\n"
+    "\n"
     "  Exit status: 0 when no file has an error, 1 when one has or a file fails.\n"
     "  Example: vantrel-cli check --json monitor.bin | grep '\"error\"'\n"
     "\n"
     "diff [--json] A B\n"
     "  Compares two EDIDs field by field; nodes are matched by their path (the\n"
-    "  names from the root joined by \" > \"). One line per difference, in byte order:\n"
-    "    changed [RANGE] PATH: OLD -> NEW     a node's decoded text differs\n"
-    "                                        (\"[RANGE] -> [RANGE]\" when it moved)\n"
-    "    only in A [RANGE] PATH: TEXT         a node B lacks (the top of the subtree)\n"
-    "    only in B [RANGE] PATH: TEXT         a node A lacks\n"
-    "    bytes [RANGE] PATH: AA BB -> AA BC   changed bytes no line above accounts\n"
-    "                                        for, PATH the innermost node around\n"
-    "                                        them (none behind the parsed blocks);\n"
-    "                                        \"only in A\" past the end of B; runs\n"
-    "                                        over 16 bytes are counted\n"
-    "  --json  one object instead: a, b (the files), equal, changed (path, old, new,\n"
-    "          a_offset, a_length, b_offset, b_length), only_in_a and only_in_b\n"
-    "          (path, display, offset, length), bytes (offset, length, field, a, b)\n"
+    "  names from the root joined by \" > \"). One line per difference, in byte\n"
+    "  order:\n"
+    "\n"
+    "    changed [RANGE] PATH: OLD -> NEW\n"
+    "                        a node's decoded text differs (\"[RANGE] -> [RANGE]\"\n"
+    "                        when it moved)\n"
+    "    only in A [RANGE] PATH: TEXT\n"
+    "                        a node B lacks (the top of the subtree)\n"
+    "    only in B [RANGE] PATH: TEXT\n"
+    "                        a node A lacks\n"
+    "    bytes [RANGE] PATH: AA BB -> AA BC\n"
+    "                        changed bytes no line above accounts for, PATH the\n"
+    "                        innermost node around them (none behind the parsed\n"
+    "                        blocks); \"only in A\" past the end of B; changes at\n"
+    "                        most 16 bytes apart make one run; runs over 16\n"
+    "                        bytes are counted: \"N of M bytes differ\"\n"
+    "    bytes [RANGE]: N more changed byte(s) in M more run(s), not listed\n"
+    "                        after the first 64 runs\n"
+    "\n"
+    "  --json                one object instead: a, b (the files), equal, changed\n"
+    "                        (path, old, new, a_offset, a_length, b_offset,\n"
+    "                        b_length), only_in_a and only_in_b (path, display,\n"
+    "                        offset, length), bytes (offset, length, differing,\n"
+    "                        field, a, b: the first 16 bytes), more_bytes (runs,\n"
+    "                        differing, offset, length; null when every run is\n"
+    "                        listed)\n"
+    "\n"
     "  Exit status as diff(1): 0 when the bytes are equal, 1 when they differ, 2\n"
     "  when a file cannot be loaded.\n"
     "  Example: vantrel-cli diff old.bin new.txt | grep '^changed'\n"
@@ -103,39 +137,47 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "set FILE EDIT... (--output OUT | --in-place)\n"
     "  Applies the edits in order, each as the window does and with the EDID\n"
     "  parsed again after each, then saves the bytes as the window saves them:\n"
-    "  to OUT, or over FILE itself (a raw binary FILE only). The edits:\n"
-    "    --field \"PATH=TEXT\"    a field's new text, through its encoder\n"
-    "    --byte OFFSET=HH        one byte (OFFSET decimal or 0x hex); its block's\n"
-    "                            checksum (and a DisplayID section's) is\n"
-    "                            recomputed, a broken header warned of\n"
-    "    --add-svd VIC           a short video descriptor (decimal VIC as the tree\n"
-    "    --delete-svd VIC        shows it, without the native flag)\n"
-    "    --add-dtd FIELDS        a detailed timing with the add-timing dialog's\n"
-    "                            fields, KEY=VALUE separated by commas: clock (MHz),\n"
-    "                            h_active, h_blank, h_sync_offset, h_sync_width,\n"
-    "                            h_image_mm, v_active, v_blank, v_sync_offset,\n"
-    "                            v_sync_width, v_image_mm, interlaced (yes, no);\n"
-    "                            a field not given keeps the dialog's value\n"
-    "    --delete-dtd N          the block's \"Extension DTD N\"\n"
-    "    --block N               later SVD and DTD edits act on extension block N\n"
-    "                            (1 = bytes 0x80-0xFF), which must be a CTA-861\n"
-    "                            block; without it, on the first CTA-861 block\n"
-    "                            that has what the edit needs\n"
+    "  to OUT, or over FILE itself (a raw binary FILE only; an OUT that is a text\n"
+    "  or XML FILE itself, by any name or link, is refused too). The edits:\n"
+    "\n"
+    "    --field \"PATH=TEXT\"   a field's new text, through its encoder\n"
+    "    --byte OFFSET=HH      one byte (OFFSET decimal or 0x hex); its block's\n"
+    "                          checksum (and a DisplayID section's) is\n"
+    "                          recomputed, a broken header warned of; a\n"
+    "                          checksum byte itself is refused\n"
+    "    --add-svd VIC         a short video descriptor (decimal VIC as the tree\n"
+    "                          shows it, without the native flag)\n"
+    "    --delete-svd VIC      the short video descriptor of that VIC\n"
+    "    --add-dtd FIELDS      a detailed timing with the add-timing dialog's\n"
+    "                          fields, KEY=VALUE separated by commas: clock (MHz),\n"
+    "                          h_active, h_blank, h_sync_offset, h_sync_width,\n"
+    "                          h_image_mm, v_active, v_blank, v_sync_offset,\n"
+    "                          v_sync_width, v_image_mm, interlaced (yes, no); a\n"
+    "                          field not given keeps the dialog's value\n"
+    "    --delete-dtd N        the block's \"Extension DTD N\"\n"
+    "    --block N             later SVD and DTD edits act on extension block N\n"
+    "                          (1 = bytes 0x80-0xFF), which must be a CTA-861\n"
+    "                          block; without it, on the first CTA-861 block\n"
+    "                          that has what the edit needs\n"
+    "\n"
     "  A refused edit prints its message on stderr and nothing is written.\n"
     "  Exit status: 0 when saved, 1 when an edit or the save is refused.\n"
-    "  Example: vantrel-cli set monitor.bin --output fixed.bin \\\n"
-    "             --field \"EDID Base Block > Descriptor Blocks > Monitor Name=DESK 1\" \\\n"
-    "             --add-svd 16 --add-dtd clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30\n"
+    "  Example: vantrel-cli set monitor.bin --output fixed.bin --field \"EDID Base\n"
+    "  Block > Descriptor Blocks > Monitor Name=DESK 1\" --add-svd 16 --add-dtd\n"
+    "  clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30\n"
     "\n"
     "export --format hex|c|xml|bin FILE [--output OUT]\n"
     "  Writes the EDID bytes of FILE in another form, to stdout or saved as OUT:\n"
-    "    hex  16 upper-case hex pairs a line; File > Open reads it as .txt, and the\n"
-    "         window's paste takes it\n"
-    "    c    a C array, \"/* N bytes */ static const unsigned char edid[N]\", 16\n"
-    "         values a line; the paste takes the values between the braces\n"
-    "    xml  <BLOCK0>...</BLOCK0> per 128-byte block in an <EDID> root; File > Open\n"
-    "         reads it as .xml\n"
-    "    bin  the bytes themselves\n"
+    "\n"
+    "    hex                 16 upper-case hex pairs a line; File > Open reads it\n"
+    "                        as .txt, and the window's paste takes it\n"
+    "    c                   a C array, \"/* N bytes */ static const unsigned char\n"
+    "                        edid[N]\", 16 values a line; the paste takes the\n"
+    "                        values between the braces\n"
+    "    xml                 <BLOCK0>...</BLOCK0> per 128-byte block in an <EDID>\n"
+    "                        root; File > Open reads it as .xml\n"
+    "    bin                 the bytes themselves\n"
+    "\n"
     "  Example: vantrel-cli export --format xml monitor.bin --output monitor.xml\n"
     "\n"
     "list\n"
@@ -152,21 +194,25 @@ constexpr std::string_view HELP_AFTER_USAGE =
     "\n"
     "  A saved EDID can stand in for what the display reports: copy it to\n"
     "  /usr/lib/firmware/edid/monitor.bin and boot with the kernel parameter\n"
-    "    drm.edid_firmware=HDMI-A-1:edid/monitor.bin\n"
-    "  naming the connector without its \"cardN-\" prefix. Where the graphics\n"
-    "  driver loads from the initramfs, the file has to be in the initramfs too.\n"
-    "  VANTREL_SYSFS_ROOT, when set, replaces /sys as the root of the tree read.\n"
+    "  drm.edid_firmware=HDMI-A-1:edid/monitor.bin, naming the connector without\n"
+    "  its \"cardN-\" prefix. Where the graphics driver loads from the initramfs,\n"
+    "  the file has to be in the initramfs too.\n"
     "\n"
-    "Options of every command:\n"
-    "  --help     show this text\n"
-    "  --         end of options; later arguments are operands\n"
+    "An option other than an edit of set may be given once. Exit status 2 for a\n"
+    "usage error; a failed write of the output gives 1 (2 for diff), as does\n"
+    "anything else that stops a command (\"vantrel-cli: out of memory\").\n"
     "\n"
-    "Exit status 2 for a usage error; a failed write of the output gives 1 (2 for\n"
-    "diff).\n";
+    "Options:\n"
+    "  --help, -h            show this text (every command takes it)\n"
+    "  --                    end of options; later arguments are operands\n"
+    "\n"
+    "Environment:\n"
+    "  VANTREL_SYSFS_ROOT    when set, replaces /sys as the root of the tree that\n"
+    "                        list and read use\n";
 
 std::string help_text() {
-    return "vantrel-cli - read, check, compare, edit and convert EDIDs without the window.\n\nUsage:\n" +
-           synopses("  ", "  ") + std::string(HELP_AFTER_USAGE);
+    return synopses("Usage: ", "  or:  ") + std::string(HELP_AFTER_USAGE) + std::string(vantrel::FILE_FORMS_HELP) +
+           std::string(HELP_AFTER_FORMS);
 }
 
 }  // namespace
@@ -179,7 +225,9 @@ std::string usage_text() {
 
 }  // namespace cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return cli::usage_error("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
@@ -187,6 +235,7 @@ int main(int argc, char** argv) {
         return cli::finish_output(cli::EXIT_OK);
     }
     if (args[0] == "--version") {
+        if (args.size() > 1) return cli::usage_error("--version takes no arguments");
         cli::write_out(stdout, fmt::format("vantrel-cli {}\n", VANTREL_VERSION));
         return cli::finish_output(cli::EXIT_OK);
     }
@@ -203,4 +252,20 @@ int main(int argc, char** argv) {
         return command.run(args);
     }
     return cli::usage_error(fmt::format("unknown command '{}'", vantrel::text::visible(args[0])));
+}
+
+}  // namespace
+
+// Whatever a command did not catch still ends in the program's own message.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vantrel-cli: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrel-cli: %s\n", e.what());
+    } catch (...) {
+        std::fputs("vantrel-cli: unknown error\n", stderr);
+    }
+    return cli::EXIT_FAILED;
 }

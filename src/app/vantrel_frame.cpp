@@ -2,12 +2,17 @@
 
 #include <fmt/format.h>
 #include <wx/clipbrd.h>
+#include <wx/dataview.h>
+#include <wx/display.h>
+#include <wx/fileconf.h>
 #include <wx/filedlg.h>
+#include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <exception>
@@ -17,15 +22,48 @@
 
 #include "base_utilities.h"
 #include "diagnostics.h"
+#include "dialog_path.h"
+#include "display_dialog.h"
+#include "drm_connectors.h"
 #include "edid_document.h"
 #include "file_io.h"
 #include "input_rules.h"
+#include "node_paths.h"
+#include "problems_panel.h"
 #include "project_config.h"
 #include "text_rules.h"
 
 namespace {
 
-constexpr int STATUS_WIDTHS[] = {200, 200, -1};
+// Status field 0 takes what the other two leave: its messages name files and
+// values, and a cut one reads as another ("0xA0" as "0xAC"). The other two
+// are as wide as their longest texts.
+const char* const WIDEST_SIZE_STATUS = "67108864 bytes, 255 extension(s)";
+const char* const WIDEST_CHECKSUM_STATUS = "Checksum: INVALID";
+constexpr int RECENT_FILES = 9;
+constexpr int PROBLEMS_HEIGHT = 180;
+const wxString PASTED_NAME = "Pasted EDID";
+const wxString EXPORT_FILTER = wxT("Hex text (*.txt)|*.txt|C array (*.c)|*.c|XML (*.xml)|*.xml");
+constexpr vantrel::ExportFormat EXPORT_FORMATS[] = {vantrel::ExportFormat::hex, vantrel::ExportFormat::c_array,
+                                                    vantrel::ExportFormat::xml};
+constexpr const char* EXPORT_EXTENSIONS[] = {".txt", ".c", ".xml"};
+
+// "&Undo Monitor Name edit\tCtrl+Z": a label's ampersands kept as text.
+wxString menu_label(const wxString& verb, std::string_view step, const wxString& accel) {
+    wxString text = verb;
+    if (!step.empty()) {
+        wxString name = shown(step);
+        name.Replace("&", "&&");
+        text << ' ' << name;
+    }
+    return text << '\t' << accel;
+}
+
+// A file name without its extension: "monitor" of "monitor.txt".
+std::string stem_of(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
 
 // GTK matches a filter's patterns against a file's display name, which for a
 // name that is not UTF-8 ends in " (invalid encoding)" (in the user's
@@ -37,6 +75,13 @@ const wxString OPEN_FILTER =
         "Binary (*.bin)|*.bin;*.bin (*)|EDID (*.edid)|*.edid;*.edid (*)|Text hex (*.txt)|*.txt;*.txt (*)|"
         "XML (*.xml)|*.xml;*.xml (*)|All files (*.*)|*");
 const wxString SAVE_FILTER = wxT("EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*");
+
+// A failure that concerns a file: the box names it, under the message.
+void show_file_error(wxWindow* parent, const std::string& path, const std::string& message) {
+    wxMessageDialog box(parent, to_wx(message), wxT("Error"), wxOK | wxICON_ERROR);
+    box.SetExtendedMessage("File: " + shown(path));
+    box.ShowModal();
+}
 
 }  // namespace
 
@@ -64,7 +109,6 @@ void show_exception(wxWindow* parent, std::exception_ptr error) {
 Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     name = app_display_name();
     version = std::string(APP_VERSION);
-    SetTitle(to_wx(fmt::format("{} {}", name, version)));
     SetSize(wxSize(1200, 700));
 
     // The program keeps nothing there: a folder that cannot be made (no
@@ -78,20 +122,18 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
 
     _load_icons();
 
-    m_menuFile->Insert(2, wxID_PASTE, wxT("&Paste Hex\tCtrl+V"), wxT("Paste EDID hex data from the clipboard"));
-    Bind(wxEVT_MENU, &Vantrel_Frame::_on_paste_hex, this, wxID_PASTE);
-
-    _help_id = NewControlId();
-    m_menuHelp->Insert(0, _help_id, wxT("&Documentation\tF1"), wxT("Open the help documentation in your browser"));
-    m_menuHelp->InsertSeparator(1);
-    Bind(wxEVT_MENU, &Vantrel_Frame::_on_help, this, _help_id);
-
+    _build_menus();
     edid_data.reset();
 
     m_summaryText->SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_summaryText->SetBackgroundColour(GetBackgroundColour());
 
-    SetStatusWidths(3, STATUS_WIDTHS);
+    {
+        const int margin = FromDIP(20);
+        const int widths[] = {-1, GetStatusBar()->GetTextExtent(WIDEST_SIZE_STATUS).x + margin,
+                              GetStatusBar()->GetTextExtent(WIDEST_CHECKSUM_STATUS).x + margin};
+        SetStatusWidths(3, widths);
+    }
     SetStatusText(wxT("No data loaded"), 0);
 
     hex_viewer = new HexViewerPanel(m_panelHex);
@@ -99,9 +141,17 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     hex_sizer->Add(hex_viewer, 1, wxEXPAND);
     m_panelHex->SetSizer(hex_sizer);
 
-    field_tree = new FieldTreePanel(m_panelTree);
+    // The Problems pane opens under the tree, in a splitter of its own.
+    _tree_splitter =
+        new wxSplitterWindow(m_panelTree, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE);
+    _tree_splitter->SetMinimumPaneSize(60);
+    _tree_splitter->SetSashGravity(1.0);
+    field_tree = new FieldTreePanel(_tree_splitter);
+    _problems = new ProblemsPanel(_tree_splitter);
+    _problems->Hide();
+    _tree_splitter->Initialize(field_tree);
     auto* tree_sizer = new wxBoxSizer(wxVERTICAL);
-    tree_sizer->Add(field_tree, 1, wxEXPAND);
+    tree_sizer->Add(_tree_splitter, 1, wxEXPAND);
     m_panelTree->SetSizer(tree_sizer);
 
     m_splitter->Bind(EVT_HEX_BYTE_SELECTED, &Vantrel_Frame::_on_hex_selection, this);
@@ -112,12 +162,70 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_splitter->Bind(EVT_SVD_DELETE_REQUEST, &Vantrel_Frame::_on_svd_delete, this);
     m_splitter->Bind(EVT_DTD_ADD_REQUEST, &Vantrel_Frame::_on_dtd_add, this);
     m_splitter->Bind(EVT_DTD_DELETE_REQUEST, &Vantrel_Frame::_on_dtd_delete, this);
+    m_splitter->Bind(EVT_PROBLEM_SELECTED, &Vantrel_Frame::_on_problem_selected, this);
 
     _register_drop_targets();
     Bind(wxEVT_CHAR_HOOK, &Vantrel_Frame::_on_char_hook, this);
+    Bind(wxEVT_CLOSE_WINDOW, &Vantrel_Frame::_on_close, this);
+
+    // Recent files and the window's geometry live in the desktop's per-user
+    // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const wxString config_dir = wxStandardPaths::Get().GetUserConfigDir() + "/" + to_wx(PROJECT_NAME);
+    {
+        wxLogNull quiet;
+        wxFileName::Mkdir(config_dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    }
+    const wxString config_file = config_dir + "/settings.ini";
+    {
+        wxLogNull quiet;  // an unreadable file is an empty history, not a box
+        _config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, config_file, wxEmptyString,
+                                                 wxCONFIG_USE_LOCAL_FILE);
+    }
+    _recent->Load(*_config);
+    _restore_geometry();
+    _update_title();
+    _update_edit_menu();
 
     // Start with the focus on the hex view rather than a caret blinking in the read-only summary line.
     hex_viewer->SetFocus();
+}
+
+void Vantrel_Frame::_build_menus() {
+    // File: Open, Open Recent, Open From Display..., Save .bin, Export...,
+    // Paste Hex, separator, Exit.
+    auto* recent_menu = new wxMenu();
+    _recent = std::make_unique<wxFileHistory>(RECENT_FILES);
+    _recent->UseMenu(recent_menu);
+    m_menuFile->Insert(1, NewControlId(), wxT("Open &Recent"), recent_menu, wxT("Open a file opened or saved lately"));
+    _display_id = NewControlId();
+    m_menuFile->Insert(2, _display_id, wxT("Open From &Display..."), wxT("Load the EDID of a connected display"));
+    _export_id = NewControlId();
+    m_menuFile->Insert(4, _export_id, wxT("&Export..."), wxT("Write the EDID as hex text, a C array or XML"));
+    m_menuFile->Insert(5, wxID_PASTE, wxT("&Paste Hex\tCtrl+V"), wxT("Paste EDID hex data from the clipboard"));
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_paste_hex, this, wxID_PASTE);
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_open_from_display, this, _display_id);
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_export, this, _export_id);
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_recent_file, this, wxID_FILE1, wxID_FILE9);
+
+    auto* edit = new wxMenu();
+    _undo_item = edit->Append(wxID_UNDO, wxT("&Undo\tCtrl+Z"), wxT("Undo the last edit"));
+    _redo_item = edit->Append(wxID_REDO, wxT("&Redo\tCtrl+Shift+Z"), wxT("Redo the edit undone last"));
+    _redo_item->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, 'Y', wxID_REDO));
+    m_menubar->Insert(1, edit, wxT("&Edit"));
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_undo, this, wxID_UNDO);
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_redo, this, wxID_REDO);
+
+    auto* view = new wxMenu();
+    _problems_id = NewControlId();
+    view->AppendCheckItem(_problems_id, wxT("&Problems\tF8"), wxT("Show the conformance findings under the tree"));
+    m_menubar->Insert(2, view, wxT("&View"));
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_toggle_problems, this, _problems_id);
+
+    _help_id = NewControlId();
+    m_menuHelp->Insert(0, _help_id, wxT("&Documentation\tF1"), wxT("Open the help documentation in your browser"));
+    m_menuHelp->InsertSeparator(1);
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_help, this, _help_id);
 }
 
 void Vantrel_Frame::_load_icons() {
@@ -157,7 +265,14 @@ void Vantrel_Frame::_load_edid(std::shared_ptr<vantrel::Bytes> raw) {
     const std::string size_status = vantrel::format_size_status(document);
     const std::string checksum_status = vantrel::format_checksum_status(document);
 
+    const bool new_document = !edid_data || edid_data->raw != raw;
     edid_data = std::move(document);
+    if (new_document) {
+        // Nothing of the previous bytes carries over: their history, their tint.
+        _history.clear();
+        _origin = DocumentOrigin{};
+        hex_viewer->clear_highlight();
+    }
     hex_viewer->set_data(edid_data->raw);
     field_tree->populate(edid_data->base_block, edid_data->extension_blocks);
     SetStatusText(to_wx(size_status), 1);
@@ -166,6 +281,9 @@ void Vantrel_Frame::_load_edid(std::shared_ptr<vantrel::Bytes> raw) {
     // text view lay out and repaint it all the same.
     const wxString summary_text = shown(summary);
     if (m_summaryText->GetValue() != summary_text) m_summaryText->ChangeValue(summary_text);
+    _refresh_problems();
+    _update_title();
+    _update_edit_menu();
 }
 
 void Vantrel_Frame::_reload_edid() {
@@ -178,9 +296,39 @@ void Vantrel_Frame::_reload_edid() {
     }
 }
 
+bool Vantrel_Frame::_open_document(std::shared_ptr<vantrel::Bytes> raw, DocumentOrigin origin) {
+    if (!_confirm_discard()) return false;
+    _load_edid(std::move(raw));
+    _origin = std::move(origin);
+    if (!_origin.path.empty()) _remember_file(_origin.path);
+    _update_title();
+    // A document with an error opens the pane by itself.
+    if (!problems_shown())
+        for (const vantrel::Finding& f : _findings)
+            if (f.severity == vantrel::Severity::error) {
+                show_problems(true);
+                break;
+            }
+    return true;
+}
+
+bool Vantrel_Frame::_confirm_discard() {
+    if (!edid_data || !_history.modified()) return true;
+    int answer = wxID_CANCEL;
+    {
+        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_piece(_origin.name))),
+                            wxT("Unsaved Changes"), wxYES_NO | wxCANCEL | wxICON_WARNING);
+        box.SetYesNoCancelLabels(wxT("&Save"), wxT("&Discard"), wxID_CANCEL);
+        answer = box.ShowModal();
+    }
+    if (answer == wxID_YES) return _save_document();
+    return answer == wxID_NO;
+}
+
 void Vantrel_Frame::_open_file_by_path(const std::string& path) {
-    if (_open_file_as(path, vantrel::route_by_extension(path)))
-        SetStatusText("Loaded: " + shown(vantrel::file_name_of(path)), 0);
+    vantrel::InputNotes notes;
+    if (_open_file_as(path, vantrel::route_by_extension(path), &notes))
+        SetStatusText("Loaded: " + shown(vantrel::file_name_of(path)) + to_wx(vantrel::input_notes_suffix(notes)), 0);
 }
 
 bool Vantrel_Frame::_open_binary_file(const std::string& path) {
@@ -195,35 +343,39 @@ bool Vantrel_Frame::_open_xml_file(const std::string& path) {
     return _open_file_as(path, vantrel::InputFormat::xml);
 }
 
-bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat format) {
+bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat format, vantrel::InputNotes* notes) {
     // Only regular files: a FIFO or a device would block the window or never end.
-    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format);
+    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format, notes);
     if (const auto* refused = std::get_if<vantrel::InputError>(&input)) {
-        _show_error(to_wx(refused->message));
+        show_file_error(this, path, refused->message);
         return false;
     }
+    DocumentOrigin origin{vantrel::file_name_of(path), path, format == vantrel::InputFormat::binary};
     try {
-        _load_edid(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
+        return _open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))),
+                              std::move(origin));
     } catch (...) {
-        _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
+        show_file_error(this, path, vantrel::read_error_message(describe(std::current_exception())));
         return false;
     }
-    return true;
 }
 
 bool Vantrel_Frame::_parse_hex_input(const std::string& hex_str) {
-    vantrel::InputResult parsed = vantrel::parse_hex_text(hex_str);
+    vantrel::InputNotes notes;
+    vantrel::InputResult parsed = vantrel::read_hex_text(hex_str, &notes);
     if (const auto* refused = std::get_if<vantrel::InputError>(&parsed)) {
         _show_error(to_wx(refused->message));
         return false;
     }
     try {
-        _load_edid(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(parsed))));
+        if (!_open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(parsed))),
+                            DocumentOrigin{from_wx(PASTED_NAME), {}, false}))
+            return false;
     } catch (const vantrel::InvalidValue& e) {
         _show_error(to_wx(std::string("Error parsing hex:\n") + e.what()));
         return false;
     }
-    SetStatusText(wxT("Loaded from pasted hex"), 0);
+    SetStatusText(wxT("Loaded from pasted hex") + to_wx(vantrel::input_notes_suffix(notes)), 0);
     return true;
 }
 
@@ -231,46 +383,66 @@ void Vantrel_Frame::_show_error(const wxString& message) {
     wxMessageBox(message, wxT("Error"), wxOK | wxICON_ERROR, this);
 }
 
-std::string Vantrel_Frame::_dialog_path(const wxFileDialog& dialog) {
-    wxString path = dialog.GetPath();
-    if (path.empty() && !dialog.GetFilename().empty())
-        path = wxFileName(dialog.GetDirectory(), dialog.GetFilename()).GetFullPath();
-    return path_from_wx(path);
-}
-
 // ---------------------------------------------------------------- actions
 
 void Vantrel_Frame::_on_open(wxCommandEvent&) {
-    std::string path;
+    ChosenPath chosen;
     {
         wxFileDialog dialog(this, wxT("Open EDID File"), wxEmptyString, wxEmptyString, OPEN_FILTER,
                             wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dialog.ShowModal() == wxID_CANCEL) return;
-        path = _dialog_path(dialog);
+        chosen = chosen_path(dialog);
     }
-    if (!path.empty()) _open_file_by_path(path);
+    if (chosen.path.empty())
+        _show_error(to_wx(chosen.problem));
+    else
+        _open_file_by_path(chosen.path);
 }
 
 void Vantrel_Frame::_on_save(wxCommandEvent&) {
+    _save_document();
+}
+
+bool Vantrel_Frame::_save_document() {
     if (!edid_data) {
         _show_error(wxT("No EDID data to save."));
-        return;
+        return false;
     }
-    std::string path;
+    // The file's own folder and name; a text or XML file's name with .bin,
+    // so that a save never puts raw bytes where a hex dump was.
+    wxString folder, file;
+    if (!_origin.path.empty()) {
+        const wxFileName from(path_to_wx(_origin.path));
+        folder = from.GetPath();
+        file = _origin.binary ? from.GetFullName() : from.GetName() + ".bin";
+    } else if (!_origin.name.empty()) {
+        file = shown(_origin.name) + ".bin";
+    }
+    ChosenPath chosen;
     {
-        wxFileDialog dialog(this, wxT("Save EDID File"), wxEmptyString, wxEmptyString, SAVE_FILTER,
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() == wxID_CANCEL) return;
-        path = _dialog_path(dialog);
+        wxFileDialog dialog(this, wxT("Save EDID File"), folder, file, SAVE_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() == wxID_CANCEL) return false;
+        chosen = chosen_path(dialog);
     }
-    if (path.empty() || !edid_data) return;
+    if (chosen.path.empty()) {
+        _show_error(to_wx(chosen.problem));
+        return false;
+    }
+    if (!edid_data) return false;
+    const std::string& path = chosen.path;
     try {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         vantrel::save_file(path, *raw);
-        SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
     } catch (...) {
-        _show_error(to_wx(vantrel::save_error_message(describe(std::current_exception()))));
+        show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
+        return false;
     }
+    _history.mark_saved();
+    _origin = DocumentOrigin{vantrel::file_name_of(path), path, true};
+    _remember_file(path);
+    _update_title();
+    SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
+    return true;
 }
 
 void Vantrel_Frame::_on_paste_hex(wxCommandEvent&) {
@@ -323,7 +495,17 @@ void Vantrel_Frame::_on_help(wxCommandEvent&) {
 }
 
 void Vantrel_Frame::_on_exit(wxCommandEvent&) {
-    Close(true);
+    // Not forced: the close asks about unsaved changes like the title bar's.
+    Close();
+}
+
+void Vantrel_Frame::_on_close(wxCloseEvent& event) {
+    if (event.CanVeto() && !_confirm_discard()) {
+        event.Veto();
+        return;
+    }
+    _save_geometry();
+    event.Skip();  // the default handler destroys the window
 }
 
 void Vantrel_Frame::_on_char_hook(wxKeyEvent& event) {
@@ -333,7 +515,219 @@ void Vantrel_Frame::_on_char_hook(wxKeyEvent& event) {
         _on_paste_hex(paste);
         return;
     }
+    // Tab moves between the two views, whichever way (the tree's own view
+    // would keep it to move among its rows' cells).
+    if (event.GetKeyCode() == WXK_TAB && (event.GetModifiers() & ~wxMOD_SHIFT) == 0) {
+        wxWindow* focus = FindFocus();
+        bool in_tree = false;
+        for (wxWindow* w = focus; w && !in_tree; w = w->GetParent()) in_tree = w == field_tree;
+        if (focus == hex_viewer) {
+            field_tree->tree()->GetDataView()->SetFocus();
+            return;
+        }
+        if (in_tree) {
+            hex_viewer->SetFocus();
+            return;
+        }
+    }
     event.Skip();
+}
+
+void Vantrel_Frame::_on_undo(wxCommandEvent&) {
+    _step_history(true);
+}
+
+void Vantrel_Frame::_on_redo(wxCommandEvent&) {
+    _step_history(false);
+}
+
+void Vantrel_Frame::_step_history(bool back) {
+    if (!edid_data) return;
+    // The selected row by its path, to find it again in the new parse.
+    std::string selected;
+    if (const vantrel::EdidField* node = field_tree->field_of(field_tree->tree()->GetSelection()))
+        selected = std::string(vantrel::NodePaths(*edid_data).of(*node));
+    const std::optional<std::string> label = back ? _history.undo(*edid_data->raw) : _history.redo(*edid_data->raw);
+    if (!label) return;
+    _reload_edid();
+    if (!selected.empty())
+        if (const vantrel::EdidField* node = vantrel::NodePaths(*edid_data).find(selected))
+            field_tree->select_field(node);
+    SetStatusText(to_wx((back ? "Undone: " : "Redone: ") + vantrel::text::visible(*label)), 0);
+}
+
+void Vantrel_Frame::_on_recent_file(wxCommandEvent& event) {
+    const std::size_t index = static_cast<std::size_t>(event.GetId() - wxID_FILE1);
+    if (index >= _recent->GetCount()) return;
+    const wxString file = _recent->GetHistoryFile(index);
+    if (!wxFileName::FileExists(file)) {
+        _recent->RemoveFileFromHistory(index);
+        _recent->Save(*_config);
+        _config->Flush();
+        _show_error("File not found:\n" + file + "\n\nIt has been removed from the recent files.");
+        return;
+    }
+    _open_file_by_path(path_from_wx(file));
+}
+
+void Vantrel_Frame::_remember_file(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    _recent->AddFileToHistory(path_to_wx(ec ? path : absolute.lexically_normal().string()));
+    _recent->Save(*_config);
+    _config->Flush();
+}
+
+void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
+    const std::string root = vantrel::sysfs_root();
+    const std::string folder = vantrel::drm_folder(root);
+    std::vector<vantrel::DrmConnector> connectors;
+    try {
+        connectors = vantrel::read_connectors(root);
+    } catch (const vantrel::FileError& e) {
+        _show_error(to_wx(fmt::format("Cannot read {}:\n{}", folder, e.what())));
+        return;
+    }
+    vantrel::DrmConnector chosen;
+    {
+        DisplayChoiceDialog dialog(this, std::move(connectors), folder);
+        if (dialog.ShowModal() != wxID_OK) return;
+        const int index = dialog.get_choice();
+        if (index < 0) return;
+        chosen = dialog.connectors()[static_cast<std::size_t>(index)];
+    }
+    if (!chosen.edid_error.empty()) {
+        _show_error(to_wx(fmt::format("{}/{}/edid: {}", folder, vantrel::text::visible(chosen.name),
+                                      vantrel::read_error_message(chosen.edid_error))));
+        return;
+    }
+    const std::string connector = chosen.name;
+    try {
+        if (_open_document(std::make_shared<vantrel::Bytes>(std::move(chosen.edid)),
+                           DocumentOrigin{connector, {}, false}))
+            SetStatusText("Loaded: " + shown(connector), 0);
+    } catch (...) {
+        _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
+    }
+}
+
+void Vantrel_Frame::_on_export(wxCommandEvent&) {
+    if (!edid_data) {
+        _show_error(wxT("No EDID data to export."));
+        return;
+    }
+    wxString folder;
+    if (!_origin.path.empty()) folder = wxFileName(path_to_wx(_origin.path)).GetPath();
+    const wxString file = shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0];
+    ChosenPath chosen;
+    int filter = 0;
+    {
+        wxFileDialog dialog(this, wxT("Export EDID"), folder, file, EXPORT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() == wxID_CANCEL) return;
+        chosen = chosen_path(dialog);
+        filter = dialog.GetFilterIndex();
+    }
+    if (chosen.path.empty()) {
+        _show_error(to_wx(chosen.problem));
+        return;
+    }
+    if (!edid_data) return;
+    const std::string& path = chosen.path;
+    if (filter < 0 || filter >= static_cast<int>(std::size(EXPORT_FORMATS))) filter = 0;
+    try {
+        const vantrel::Bytes content =
+            vantrel::export_bytes(EXPORT_FORMATS[static_cast<std::size_t>(filter)], *edid_data->raw);
+        vantrel::save_file(path, content);
+    } catch (...) {
+        show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
+        return;
+    }
+    SetStatusText("Exported: " + shown(vantrel::file_name_of(path)), 0);
+}
+
+// ---------------------------------------------------------------- title, menus, problems, geometry
+
+void Vantrel_Frame::_update_title() {
+    wxString title = to_wx(fmt::format("{} {}", name, version));
+    if (edid_data) {
+        const wxString dash = wxString::FromUTF8(" \u2014 ");
+        title = (_history.modified() ? "*" : "") + shown(_origin.name.empty() ? from_wx(PASTED_NAME) : _origin.name) +
+                dash + title;
+    }
+    if (title == _title) return;
+    _title = title;
+    SetTitle(title);
+}
+
+void Vantrel_Frame::_update_edit_menu() {
+    const wxString undo = menu_label(wxT("&Undo"), _history.undo_label(), wxT("Ctrl+Z"));
+    const wxString redo = menu_label(wxT("&Redo"), _history.redo_label(), wxT("Ctrl+Shift+Z"));
+    if (undo != _undo_text) {
+        _undo_text = undo;
+        _undo_item->SetItemLabel(undo);
+    }
+    if (redo != _redo_text) {
+        _redo_text = redo;
+        _redo_item->SetItemLabel(redo);
+    }
+    if (_undo_item->IsEnabled() != _history.can_undo()) _undo_item->Enable(_history.can_undo());
+    if (_redo_item->IsEnabled() != _history.can_redo()) _redo_item->Enable(_history.can_redo());
+}
+
+void Vantrel_Frame::_refresh_problems() {
+    _findings = edid_data ? vantrel::check_edid(*edid_data) : std::vector<vantrel::Finding>{};
+    // A hidden pane is filled when it opens.
+    if (problems_shown()) _problems->set_findings(_findings);
+}
+
+bool Vantrel_Frame::problems_shown() const {
+    return _tree_splitter->IsSplit();
+}
+
+void Vantrel_Frame::show_problems(bool show) {
+    GetMenuBar()->Check(_problems_id, show);
+    if (show == problems_shown()) return;
+    if (show) {
+        _problems->set_findings(_findings);
+        const int height = _tree_splitter->GetClientSize().y;
+        _tree_splitter->SplitHorizontally(field_tree, _problems, std::max(height - PROBLEMS_HEIGHT, height / 2));
+    } else {
+        _tree_splitter->Unsplit(_problems);
+    }
+}
+
+void Vantrel_Frame::_on_toggle_problems(wxCommandEvent&) {
+    show_problems(!problems_shown());
+}
+
+void Vantrel_Frame::_on_problem_selected(ProblemSelectedEvent& event) {
+    if (!edid_data) return;
+    if (!event.path.empty())
+        if (const vantrel::EdidField* node = vantrel::NodePaths(*edid_data).find(event.path))
+            field_tree->select_field(node);
+    if (event.offset >= 0) hex_viewer->highlight_bytes(event.offset, event.length);
+}
+
+void Vantrel_Frame::_restore_geometry() {
+    long x = 0, y = 0, w = 0, h = 0, sash = 0;
+    if (!_config->Read("/Window/Width", &w) || !_config->Read("/Window/Height", &h) || w < 200 || h < 150) return;
+    SetSize(wxSize(static_cast<int>(w), static_cast<int>(h)));
+    // A position off every screen (a monitor that has gone) is left to the centring.
+    if (_config->Read("/Window/X", &x) && _config->Read("/Window/Y", &y) &&
+        wxDisplay::GetFromPoint(wxPoint(static_cast<int>(x), static_cast<int>(y))) != wxNOT_FOUND)
+        Move(static_cast<int>(x), static_cast<int>(y));
+    if (_config->Read("/Window/Sash", &sash) && sash > 0) set_sash_position(static_cast<int>(sash));
+}
+
+void Vantrel_Frame::_save_geometry() {
+    if (IsIconized() || IsMaximized() || IsFullScreen()) return;
+    const wxRect r = GetRect();
+    _config->Write("/Window/X", static_cast<long>(r.x));
+    _config->Write("/Window/Y", static_cast<long>(r.y));
+    _config->Write("/Window/Width", static_cast<long>(r.width));
+    _config->Write("/Window/Height", static_cast<long>(r.height));
+    _config->Write("/Window/Sash", static_cast<long>(m_splitter->GetSashPosition()));
+    _config->Flush();
 }
 
 // ---------------------------------------------------------------- selection sync

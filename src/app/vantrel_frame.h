@@ -11,14 +11,29 @@
 #include <optional>
 #include <string>
 
+#include "edid_check.h"
 #include "edid_model.h"
+#include "edit_history.h"
+#include "export_formats.h"
 #include "field_tree.h"
 #include "hex_viewer.h"
 #include "input_rules.h"
 #include "vantrel_gui.h"
 #include "view_events.h"
 
-class wxFileDialog;
+class wxFileConfig;
+class wxFileHistory;
+class ProblemsPanel;
+class ProblemSelectedEvent;
+
+// Where the document on show came from: what the title names, and where the
+// save dialog proposes to write it.
+struct DocumentOrigin {
+    std::string name;  // the file's name, "Pasted EDID", or the connector's name
+    std::string path;  // the file it was read from or saved to; empty for others
+    // The file holds the raw bytes: a save may propose its very name.
+    bool binary = false;
+};
 
 // An "Error" box with what an exception says; shared by the edit handlers'
 // guard and the application's last-resort handler.
@@ -34,8 +49,35 @@ public:
     explicit Vantrel_Frame(wxWindow* parent = nullptr);
 
     // --- the document
+    // Parses `raw` and shows it. A buffer other than the one on show starts
+    // a new document: a fresh history, no selection, no tint.
     void _load_edid(std::shared_ptr<vantrel::Bytes> raw);
     void _reload_edid();
+    // A new document from any input: asks about unsaved changes first, then
+    // loads. False when the user cancelled or the load failed (reported).
+    bool _open_document(std::shared_ptr<vantrel::Bytes> raw, DocumentOrigin origin);
+    // True when the document may be replaced or the window closed: nothing
+    // is unsaved, or the user saved it or chose to discard it.
+    bool _confirm_discard();
+    // The save action; true when the bytes were written.
+    bool _save_document();
+
+    // The one path of every edit that changes the bytes. `change` writes into
+    // the document's buffer and gives whether it changed it; what it changed
+    // becomes one undo step named `label` (the menu reads "Undo {label}"),
+    // then the document is reloaded. False when nothing was changed.
+    template <class Change>
+    bool _apply_edit(std::string label, Change&& change) {
+        if (!edid_data) return false;
+        const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
+        const vantrel::Bytes before = *raw;
+        if (!change()) return false;
+        // A dialog inside `change` may have let another document in.
+        if (!edid_data || edid_data->raw != raw) return false;
+        _history.record(std::move(label), before, *raw);
+        _reload_edid();
+        return true;
+    }
     void _open_file_by_path(const std::string& path);
     // The loaders give true when the file's bytes were handed to the document
     // load, false when they stopped with a message of their own. Read errors
@@ -44,13 +86,23 @@ public:
     bool _open_text_hex_file(const std::string& path);
     bool _open_xml_file(const std::string& path);
     // The loaders' common path: the core reads and routes, the window shows
-    // a refusal or loads.
-    bool _open_file_as(const std::string& path, vantrel::InputFormat format);
-    // True when the bytes were handed to the document load.
+    // a refusal or loads; `notes` learns what the text held besides.
+    bool _open_file_as(const std::string& path, vantrel::InputFormat format, vantrel::InputNotes* notes = nullptr);
+    // Pasted text, read as a text file is: true when the bytes were handed
+    // to the document load.
     bool _parse_hex_input(const std::string& hex_str);
 
     // Read access for tests.
     const std::optional<vantrel::EdidData>& document() const { return edid_data; }
+    const vantrel::EditHistory& history() const { return _history; }
+    const DocumentOrigin& origin() const { return _origin; }
+    ProblemsPanel* problems() const { return _problems; }
+    wxFileHistory* recent_files() const { return _recent.get(); }
+    wxMenuItem* undo_item() const { return _undo_item; }
+    wxMenuItem* redo_item() const { return _redo_item; }
+    int problems_id() const { return _problems_id; }
+    int display_id() const { return _display_id; }
+    int export_id() const { return _export_id; }
     HexViewerPanel* hex() const { return hex_viewer; }
     FieldTreePanel* tree() const { return field_tree; }
     wxTextCtrl* summary_text() const { return m_summaryText; }
@@ -69,6 +121,17 @@ public:
     void _on_help(wxCommandEvent& event);
     void _on_exit(wxCommandEvent& event);
     void _on_char_hook(wxKeyEvent& event);
+    void _on_close(wxCloseEvent& event);
+    void _on_undo(wxCommandEvent& event);
+    void _on_redo(wxCommandEvent& event);
+    void _on_recent_file(wxCommandEvent& event);
+    void _on_open_from_display(wxCommandEvent& event);
+    void _on_export(wxCommandEvent& event);
+    void _on_toggle_problems(wxCommandEvent& event);
+    void _on_problem_selected(ProblemSelectedEvent& event);
+    // Shows or hides the Problems pane, never moving the focus.
+    void show_problems(bool show);
+    bool problems_shown() const;
 
     // --- selection sync and edit handlers, bound at the splitter
     void _on_hex_selection(HexByteSelectedEvent& event);
@@ -93,6 +156,16 @@ protected:
 
 private:
     void _register_drop_targets();
+    void _build_menus();
+    // Undo (back) or redo: the step's bytes, a reload, the selection kept by path.
+    void _step_history(bool back);
+    // Title, Edit menu and Problems pane after the bytes or the document changed.
+    void _update_title();
+    void _update_edit_menu();
+    void _refresh_problems();
+    void _restore_geometry();
+    void _save_geometry();
+    void _remember_file(const std::string& path);
     void _show_error(const wxString& message);
     // The one guard of the edit handlers: whatever the document work throws
     // is shown in an "Error" box, and the handler is done.
@@ -106,12 +179,24 @@ private:
     }
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
-    // Path chosen in a file dialog (GTK's dialog may leave GetPath() empty).
-    static std::string _dialog_path(const wxFileDialog& dialog);
 
     int _help_id = wxID_ANY;
+    int _problems_id = wxID_ANY;
+    int _display_id = wxID_ANY;
+    int _export_id = wxID_ANY;
+    wxMenuItem* _undo_item = nullptr;
+    wxMenuItem* _redo_item = nullptr;
+    wxString _undo_text, _redo_text;
+    wxString _title;
 
     std::optional<vantrel::EdidData> edid_data;
+    vantrel::EditHistory _history;
+    DocumentOrigin _origin;
+    std::vector<vantrel::Finding> _findings;
+    std::unique_ptr<wxFileConfig> _config;
+    std::unique_ptr<wxFileHistory> _recent;
+    wxSplitterWindow* _tree_splitter = nullptr;
+    ProblemsPanel* _problems = nullptr;
     HexViewerPanel* hex_viewer = nullptr;
     FieldTreePanel* field_tree = nullptr;
 };

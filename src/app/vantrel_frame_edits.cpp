@@ -1,4 +1,5 @@
-// The six handlers that turn the views' edit events into document changes.
+// The six handlers that turn the views' edit events into document changes,
+// each through the one edit path, _apply_edit, which makes it an undo step.
 //
 // Stale nodes. The views queue their events, so a node in an event can come
 // from an earlier parse: another edit may have reloaded the document, or a new
@@ -22,7 +23,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cta_parser.h"
@@ -35,24 +38,36 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         const auto offset = static_cast<std::size_t>(event.offset);
         const auto new_byte = static_cast<std::uint8_t>(event.new_byte);
-        if (!edid_data->write_byte(offset, new_byte)) return;
-        if (!edid_data->header_valid()) {
-            wxMessageBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxOK | wxICON_WARNING, this);
-            // A new file may have replaced the document while the box was up;
-            // the edit then went into the dropped buffer and is done with.
-            if (!edid_data || edid_data->raw != raw) return;
+        // A value typed into a computed byte would be replaced at once: refused, not reported as done.
+        if (const std::optional<std::string> why = vantrel::computed_byte_reason(*raw, offset)) {
+            wxMessageBox(to_wx(*why), "Edit Error", wxOK | wxICON_WARNING, this);
+            return;
         }
-        edid_data->recalculate_checksums_at(offset);
-        _reload_edid();
-        SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);
+        const bool changed = _apply_edit(fmt::format("Byte 0x{:04X} edit", offset), [&] {
+            if (!edid_data->write_byte(offset, new_byte)) return false;
+            if (!edid_data->header_valid()) {
+                wxMessageBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxOK | wxICON_WARNING, this);
+                // A new file may have replaced the document while the box was up;
+                // the edit then went into the dropped buffer and is done with.
+                if (!edid_data || edid_data->raw != raw) return false;
+            }
+            edid_data->recalculate_checksums_at(offset);
+            return true;
+        });
+        if (changed) SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);
     });
 }
 
 void Vantrel_Frame::_on_field_edited(FieldEditedEvent& event) {
     if (!edid_data || !event.field || !edid_data->owns(*event.field)) return;
     _guarded([&] {
-        if (edid_data->update_field(*event.field, event.new_value)) {
-            _reload_edid();
+        const vantrel::EdidField& field = *event.field;
+        bool accepted = false;
+        _apply_edit(vantrel::text::visible(field.name) + " edit", [&] {
+            accepted = edid_data->update_field(field, event.new_value);
+            return accepted;
+        });
+        if (accepted) {
             SetStatusText("Field updated", 0);
         } else {
             wxMessageBox(to_wx(fmt::format("Could not update {}.\nCheck the value format and try again.",
@@ -88,8 +103,7 @@ void Vantrel_Frame::_on_svd_add(SvdAddRequestEvent& event) {
         }
         if (!edid_data || !edid_data->owns(vdb)) return;
 
-        if (edid_data->insert_svd(vdb, vic)) {
-            _reload_edid();
+        if (_apply_edit("Add SVD", [&] { return edid_data->insert_svd(vdb, vic); })) {
             SetStatusText(to_wx(fmt::format("Added SVD VIC {}", vic)), 0);
         } else {
             wxMessageBox(to_wx(vantrel::MSG_SVD_ADD_REFUSED), "Error", wxOK | wxICON_ERROR, this);
@@ -107,8 +121,7 @@ void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
         if (answer != wxYES) return;
         if (!edid_data || !edid_data->owns(svd)) return;
 
-        if (edid_data->delete_svd(svd)) {
-            _reload_edid();
+        if (_apply_edit("Delete SVD", [&] { return edid_data->delete_svd(svd); })) {
             SetStatusText("SVD deleted", 0);
         } else {
             wxMessageBox(to_wx(vantrel::MSG_SVD_DELETE_REFUSED), "Error", wxOK | wxICON_ERROR, this);
@@ -119,8 +132,8 @@ void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
 void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
     if (!edid_data || !event.dtd_parent_field || !edid_data->owns(*event.dtd_parent_field)) return;
     _guarded([&] {
-        if (edid_data->insert_dtd(*event.dtd_parent_field, event.dtd_bytes)) {
-            _reload_edid();
+        const vantrel::EdidField& group = *event.dtd_parent_field;
+        if (_apply_edit("Add Extension DTD", [&] { return edid_data->insert_dtd(group, event.dtd_bytes); })) {
             SetStatusText("Extension DTD added", 0);
         } else {
             wxMessageBox(to_wx(vantrel::MSG_DTD_ADD_REFUSED), "Error", wxOK | wxICON_ERROR, this);
@@ -139,8 +152,7 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
         if (!edid_data || !edid_data->owns(dtd)) return;
 
         // Never refused for a node of the current parse, whose block is present in full.
-        if (edid_data->delete_dtd(dtd)) {
-            _reload_edid();
+        if (_apply_edit("Delete Extension DTD", [&] { return edid_data->delete_dtd(dtd); })) {
             SetStatusText("Extension DTD deleted", 0);
         }
     });

@@ -5,10 +5,6 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
-namespace {
-constexpr int SASH_POSITION = 520;
-}  // namespace
-
 VantrelFrame::VantrelFrame(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, wxT("Vantrel"), wxDefaultPosition, wxSize(1200, 700),
               wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL) {
@@ -30,7 +26,7 @@ VantrelFrame::VantrelFrame(wxWindow* parent)
     m_menubar->Append(m_menuHelp, wxT("&Help"));
     SetMenuBar(m_menubar);
 
-    m_statusBar = CreateStatusBar(3, wxSTB_SIZEGRIP, wxID_ANY);
+    m_statusBar = CreateStatusBar(3, wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END, wxID_ANY);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
@@ -65,7 +61,7 @@ VantrelFrame::~VantrelFrame() = default;
 
 // The first layout pass moves the sash; put it back once, then leave it to the user.
 void VantrelFrame::m_splitterOnIdle(wxIdleEvent& event) {
-    m_splitter->SetSashPosition(SASH_POSITION);
+    m_splitter->SetSashPosition(m_sashPosition);
     m_splitter->Unbind(wxEVT_IDLE, &VantrelFrame::m_splitterOnIdle, this);
     event.Skip();
 }

@@ -31,4 +31,8 @@ protected:
     virtual void OnExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnAbout(wxCommandEvent& event) { event.Skip(); }
     void m_splitterOnIdle(wxIdleEvent& event);
+    // Where the first idle event puts the sash (520 unless set before it comes).
+    void set_sash_position(int position) { m_sashPosition = position; }
+    static constexpr int SASH_POSITION = 520;
+    int m_sashPosition = SASH_POSITION;
 };

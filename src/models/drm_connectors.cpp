@@ -18,10 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A sysfs attribute's text, or empty when it cannot be read.
+// The longest text the kernel gives these attributes ("disconnected") with room to spare.
+constexpr std::size_t ATTRIBUTE_MAX_BYTES = 32;
+
+// A sysfs attribute's text, at most its first ATTRIBUTE_MAX_BYTES, or empty
+// when it cannot be read.
 std::string attribute_text(const std::string& path) {
     try {
-        const Bytes b = read_file_bytes(path);
+        const Bytes b = read_file_head(path, ATTRIBUTE_MAX_BYTES);
         return std::string(text::trim(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
     } catch (const FileError&) {
         return {};

@@ -232,15 +232,30 @@ void check_header(CheckContext& c) {
         c.add(0, 7, "header reads {}, expected {}", text::hex_pairs(header), text::hex_pairs(EDID_HEADER));
 }
 
+// Blocks behind the announced ones (a 64 MiB file holds half a million)
+// get a finding each up to this many; one more finding counts the rest.
+constexpr std::size_t MAX_FINDINGS_BEHIND = 8;
+
 void check_checksums(CheckContext& c) {
+    std::size_t listed_behind = 0, counted = 0, first_counted = 0, last_counted = 0;
     for (std::size_t block = 0; block < c.full_blocks; ++block) {
         const std::size_t start = block * BLOCK_SIZE;
         const std::uint8_t stored = c.at(start + 127);
         const std::uint8_t fix = checksum_for(c.raw, start);
         if (stored == fix) continue;
+        if (block > c.announced && listed_behind == MAX_FINDINGS_BEHIND) {
+            if (counted++ == 0) first_counted = start + 127;
+            last_counted = start + 127;
+            continue;
+        }
+        if (block > c.announced) ++listed_behind;
         c.add(start + 127, start + 127, "checksum 0x{:02X} leaves the block's sum at 0x{:02X}; 0x{:02X} makes it 0x00",
               stored, (stored + 256u - fix) % 256u, fix);
     }
+    if (counted > 0)
+        c.add(first_counted, last_counted,
+              "{} more block(s) behind the announced ones have a checksum that leaves the block's sum other than 0x00",
+              counted);
 }
 
 std::string announcer(const CheckContext& c) {
@@ -1023,6 +1038,19 @@ constexpr std::array<CheckRule, 41> CHECK_RULES = {{
      "detailed, established, standard and SVD timings lie within the range limits", check_timings_in_range},
 }};
 static_assert(keys_ascend(CHECK_RULES, &CheckRule::id), "CHECK_RULES identifiers must ascend (and so be unique)");
+
+std::string count_findings(const std::vector<Finding>& findings) {
+    std::size_t counts[3] = {};
+    for (const Finding& f : findings) ++counts[static_cast<std::size_t>(f.severity)];
+    static constexpr std::string_view NAMES[3] = {"error", "warning", "note"};
+    std::string out;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (counts[i] == 0) continue;
+        if (!out.empty()) out += ", ";
+        out += fmt::format("{} {}{}", counts[i], NAMES[i], counts[i] == 1 ? "" : "s");
+    }
+    return out.empty() ? "No problems found" : out;
+}
 
 std::string_view severity_name(Severity severity) {
     switch (severity) {

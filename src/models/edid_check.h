@@ -52,6 +52,10 @@ const CheckRule* find_check_rule(std::string_view id);
 // the bytes tie. Never throws on the content of the bytes.
 std::vector<Finding> check_edid(const EdidData& doc);
 
+// How many findings of each severity: "2 errors, 5 warnings, 1 note", only
+// the severities found, in that order; "No problems found" for none.
+std::string count_findings(const std::vector<Finding>& findings);
+
 // One line without newline: "FILE: severity [id] 0xSTART-0xEND path: message",
 // START and END as four upper-case hex digits. Without bytes the range and its
 // blank go ("FILE: severity [id] path: message"); without a path the path and

@@ -99,19 +99,37 @@ EdidDiff diff_documents(const EdidData& a, const EdidData& b) {
         if (const EdidField* owner = owners_b.at(i)) return paths_b.of(*owner);
         return {};
     };
-    auto unaccounted_change = [&](std::size_t i) { return !accounted[i] && (i >= common || raw_a[i] != raw_b[i]); };
-    // Runs end where the node around them changes, and where one document ends.
+    auto differs = [&](std::size_t i) { return i >= common || raw_a[i] != raw_b[i]; };
+    // A run takes the changes after its first that no entry accounts for,
+    // while each is within RUN_GAP_BYTES of the last, the bytes between them
+    // are equal, the node around them stays the same and both documents (or
+    // only one) still hold them.
     for (std::size_t i = 0; i < size;) {
-        if (!unaccounted_change(i)) {
+        if (accounted[i] || !differs(i)) {
             ++i;
             continue;
         }
         const std::string_view field = owner_at(i);
         const bool in_both = i < common;
-        std::size_t end = i + 1;
-        while (end < size && unaccounted_change(end) && owner_at(end) == field && (end < common) == in_both) ++end;
-        diff.bytes.push_back({i, end - i, slice(raw_a, i, end - i), slice(raw_b, i, end - i), std::string(field)});
-        i = end;
+        std::size_t last = i, differing = 1;
+        for (std::size_t j = i + 1; j < size && j - last <= RUN_GAP_BYTES && (j < common) == in_both; ++j) {
+            if (!differs(j)) continue;
+            if (accounted[j] || owner_at(j) != field) break;
+            last = j;
+            ++differing;
+        }
+        const std::size_t length = last - i + 1;
+        if (diff.bytes.size() < MAX_BYTE_RUNS) {
+            const std::size_t shown = std::min(length, RUN_SHOWN_BYTES);
+            diff.bytes.push_back(
+                {i, length, differing, slice(raw_a, i, shown), slice(raw_b, i, shown), std::string(field)});
+        } else {
+            if (!diff.more_bytes) diff.more_bytes = MoreByteRuns{0, 0, i, 0};
+            ++diff.more_bytes->runs;
+            diff.more_bytes->differing += differing;
+            diff.more_bytes->length = last + 1 - diff.more_bytes->offset;
+        }
+        i = last + 1;
     }
     return diff;
 }

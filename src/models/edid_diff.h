@@ -4,6 +4,7 @@
 // path), and the changed bytes that none of those accounts for.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,16 @@ struct LoneNode {
 };
 
 // Changed bytes that no listed node accounts for: behind the parsed blocks,
-// where no leaf lies, or inside a leaf whose text did not change.
+// where no leaf lies, or inside a leaf whose text did not change. Changes
+// at most RUN_GAP_BYTES apart join one run, so a run may hold equal bytes
+// between its first and last, which both differ.
 struct ByteRun {
     std::size_t offset = 0;
     std::size_t length = 0;
-    // The run's bytes in each document; empty in a document that ends before it.
+    // How many of the run's bytes differ (all of them where one document ends before the run).
+    std::size_t differing = 0;
+    // The run's first bytes in each document, at most RUN_SHOWN_BYTES; empty
+    // in a document that ends before the run.
     Bytes a;
     Bytes b;
     // The path of the innermost node that alone covers the run, in the first
@@ -45,17 +51,36 @@ struct ByteRun {
     std::string field;
 };
 
+// Changed bytes behind the first MAX_BYTE_RUNS runs, counted and not listed.
+struct MoreByteRuns {
+    std::size_t runs = 0;
+    std::size_t differing = 0;
+    // From the first changed byte of the first such run to the last changed byte.
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+inline constexpr std::size_t RUN_GAP_BYTES = 16;
+inline constexpr std::size_t RUN_SHOWN_BYTES = 16;
+inline constexpr std::size_t MAX_BYTE_RUNS = 64;
+
 struct EdidDiff {
     std::vector<NodeChange> changed;
     std::vector<LoneNode> only_in_a;
     std::vector<LoneNode> only_in_b;
+    // At most MAX_BYTE_RUNS, in byte order; `more_bytes` counts the rest.
     std::vector<ByteRun> bytes;
+    std::optional<MoreByteRuns> more_bytes;
 
-    // Every changed byte lies in a changed leaf, a lone node or a byte run,
-    // so equal bytes and an empty diff go together.
-    bool empty() const { return changed.empty() && only_in_a.empty() && only_in_b.empty() && bytes.empty(); }
+    // Every changed byte lies in a changed leaf, a lone node, a byte run or
+    // the counted rest, so equal bytes and an empty diff go together.
+    bool empty() const {
+        return changed.empty() && only_in_a.empty() && only_in_b.empty() && bytes.empty() && !more_bytes;
+    }
 };
 
+// Memory and result stay in proportion to what differs in the parsed blocks,
+// however large the bytes behind them.
 EdidDiff diff_documents(const EdidData& a, const EdidData& b);
 
 }  // namespace vantrel

@@ -289,6 +289,26 @@ bool EdidData::header_valid() const {
     return raw && raw->size() >= EDID_HEADER.size() && std::equal(EDID_HEADER.begin(), EDID_HEADER.end(), raw->begin());
 }
 
+std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset) {
+    const std::size_t block = offset / BLOCK_SIZE;
+    if (offset % BLOCK_SIZE == BLOCK_SIZE - 1 && (block + 1) * BLOCK_SIZE <= raw.size())
+        return fmt::format(
+            "Byte 0x{:04X} is the checksum of block {}: it is computed from the block's other bytes, so it cannot "
+            "be set by hand.",
+            offset, block);
+    // A DisplayID section's own checksum is recomputed by the same edit, so it is no more typeable.
+    const std::size_t start = block * BLOCK_SIZE;
+    if (block > 0 && start + BLOCK_SIZE <= raw.size() && raw[start] == DISPLAYID_EXTENSION_TAG) {
+        const DisplayIdLayout layout = read_displayid_layout(raw.subspan(start, BLOCK_SIZE));
+        if (layout.checksum_pos && offset - start == *layout.checksum_pos)
+            return fmt::format(
+                "Byte 0x{:04X} is the checksum of the DisplayID section in block {}: it is computed from the "
+                "section's other bytes, so it cannot be set by hand.",
+                offset, block);
+    }
+    return std::nullopt;
+}
+
 std::uint8_t checksum_for(std::span<const std::uint8_t> data, std::size_t block_start) {
     const std::span<const std::uint8_t> before_last = data.subspan(block_start, 127);
     const unsigned sum = std::accumulate(before_last.begin(), before_last.end(), 0u) % 256u;

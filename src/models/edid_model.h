@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -241,6 +242,12 @@ public:
     bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);
     bool delete_dtd(const EdidField& dtd_field);
 };
+
+// Why byte `offset` of `raw` is one the program computes from other bytes,
+// which an edit of that byte alone may not set: the checksum of every block
+// present in full. Nothing for a byte the user may set. The window's byte
+// edit and `vantrel-cli set --byte` both ask this.
+std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset);
 
 // Sum of a block's 128 bytes (or of the bytes present) is 0 mod 256.
 bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start);

@@ -125,13 +125,21 @@ bool FieldTreePanel::_same_shape(const std::vector<FieldPtr>& roots) const {
 
 // A reload after an edit mostly brings trees of the same shape with a few
 // texts changed. The rows stay: each takes its new node, and only the cells
-// whose text changed are set, so GTK redraws the rows from the first changed
-// one to the last instead of measuring and drawing every visible row again.
+// whose text changed are set.
 void FieldTreePanel::_update_rows(std::vector<FieldPtr> roots) {
     NodeMaps maps;
     maps.item_to_field.reserve(_item_to_field.size());
     maps.field_to_item.reserve(_field_to_item.size());
     for (std::size_t i = 0; i < roots.size(); ++i) _update_row(*_roots[i], *roots[i], roots[i], maps);
+    wxDataViewModel* model = _tree->GetDataView()->GetModel();
+    for (const NodeMaps::Change& c : maps.changed) {
+        if (c.value) _tree->SetItemText(c.item, 1, shown(c.node->display_value));
+        if (c.description) _tree->SetItemText(c.item, 2, shown(c.node->description));
+        // Setting a cell's text only redraws it on GTK: the accessible cells
+        // (what a screen reader reads) keep the old text until the row itself
+        // is reported changed.
+        model->ItemChanged(wxDataViewItem(c.item.GetID()));
+    }
     _item_to_field = std::move(maps.item_to_field);
     _field_to_item = std::move(maps.field_to_item);
     // Only now may the previous trees go: neither the rows nor the maps point into them.
@@ -144,8 +152,10 @@ void FieldTreePanel::_update_rows(std::vector<FieldPtr> roots) {
 void FieldTreePanel::_update_row(const EdidField& old, const EdidField& fresh, const FieldPtr& owner, NodeMaps& maps) {
     const wxTreeListItem item = _field_to_item.at(&old);
     _tree->SetItemData(item, new FieldClientData(FieldPtr(owner, &fresh)));
-    if (fresh.display_value != old.display_value) _tree->SetItemText(item, 1, shown(fresh.display_value));
-    if (fresh.description != old.description) _tree->SetItemText(item, 2, shown(fresh.description));
+    const bool value_changed = fresh.display_value != old.display_value;
+    const bool description_changed = fresh.description != old.description;
+    if (value_changed || description_changed)
+        maps.changed.push_back({item, &fresh, value_changed, description_changed});
     maps.item_to_field.emplace(item.GetID(), &fresh);
     maps.field_to_item.emplace(&fresh, item);
     for (std::size_t i = 0; i < fresh.children.size(); ++i)

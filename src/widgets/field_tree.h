@@ -58,6 +58,13 @@ private:
     struct NodeMaps {
         std::unordered_map<const void*, const vantrel::EdidField*> item_to_field;
         std::unordered_map<const vantrel::EdidField*, wxTreeListItem> field_to_item;
+        // Rows whose texts change, in display order.
+        struct Change {
+            wxTreeListItem item;
+            const vantrel::EdidField* node;
+            bool value, description;
+        };
+        std::vector<Change> changed;
     };
     // Same names in the same structure as the trees on show.
     bool _same_shape(const std::vector<vantrel::FieldPtr>& roots) const;

@@ -122,11 +122,18 @@ HexViewerPanel::HexViewerPanel(wxWindow* parent) {
     Bind(wxEVT_SIZE, &HexViewerPanel::_on_size, this);
     Bind(wxEVT_CONTEXT_MENU, &HexViewerPanel::_on_context_menu, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &HexViewerPanel::_on_capture_lost, this);
+    Bind(wxEVT_KEY_DOWN, &HexViewerPanel::_on_key_down, this);
+    Bind(wxEVT_CHAR, &HexViewerPanel::_on_char, this);
+    Bind(wxEVT_SET_FOCUS, &HexViewerPanel::_on_focus, this);
+    Bind(wxEVT_KILL_FOCUS, &HexViewerPanel::_on_focus, this);
 }
 
 void HexViewerPanel::set_data(const std::shared_ptr<const vantrel::Bytes>& buffer) {
+    // Other bytes than those on show: the cursor starts again at the top.
+    const bool other = buffer != _source.lock();
     set_data(buffer ? *buffer : vantrel::Bytes());
     _source = buffer;
+    if (other) _cursor = 0;
 }
 
 void HexViewerPanel::set_data(const vantrel::Bytes& data) {
@@ -153,6 +160,12 @@ void HexViewerPanel::set_data(const vantrel::Bytes& data) {
     _data = data;
     _sel_start = -1;
     _sel_end = -1;
+    _anchor = -1;
+    if (!same_size) {
+        _cursor = 0;
+        _pending = -1;
+    }
+    _cursor = std::clamp(_cursor, 0L, std::max(0L, static_cast<long>(_data.size()) - 1));
     _update_virtual_size();
     if (!same_size || rows.size() > MAX_RUNS) {
         Refresh();
@@ -326,13 +339,36 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
         }
         dc.SetPen(separator_pen);
         dc.DrawLine(SECOND_SEPARATOR * cw, y, SECOND_SEPARATOR * cw, y + lh);
+
+        if (_cursor >= row_start && _cursor < row_start + count) {
+            const int c = static_cast<int>(_cursor - row_start);
+            if (_pending >= 0) {
+                // The half-typed byte: its first digit and a place for the second.
+                dc.SetPen(*wxTRANSPARENT_PEN);
+                dc.SetBrush(wxBrush(_bg_color));
+                dc.DrawRectangle((HEX_START + 3 * c) * cw, y, 2 * cw, lh);
+                const char typed[] = {vantrel::HEX_DIGITS[_pending], '_', '\0'};
+                dc.SetTextForeground(_text_color);
+                dc.DrawText(wxString::FromAscii(typed), (HEX_START + 3 * c) * cw, y);
+            }
+            // A frame round the byte's digits and its character; dotted
+            // while the view has not the focus.
+            dc.SetPen(wxPen(_cursor_color, 1, HasFocus() ? wxPENSTYLE_SOLID : wxPENSTYLE_DOT));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle((HEX_START + 3 * c) * cw - 1, y, 2 * cw + 2, lh);
+            dc.DrawRectangle((CHAR_START + c) * cw, y, cw, lh);
+        }
     }
 }
 
 void HexViewerPanel::_on_left_down(wxMouseEvent& event) {
     event.Skip();  // keep the toolkit's focus handling
+    SetFocus();
     const long index = _byte_index_from_pos(event.GetPosition());
     if (index < 0) return;
+    _cursor = index;
+    _anchor = index;
+    _pending = -1;
     _sel_start = _sel_end = index;
     _selecting = true;
     if (!HasCapture()) CaptureMouse();
@@ -344,6 +380,7 @@ void HexViewerPanel::_on_motion(wxMouseEvent& event) {
     const long index = _byte_index_from_pos(event.GetPosition());
     if (index < 0 || index == _sel_end) return;
     _sel_end = index;
+    _cursor = index;
     Refresh();
 }
 
@@ -430,6 +467,141 @@ void HexViewerPanel::_copy_hex() const {
     if (!wxTheClipboard->Open()) return;
     wxTheClipboard->SetData(new AsciiTextData(vantrel::hex_view_text(_data)));
     wxTheClipboard->Close();
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void HexViewerPanel::_on_focus(wxFocusEvent& event) {
+    event.Skip();
+    if (!_data.empty()) _refresh_rows(_cursor / BYTES_PER_ROW, _cursor / BYTES_PER_ROW);
+}
+
+void HexViewerPanel::_scroll_to_row(long row) {
+    int top = 0;
+    GetViewStart(nullptr, &top);
+    const long visible = std::max(1, GetClientSize().y / _line_height);
+    if (row < top)
+        Scroll(-1, clamp_to_int(row));
+    else if (row >= top + visible)
+        Scroll(-1, clamp_to_int(row - visible + 1));
+}
+
+void HexViewerPanel::_move_cursor(long index, bool extend) {
+    if (_data.empty()) return;
+    const long last = static_cast<long>(_data.size()) - 1;
+    const long old_row = _cursor / BYTES_PER_ROW;
+    if (!extend || _anchor < 0) _anchor = extend ? _cursor : std::clamp(index, 0L, last);
+    _cursor = std::clamp(index, 0L, last);
+    _pending = -1;
+    // The selection's old rows, the cursor's old and new rows.
+    const auto [sel_offset, sel_length] = get_selection();
+    if (sel_offset >= 0) _refresh_rows(sel_offset / BYTES_PER_ROW, (sel_offset + sel_length - 1) / BYTES_PER_ROW);
+    _sel_start = extend ? _anchor : _cursor;
+    _sel_end = _cursor;
+    const auto [low, length] = get_selection();
+    _refresh_rows(low / BYTES_PER_ROW, (low + length - 1) / BYTES_PER_ROW);
+    _refresh_rows(old_row, old_row);
+    _scroll_to_row(_cursor / BYTES_PER_ROW);
+    _post_selection();
+}
+
+void HexViewerPanel::_on_key_down(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_TAB) {
+        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    }
+    if (_data.empty() || event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    const bool extend = event.ShiftDown();
+    const bool ctrl = event.ControlDown();
+    const long page = std::max(1, GetClientSize().y / _line_height - 1) * static_cast<long>(BYTES_PER_ROW);
+    const long row_start = _cursor / BYTES_PER_ROW * BYTES_PER_ROW;
+    switch (key) {
+        case WXK_LEFT:
+        case WXK_NUMPAD_LEFT:
+            _move_cursor(_cursor - 1, extend);
+            return;
+        case WXK_RIGHT:
+        case WXK_NUMPAD_RIGHT:
+            _move_cursor(_cursor + 1, extend);
+            return;
+        case WXK_UP:
+        case WXK_NUMPAD_UP:
+            if (_cursor >= BYTES_PER_ROW) _move_cursor(_cursor - BYTES_PER_ROW, extend);
+            return;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN:
+            if (_cursor + BYTES_PER_ROW < static_cast<long>(_data.size()))
+                _move_cursor(_cursor + BYTES_PER_ROW, extend);
+            return;
+        case WXK_PAGEUP:
+        case WXK_NUMPAD_PAGEUP:
+            _move_cursor(_cursor >= page ? _cursor - page : _cursor % BYTES_PER_ROW, extend);
+            return;
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_PAGEDOWN: {
+            const long rows_after = (static_cast<long>(_data.size()) - 1 - _cursor) / BYTES_PER_ROW;
+            _move_cursor(_cursor + std::min(page, rows_after * BYTES_PER_ROW), extend);
+            return;
+        }
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME:
+            _move_cursor(ctrl ? 0 : row_start, extend);
+            return;
+        case WXK_END:
+        case WXK_NUMPAD_END:
+            _move_cursor(ctrl ? static_cast<long>(_data.size()) - 1 : row_start + BYTES_PER_ROW - 1, extend);
+            return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            _pending = -1;
+            _edit_byte(_cursor);
+            return;
+        case WXK_ESCAPE:
+            if (_pending < 0) break;
+            _pending = -1;
+            _refresh_rows(_cursor / BYTES_PER_ROW, _cursor / BYTES_PER_ROW);
+            return;
+        default:
+            break;
+    }
+    event.Skip();  // a hex digit comes back as a character event
+}
+
+void HexViewerPanel::_on_char(wxKeyEvent& event) {
+    const int c = event.GetUnicodeKey();
+    if (_data.empty() || event.ControlDown() || event.AltDown() || c == WXK_NONE) {
+        event.Skip();
+        return;
+    }
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) {
+        event.Skip();
+        return;
+    }
+    _type_digit(digit);
+}
+
+void HexViewerPanel::_type_digit(int digit) {
+    const long row = _cursor / BYTES_PER_ROW;
+    if (_pending < 0) {
+        _pending = digit;
+        _refresh_rows(row, row);
+        return;
+    }
+    const int value = _pending * 16 + digit;
+    _pending = -1;
+    // The same edit as the byte editor's, one undo step a byte.
+    if (value != _data[static_cast<std::size_t>(_cursor)])
+        post_view_event(this, new HexByteEditedEvent(_cursor, value, _source));
+    _refresh_rows(row, row);
+    _move_cursor(_cursor + 1, false);
 }
 
 void HexViewerPanel::_on_size(wxSizeEvent& event) {

@@ -1,7 +1,9 @@
 #pragma once
 // Custom-drawn hex dump of the whole buffer: 16 bytes a row, offset column,
 // hex area and character column. Reports selections and byte edits through
-// view events; never changes its own bytes.
+// view events; never changes its own bytes. The keyboard moves a cursor byte
+// (arrows, pages, Home/End, Ctrl+Home/End, Shift to extend the selection),
+// types bytes as two hex digits and opens the byte editor with Enter.
 
 #include <wx/colour.h>
 #include <wx/font.h>
@@ -40,6 +42,10 @@ public:
     void clear_highlight();
     // (offset, length) of the mouse selection; (-1, 0) when there is none.
     std::pair<long, long> get_selection() const;
+    // The cursor byte, or -1 without data.
+    long cursor() const { return _data.empty() ? -1 : _cursor; }
+    // The first digit of a byte being typed, or -1.
+    int pending_digit() const { return _pending; }
 
     // Read access for the window's tests.
     const vantrel::Bytes& data() const { return _data; }
@@ -72,6 +78,14 @@ private:
     void _on_size(wxSizeEvent& event);
     void _on_context_menu(wxContextMenuEvent& event);
     void _on_capture_lost(wxMouseCaptureLostEvent& event);
+    void _on_key_down(wxKeyEvent& event);
+    void _on_char(wxKeyEvent& event);
+    void _on_focus(wxFocusEvent& event);
+    // Puts the cursor on `index` (clamped), scrolls it into view, and makes
+    // the selection that byte or, extending, from the anchor to it.
+    void _move_cursor(long index, bool extend);
+    void _scroll_to_row(long row);
+    void _type_digit(int digit);
 
     int _calc_row_width() const;  // pixels
     void _update_virtual_size();
@@ -88,6 +102,9 @@ private:
     long _sel_start = -1;
     long _sel_end = -1;
     bool _selecting = false;
+    long _cursor = 0;
+    long _anchor = -1;  // where a Shift selection began
+    int _pending = -1;
     wxFont _font;
     int _char_w = 0;
     int _char_h = 0;
@@ -102,4 +119,5 @@ private:
     wxColour _sel_color{100, 149, 237};
     wxColour _sel_text_color{255, 255, 255};
     wxColour _separator_color{220, 220, 220};
+    wxColour _cursor_color{0, 0, 0};
 };

@@ -8,6 +8,7 @@ wxDEFINE_EVENT(EVT_SVD_ADD_REQUEST, SvdAddRequestEvent);
 wxDEFINE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
+wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 
 HexByteSelectedEvent::HexByteSelectedEvent(long offset_, long length_)
     : wxCommandEvent(EVT_HEX_BYTE_SELECTED), offset(offset_), length(length_) {}
@@ -34,6 +35,9 @@ DtdAddRequestEvent::DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vant
 
 DtdDeleteRequestEvent::DtdDeleteRequestEvent(vantrel::FieldPtr dtd_field_)
     : wxCommandEvent(EVT_DTD_DELETE_REQUEST), dtd_field(std::move(dtd_field_)) {}
+
+ProblemSelectedEvent::ProblemSelectedEvent(std::string path_, long offset_, long length_)
+    : wxCommandEvent(EVT_PROBLEM_SELECTED), path(std::move(path_)), offset(offset_), length(length_) {}
 
 void post_view_event(wxWindow* panel, wxCommandEvent* event) {
     event->SetId(panel->GetId());

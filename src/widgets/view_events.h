@@ -1,5 +1,5 @@
 #pragma once
-// The eight events by which the views report to the main window. A view
+// The events by which the views report to the main window. A view
 // queues them on its parent; they climb to the splitter, where the main
 // window binds them. The nodes they carry are FieldPtr handles, which keep
 // their whole tree alive until the event has been handled, even across a
@@ -80,6 +80,16 @@ public:
     vantrel::FieldPtr dtd_field;
 };
 
+// A finding chosen in the Problems pane: the node it names and its bytes.
+class ProblemSelectedEvent : public wxCommandEvent {
+public:
+    ProblemSelectedEvent(std::string path_, long offset_, long length_);
+    wxEvent* Clone() const override { return new ProblemSelectedEvent(*this); }
+    std::string path;  // a node path; empty when no node covers the bytes
+    long offset;       // -1 when the finding names no bytes
+    long length;
+};
+
 wxDECLARE_EVENT(EVT_HEX_BYTE_SELECTED, HexByteSelectedEvent);
 wxDECLARE_EVENT(EVT_FIELD_SELECTED, FieldSelectedEvent);
 wxDECLARE_EVENT(EVT_FIELD_EDITED, FieldEditedEvent);
@@ -88,6 +98,7 @@ wxDECLARE_EVENT(EVT_SVD_ADD_REQUEST, SvdAddRequestEvent);
 wxDECLARE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
+wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 
 // Sets the event's id and object to the posting panel and queues it on the
 // panel's parent; never processed synchronously.

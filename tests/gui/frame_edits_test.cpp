@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <array>
@@ -200,6 +201,40 @@ protected:
         return out;
     }
 
+    // One edit of every kind on sample_edid(), each named as its undo step;
+    // each posts its event and answers its dialogs.
+    std::vector<std::pair<std::string, std::function<void()>>> edits_of_every_kind() {
+        return {
+            {"Byte 0x0011 edit", [this] { post_from_hex(0x11, 0x1E); }},
+            {"Product Code edit", [this] { post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661")); }},
+            {"Add SVD",
+             [this] {
+                 post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+                 wxTEST_DIALOG(gui::drain(), PickVideoFormat(3));
+             }},
+            {"Delete SVD",
+             [this] {
+                 const FieldPtr svd = node("SVD 1");
+                 post_from_tree(new SvdDeleteRequestEvent(svd));
+                 wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
+                                                           wxYES_NO | wxICON_QUESTION, wxID_YES));
+             }},
+            {"Add Extension DTD",
+             [this] {
+                 post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors"),
+                                                       Bytes(DTD_720P.begin(), DTD_720P.end())));
+             }},
+            {"Delete Extension DTD",
+             [this] {
+                 const FieldPtr dtd = node("Extension DTD 1");
+                 post_from_tree(new DtdDeleteRequestEvent(dtd));
+                 wxTEST_DIALOG(gui::drain(),
+                               ExpectMessage("Delete " + to_wx(dtd->display_value) + "?", "Delete Extension DTD",
+                                             wxYES_NO | wxICON_QUESTION, wxID_YES));
+             }},
+        };
+    }
+
     // Every view shows the current parse of the current buffer.
     void expect_fresh_views() const {
         ASSERT_TRUE(frame->document());
@@ -264,14 +299,22 @@ TEST_F(FrameEdits, HeaderWarningComesBeforeChecksumAndReloadAndRepeatsWhileHeade
     EXPECT_TRUE(std::equal(Vantrel_Frame::_EDID_HEADER.begin(), Vantrel_Frame::_EDID_HEADER.end(), shown().begin()));
 }
 
-TEST_F(FrameEdits, TypedChecksumIsReplacedButNamedInStatus) {
+// A value typed into a checksum byte would be replaced by the computed one at
+// once: the edit is refused with the reason, not reported as done.
+TEST_F(FrameEdits, TypedChecksumIsRefusedWithTheReason) {
     const Bytes before = sample_edid();
     load_bytes(before);
-    const int typed = before[0x7F] ^ 0x5A;
-    post_from_hex(0x7F, typed);
-    gui::drain();
+    mark_status();
+    post_from_hex(0x7F, before[0x7F] ^ 0x5A);
+    wxTEST_DIALOG(gui::drain(), ExpectMessage("Byte 0x007F is the checksum of block 0: it is computed from the "
+                                              "block's other bytes, so it cannot be set by hand.",
+                                              "Edit Error", wxOK | wxICON_WARNING));
+    post_from_hex(0xFF, before[0xFF] ^ 0x5A);
+    wxTEST_DIALOG(gui::drain(), ExpectMessage("Byte 0x00FF is the checksum of block 1: it is computed from the "
+                                              "block's other bytes, so it cannot be set by hand.",
+                                              "Edit Error", wxOK | wxICON_WARNING));
     EXPECT_EQ(shown(), before);
-    EXPECT_EQ(status(0), wxString::Format("Byte 0x007F updated to 0x%02X", typed));
+    EXPECT_EQ(status(0), "marker");
     EXPECT_EQ(status(2), "Checksum: Valid");
 }
 
@@ -662,50 +705,114 @@ TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
     const std::set<wxString> expanded = expanded_rows();
     ASSERT_GE(expanded.size(), 6u);
 
-    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
-        {"byte",
-         [&] {
-             post_from_hex(0x11, 0x1E);
-             gui::drain();
-         }},
-        {"field",
-         [&] {
-             post_from_tree(new FieldEditedEvent(node("Product Code", -1), "4661"));
-             gui::drain();
-         }},
-        {"add svd",
-         [&] {
-             post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
-             wxTEST_DIALOG(gui::drain(), PickVideoFormat(3));
-         }},
-        {"delete svd",
-         [&] {
-             const FieldPtr svd = node("SVD 4");
-             post_from_tree(new SvdDeleteRequestEvent(svd));
-             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(svd->display_value) + "?", "Delete SVD",
-                                                       wxYES_NO | wxICON_QUESTION, wxID_YES));
-         }},
-        {"add dtd",
-         [&] {
-             post_from_tree(
-                 new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
-             gui::drain();
-         }},
-        {"delete dtd",
-         [&] {
-             const FieldPtr dtd = node("Extension DTD 3");
-             post_from_tree(new DtdDeleteRequestEvent(dtd));
-             wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(dtd->display_value) + "?",
-                                                       "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_YES));
-         }},
-    };
-    for (const auto& [what, edit] : edits) {
+    for (const auto& [what, edit] : edits_of_every_kind()) {
         SCOPED_TRACE(what);
         mark_status();
         edit();
+        gui::drain();
         EXPECT_NE(status(0), "marker");
         EXPECT_EQ(expanded_rows(), expanded);
         expect_fresh_views();
+    }
+}
+
+// ---------------------------------------------------------- undo and redo
+
+TEST_F(FrameEdits, UndoAndRedoOverEveryEditKindGiveBackTheExactBytes) {
+    load_bytes(sample_edid());
+    wxMenuItem* undo = frame->undo_item();
+    wxMenuItem* redo = frame->redo_item();
+    EXPECT_EQ(undo->GetItemLabel(), "&Undo\tCtrl+Z");
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_FALSE(redo->IsEnabled());
+
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = edits_of_every_kind();
+    std::vector<Bytes> states = {*doc().raw};
+    for (const auto& [label, edit] : steps) {
+        SCOPED_TRACE(label);
+        edit();
+        gui::drain();
+        ASSERT_NE(*doc().raw, states.back());
+        states.push_back(*doc().raw);
+        EXPECT_EQ(undo->GetItemLabel(), "&Undo " + label + "\tCtrl+Z");
+        EXPECT_TRUE(undo->IsEnabled());
+        EXPECT_FALSE(redo->IsEnabled());
+    }
+    wxCommandEvent e;
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        const wxString label = steps[i].first;
+        SCOPED_TRACE(label);
+        frame->_on_undo(e);
+        gui::drain();
+        EXPECT_EQ(*doc().raw, states[i]);
+        EXPECT_EQ(status(0), "Undone: " + label);
+        EXPECT_EQ(redo->GetItemLabel(), "&Redo " + label + "\tCtrl+Shift+Z");
+        expect_fresh_views();
+    }
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_EQ(undo->GetItemLabel(), "&Undo\tCtrl+Z");
+    EXPECT_FALSE(frame->history().modified());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        frame->_on_redo(e);
+        gui::drain();
+        EXPECT_EQ(*doc().raw, states[i + 1]);
+        EXPECT_EQ(status(0), "Redone: " + wxString(steps[i].first));
+    }
+    EXPECT_FALSE(redo->IsEnabled());
+
+    // A new edit after an undo drops what could have been redone.
+    frame->_on_undo(e);
+    frame->_on_undo(e);
+    gui::drain();
+    post_from_hex(0x12, 0x03);
+    gui::drain();
+    EXPECT_FALSE(redo->IsEnabled());
+    EXPECT_EQ(undo->GetItemLabel(), "&Undo Byte 0x0012 edit\tCtrl+Z");
+
+    // Another document starts a fresh history.
+    load_bytes(sample_edid());
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_FALSE(frame->history().modified());
+}
+
+TEST_F(FrameEdits, UndoKeepsTheExpansionAndTheSelectedRow) {
+    load_bytes(sample_edid());
+    wxTreeListCtrl* t = frame->tree()->tree();
+    t->Expand(row("Video Data Block"));
+    gui::drain();
+    const std::set<wxString> expanded = expanded_rows();
+    post_from_hex(0x11, 0x1E);
+    gui::drain();
+    frame->tree()->select_field(node("Manufacture Year", -1).get());
+    wxCommandEvent e;
+    frame->_on_undo(e);
+    gui::drain();
+    EXPECT_EQ(expanded_rows(), expanded);
+    EXPECT_EQ(t->GetItemText(t->GetSelection(), 0), "Manufacture Year");
+    frame->_on_redo(e);
+    gui::drain();
+    EXPECT_EQ(t->GetItemText(t->GetSelection(), 0), "Manufacture Year");
+}
+
+TEST_F(FrameEdits, UndoAndRedoKeysActOnTheHistory) {
+    load_bytes(sample_edid());
+    const Bytes before = *doc().raw;
+    post_from_hex(0x11, 0x1E);
+    gui::drain();
+    const Bytes after = *doc().raw;
+    frame->Raise();
+    frame->hex()->SetFocus();
+    gui::drain();
+    wxUIActionSimulator sim;
+    struct Key {
+        int key, modifiers;
+        const Bytes& expected;
+    };
+    for (const Key& k : {Key{'z', wxMOD_CONTROL, before}, Key{'z', wxMOD_CONTROL | wxMOD_SHIFT, after},
+                         Key{'z', wxMOD_CONTROL, before}, Key{'y', wxMOD_CONTROL, after}}) {
+        SCOPED_TRACE(k.modifiers);
+        sim.Char(k.key, k.modifiers);
+        EXPECT_TRUE(gui::wait_until([&] { return *doc().raw == k.expected; }));
     }
 }
 

@@ -81,29 +81,7 @@ void clear_clipboard() {
     wxTheClipboard->Close();
 }
 
-// The file dialog with its title, filter and style checked; answers with `path` (empty: cancel).
-class ExpectFileDialog : public wxExpectModal<wxFileDialog> {
-public:
-    ExpectFileDialog(const wxString& path, const wxString& title, const wxString& wildcard, long style)
-        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK),
-          title_(title),
-          wildcard_(wildcard),
-          style_(style) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dlg) const override {
-        EXPECT_EQ(dlg->GetMessage(), title_);
-        EXPECT_EQ(dlg->GetWildcard(), wildcard_);
-        EXPECT_EQ(dlg->GetWindowStyle() & style_, style_);
-        EXPECT_EQ(dlg->GetFilterIndex(), 0);
-        return wxExpectModal<wxFileDialog>::OnInvoked(dlg);
-    }
-
-private:
-    wxString title_, wildcard_;
-    long style_;
-};
-
+using gui::ExpectFileDialog;
 using gui::Shown;
 
 class FrameStartup : public gui::FrameTest {};
@@ -115,6 +93,28 @@ class FrameSync : public gui::FrameTest {};
 
 // ---------------------------------------------------------------- start-up
 
+// Asked for help or its version, the program answers on stdout and ends
+// before the toolkit starts: no window, no attempt to open a file named
+// "--help" (which left a window up), and no display needed (help2man runs
+// both to make the man page).
+TEST(ProgramStart, HelpAndVersionAnswerWithoutAWindowOrADisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    auto run = [](const char* flag) { return vt::run_command({"/usr/bin/timeout", "20", VANTREL_APP_PATH, flag}); };
+    const vt::CommandResult help = run("--help"), short_help = run("-h"), version = run("--version");
+    if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_THAT(help.out, ::testing::StartsWith("Usage: vantrel [FILE]\n"));
+    EXPECT_THAT(help.out, ::testing::HasSubstr("--version"));
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(short_help.exit_code, 0);
+    EXPECT_EQ(short_help.out, help.out);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string("vantrel ") + VANTREL_VERSION + "\n");
+}
+
 TEST_F(FrameStartup, ShowsTheEmptyWindow) {
     EXPECT_EQ(frame->GetTitle(), "Vantrel v0.0.1");
     EXPECT_EQ(frame->GetSize(), wxSize(1200, 700));
@@ -123,11 +123,12 @@ TEST_F(FrameStartup, ShowsTheEmptyWindow) {
     EXPECT_EQ(frame->status_text(1), "");
     EXPECT_EQ(frame->status_text(2), "");
 
+    // Field 0's messages take the room the other two leave.
     wxStatusBar* bar = frame->GetStatusBar();
     ASSERT_EQ(bar->GetFieldsCount(), 3);
-    EXPECT_EQ(bar->GetStatusWidth(0), 200);
-    EXPECT_EQ(bar->GetStatusWidth(1), 200);
-    EXPECT_EQ(bar->GetStatusWidth(2), -1);
+    EXPECT_EQ(bar->GetStatusWidth(0), -1);
+    EXPECT_GE(bar->GetStatusWidth(1), bar->GetTextExtent("67108864 bytes, 255 extension(s)").x);
+    EXPECT_GE(bar->GetStatusWidth(2), bar->GetTextExtent("Checksum: INVALID").x);
 
     wxTextCtrl* summary = frame->summary_text();
     EXPECT_EQ(summary->GetValue(), SUMMARY_INITIAL);
@@ -161,26 +162,37 @@ struct MenuRow {
     size_t position;
     const char* label;  // with mnemonic and accelerator; empty for a separator
     const char* help;
-    int id;  // 0: the fresh Documentation id
+    int id;  // 0: a fresh id of the main window's
 };
 
 TEST_F(FrameStartup, MenusMatchTheTable) {
     const MenuRow rows[] = {
         {0, 0, "&Open\tCtrl+O", "Open an EDID file", wxID_OPEN},
-        {0, 1, "&Save .bin\tCtrl+S", "Save EDID as binary file", wxID_SAVE},
-        {0, 2, "&Paste Hex\tCtrl+V", "Paste EDID hex data from the clipboard", wxID_PASTE},
-        {0, 3, "", "", wxID_SEPARATOR},
-        {0, 4, "E&xit\tAlt+F4", "Exit the application", wxID_EXIT},
-        {1, 0, "&Documentation\tF1", "Open the help documentation in your browser", 0},
-        {1, 1, "", "", wxID_SEPARATOR},
-        {1, 2, "&About", "About Vantrel", wxID_ABOUT},
+        {0, 1, "Open &Recent", "Open a file opened or saved lately", 0},
+        {0, 2, "Open From &Display...", "Load the EDID of a connected display", 0},
+        {0, 3, "&Save .bin\tCtrl+S", "Save EDID as binary file", wxID_SAVE},
+        {0, 4, "&Export...", "Write the EDID as hex text, a C array or XML", 0},
+        {0, 5, "&Paste Hex\tCtrl+V", "Paste EDID hex data from the clipboard", wxID_PASTE},
+        {0, 6, "", "", wxID_SEPARATOR},
+        {0, 7, "E&xit\tAlt+F4", "Exit the application", wxID_EXIT},
+        {1, 0, "&Undo\tCtrl+Z", "Undo the last edit", wxID_UNDO},
+        {1, 1, "&Redo\tCtrl+Shift+Z", "Redo the edit undone last", wxID_REDO},
+        {2, 0, "&Problems\tF8", "Show the conformance findings under the tree", 0},
+        {3, 0, "&Documentation\tF1", "Open the help documentation in your browser", 0},
+        {3, 1, "", "", wxID_SEPARATOR},
+        {3, 2, "&About", "About Vantrel", wxID_ABOUT},
     };
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-    EXPECT_EQ(bar->GetMenuLabel(1), "&Help");
-    EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 5u);
-    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Edit");
+    EXPECT_EQ(bar->GetMenuLabel(2), "&View");
+    EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
+    EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 8u);
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 2u);
+    EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 3u);
+    EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(1)->IsSubMenu());
+    EXPECT_TRUE(bar->GetMenu(2)->FindItemByPosition(0)->IsCheckable());
 
     for (const MenuRow& row : rows) {
         SCOPED_TRACE(row.label);
@@ -192,11 +204,19 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
         }
         EXPECT_EQ(item->GetItemLabel(), row.label);
         EXPECT_EQ(item->GetHelp(), row.help);
-        EXPECT_EQ(item->GetId(), row.id ? row.id : frame->help_id());
+        if (row.id) {
+            EXPECT_EQ(item->GetId(), row.id);
+        }
     }
-    // The Documentation id is a fresh one, not a standard id.
+    EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(0)->GetId(), frame->help_id());
+    EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(0)->GetId(), frame->problems_id());
+    // The fresh ids are not standard ids.
     EXPECT_FALSE(wxIsStockID(frame->help_id()));
-    EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(2)->GetAccel(), nullptr);
+    EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(2)->GetAccel(), nullptr);
+    // Ctrl+Y redoes as well; nothing to undo or redo yet.
+    EXPECT_EQ(frame->redo_item()->GetExtraAccels().size(), 1u);
+    EXPECT_FALSE(frame->undo_item()->IsEnabled());
+    EXPECT_FALSE(frame->redo_item()->IsEnabled());
 }
 
 TEST_F(FrameStartup, CreatesThePerUserFolder) {
@@ -675,6 +695,44 @@ TEST_F(FramePaste, BadHexShowsItsMessageAndChangesNothing) {
     wxTEST_DIALOG(frame->_on_paste_hex(e),
                   ExpectBox("Data is too short to be a valid EDID (need at least 128 bytes).", "Error", wxICON_ERROR));
     EXPECT_EQ(Shown::of(frame), before);
+}
+
+// What people copy from a terminal or a report pastes as the same text opens
+// from a file; a text with the EDIDs of several displays gives the first, and
+// the status line says so.
+TEST_F(FramePaste, CopiedTextsPasteAndDropAsTheirFilesOpen) {
+    const fs::path pasted = fs::path(VANTREL_SOURCE_DIR) / "tests" / "data" / "pasted";
+    const Bytes office = vt::read_bytes(samples_dir() / "office27-dp.bin");
+    const Bytes tv = vt::read_bytes(samples_dir() / "tv-4block.bin");
+    auto text_of = [](const fs::path& file) {
+        const Bytes b = vt::read_bytes(file);
+        return wxString::FromUTF8(reinterpret_cast<const char*>(b.data()), b.size());
+    };
+    const wxString several = wxString::FromUTF8(" (first of 2 EDIDs)");
+    wxCommandEvent e;
+
+    set_clipboard_text(text_of(pasted / "xrandr-verbose-two-displays.txt"));
+    frame->_on_paste_hex(e);
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, office);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex" + several);
+
+    set_clipboard_text(text_of(pasted / "hexdump-C-tv4block.txt"));
+    frame->_on_paste_hex(e);
+    EXPECT_EQ(*frame->document()->raw, tv);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex");
+
+    set_clipboard_text(text_of(samples_dir() / "office27-dp.txt"));
+    frame->_on_paste_hex(e);
+    EXPECT_EQ(*frame->document()->raw, office);
+
+    wxArrayString paths;
+    paths.Add(to_wx(
+        gui::write_file(tmp / "xrandr.txt", vt::read_bytes(pasted / "xrandr-verbose-two-displays.txt")).string()));
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(0, 0, paths));
+    gui::drain();
+    EXPECT_EQ(*frame->document()->raw, office);
+    EXPECT_EQ(frame->status_text(0), "Loaded: xrandr.txt" + several);
 }
 
 // ---------------------------------------------------------------- drops

@@ -3,12 +3,14 @@
 // TearDown, with helpers to load bytes and to write input files.
 
 #include <gtest/gtest.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -80,13 +82,77 @@ protected:
             EXPECT_EQ(dlg->GetMessage(), message_);
         EXPECT_EQ(dlg->GetCaption(), caption_);
         EXPECT_EQ(dlg->GetMessageDialogStyle() & wxICON_MASK, icon_);
+        if (!file_.empty()) {
+            EXPECT_EQ(dlg->GetExtendedMessage(), "File: " + file_);
+        }
         return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+
+public:
+    // The same box, naming `file` under its message (as shown: U+FFFD for
+    // what is not UTF-8).
+    ExpectBox naming(const wxString& file) const {
+        ExpectBox named = *this;
+        named.file_ = file;
+        return named;
     }
 
 private:
     wxString message_, caption_;
     long icon_;
     bool prefix_only_;
+    wxString file_;
+};
+
+// The file dialog with its title, filter and style checked; answers with
+// `path` (empty: cancel). `check` sees the dialog first (its proposed folder
+// and name, say) and may set its filter.
+class ExpectFileDialog : public wxExpectModal<wxFileDialog> {
+public:
+    ExpectFileDialog(const wxString& path, const wxString& title, const wxString& wildcard, long style,
+                     std::function<void(wxFileDialog*)> check = {})
+        : wxExpectModal<wxFileDialog>(path, path.empty() ? wxID_CANCEL : wxID_OK),
+          title_(title),
+          wildcard_(wildcard),
+          style_(style),
+          check_(std::move(check)) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetMessage(), title_);
+        EXPECT_EQ(dlg->GetWildcard(), wildcard_);
+        EXPECT_EQ(dlg->GetWindowStyle() & style_, style_);
+        EXPECT_EQ(dlg->GetFilterIndex(), 0);
+        if (check_) check_(dlg);
+        return wxExpectModal<wxFileDialog>::OnInvoked(dlg);
+    }
+
+private:
+    wxString title_, wildcard_;
+    long style_;
+    std::function<void(wxFileDialog*)> check_;
+};
+
+// "Save changes to NAME?" with Save, Discard and Cancel, answered with
+// wxID_YES (Save), wxID_NO (Discard) or wxID_CANCEL.
+class ExpectSaveChanges : public wxExpectModal<wxMessageDialog> {
+public:
+    ExpectSaveChanges(const wxString& name, int answer) : wxExpectModal<wxMessageDialog>(answer), name_(name) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetMessage(), "Save changes to " + name_ + "?");
+        EXPECT_EQ(dlg->GetCaption(), "Unsaved Changes");
+        EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxICON_MASK | wxYES_NO | wxCANCEL),
+                  wxYES_NO | wxCANCEL | wxICON_WARNING);
+        // GTK gives the labels back with its own mnemonic mark.
+        EXPECT_TRUE(dlg->GetYesLabel().Contains("Save")) << dlg->GetYesLabel();
+        EXPECT_TRUE(dlg->GetNoLabel().Contains("Discard")) << dlg->GetNoLabel();
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+
+private:
+    wxString name_;
 };
 
 // Creates the main window before each test and destroys it after. The
@@ -98,6 +164,11 @@ protected:
         had_appdata_ = old != nullptr;
         if (old) old_appdata_ = old;
         setenv("LOCALAPPDATA", appdata_.path().c_str(), 1);
+        // Recent files and geometry go to a fresh configuration folder.
+        const char* old_config = std::getenv("XDG_CONFIG_HOME");
+        had_config_ = old_config != nullptr;
+        if (old_config) old_config_ = old_config;
+        setenv("XDG_CONFIG_HOME", config_dir().c_str(), 1);
         frame = new Vantrel_Frame();
         frame->Show();
         gui::drain();
@@ -111,7 +182,13 @@ protected:
             setenv("LOCALAPPDATA", old_appdata_.c_str(), 1);
         else
             unsetenv("LOCALAPPDATA");
+        if (had_config_)
+            setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
+
+    std::filesystem::path config_dir() const { return appdata_.path() / "config"; }
 
     // Runs the document load on a copy of `bytes`, as every input path does,
     // and drains the events it causes.
@@ -135,6 +212,8 @@ protected:
 private:
     bool had_appdata_ = false;
     std::string old_appdata_;
+    bool had_config_ = false;
+    std::string old_config_;
 };
 
 // Everything a failed action must leave alone.

@@ -5,12 +5,15 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/filedlg.h>
 #include <wx/treelist.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -52,6 +55,33 @@ void set_clipboard_text(const std::string& text) {
 class ExpectSavePath : public wxExpectModal<wxFileDialog> {
 public:
     explicit ExpectSavePath(const wxString& path) : wxExpectModal<wxFileDialog>(path, wxID_OK) {}
+};
+
+// Answers a file dialog as a click on a file and Open do: GTK's chooser
+// selects the file by the file system's own bytes (none: nothing selected).
+class ChooseInGtk : public wxExpectModal<wxFileDialog> {
+public:
+    explicit ChooseInGtk(std::string path) : wxExpectModal<wxFileDialog>(wxString(), wxID_OK), path_(std::move(path)) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override {
+        if (path_.empty()) return wxID_OK;
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dlg->GetHandle());
+        EXPECT_TRUE(gtk_file_chooser_set_filename(chooser, path_.c_str()));
+        // GTK selects the file once it has read the folder.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            gchar* chosen = gtk_file_chooser_get_filename(chooser);
+            const bool there = chosen != nullptr && path_ == chosen;
+            g_free(chosen);
+            if (there || std::chrono::steady_clock::now() > until) break;
+            gui::drain();
+        }
+        return wxID_OK;
+    }
+
+private:
+    std::string path_;
 };
 
 class HostileGui : public gui::FrameTest {
@@ -123,6 +153,10 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
          READ_ERROR + "Not a regular file"},
         {"Device", "zero.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
          READ_ERROR + "Not a regular file"},
+        // The box names the file as the window shows names: U+FFFD for what is not UTF-8.
+        {"NameNotUtf8", "short\xFF.bin",
+         [&](const fs::path& p) { gui::write_file(p, Bytes(edid.begin(), edid.begin() + 100)); },
+         "File is too small to be a valid EDID (< 128 bytes)."},
         {"Sparse65MiB", "huge.bin",
          [](const fs::path& p) {
              gui::write_file(p, std::string_view());
@@ -135,10 +169,25 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
         const fs::path path = tmp / c.name;
         c.make(path);
         wxTEST_DIALOG(frame->_open_file_by_path(path.string()),
-                      ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only));
+                      ExpectBox(c.message, "Error", wxICON_ERROR, c.prefix_only).naming(shown(path.string())));
         gui::drain();
         expect_untouched();
     }
+}
+
+// File > Open with a name that is not UTF-8: the chosen file loads, as a
+// plain name does. A dialog that gives no file says so.
+TEST_F(HostileGui, OpenDialogTakesANameThatIsNotUtf8) {
+    const fs::path path = gui::write_file(tmp / "n\xE9me.bin", good_edid());
+    wxCommandEvent e;
+    wxTEST_DIALOG(frame->_on_open(e), ChooseInGtk(path.string()));
+    gui::drain();
+    EXPECT_EQ(frame->status_text(0), wxString::FromUTF8("Loaded: n\xEF\xBF\xBDme.bin"));
+
+    frame->SetStatusText("kept", 0);
+    wxTEST_DIALOG(frame->_on_open(e), ChooseInGtk(""),
+                  ExpectBox("The file dialog gave no file name.", "Error", wxICON_ERROR));
+    EXPECT_EQ(frame->status_text(0), "kept");
 }
 
 TEST_F(HostileGui, UnreadableFileShowsTheSystemsReason) {
@@ -147,7 +196,7 @@ TEST_F(HostileGui, UnreadableFileShowsTheSystemsReason) {
     vt::WithoutPermissionOverride no_override;
     if (!no_override.active()) GTEST_SKIP() << "root's permission override could not be dropped";
     wxTEST_DIALOG(frame->_open_file_by_path(path.string()),
-                  ExpectBox(READ_ERROR + "Permission denied", "Error", wxICON_ERROR));
+                  ExpectBox(READ_ERROR + "Permission denied", "Error", wxICON_ERROR).naming(shown(path.string())));
     expect_untouched();
 }
 
@@ -157,7 +206,9 @@ TEST_F(HostileGui, DroppedPathThatNoLongerExistsShowsItsBox) {
     paths.Add(to_wx(path.string()));
     fs::remove(path);  // gone between the drag and the drop
     EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(10, 10, paths));
-    wxTEST_DIALOG(gui::drain(), ExpectBox(READ_ERROR + "No such file or directory", "Error", wxICON_ERROR));
+    wxTEST_DIALOG(
+        gui::drain(),
+        ExpectBox(READ_ERROR + "No such file or directory", "Error", wxICON_ERROR).naming(shown(path.string())));
     expect_untouched();
 }
 
@@ -287,7 +338,8 @@ TEST_F(HostileGui, SaveWhereItCannotBeWrittenKeepsTheOldFile) {
         for (const auto& [target, reason] : cases) {
             SCOPED_TRACE(target.string());
             wxTEST_DIALOG(frame->_on_save(e), ExpectSavePath(to_wx(target.string())),
-                          ExpectBox(wxString("Error saving file:\n") + reason, "Error", wxICON_ERROR));
+                          ExpectBox(wxString("Error saving file:\n") + reason, "Error", wxICON_ERROR)
+                              .naming(shown(target.string())));
             expect_untouched();
         }
     }
@@ -314,6 +366,30 @@ TEST_F(HostileGui, SaveFollowsLinksAndKeepsThem) {
     EXPECT_EQ(gui::read_file(tmp / "other-name.bin"), good_edid());
     EXPECT_EQ(fs::hard_link_count(shared), 2u);
     EXPECT_EQ(gui::read_file(tmp / "made-by-save.bin"), good_edid());
+}
+
+// A file size limit that stops the save half-way (on a hard-linked file,
+// written in place): the old content is put back and the box says why,
+// where SIGXFSZ would have ended the program with the file half-written.
+TEST_F(HostileGui, SaveStoppedByAFileSizeLimitKeepsTheOldFile) {
+    const Bytes old(100, 7);
+    const fs::path target = gui::write_file(tmp / "linked.bin", old);
+    fs::create_hard_link(target, tmp / "other-name.bin");
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < 200) GTEST_SKIP() << "a file size limit is set already";
+    const auto save_within_200_bytes = [&] {
+        const rlimit small{200, limit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        wxCommandEvent e;
+        frame->_on_save(e);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    wxTEST_DIALOG(
+        save_within_200_bytes(), ExpectSavePath(to_wx(target.string())),
+        ExpectBox("Error saving file:\nFile too large", "Error", wxICON_ERROR).naming(shown(target.string())));
+    expect_untouched();
+    EXPECT_EQ(gui::read_file(tmp / "other-name.bin"), old);
 }
 
 }  // namespace

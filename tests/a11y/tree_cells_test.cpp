@@ -1,0 +1,123 @@
+// What a screen reader reads: the field tree's cells as an at-spi client
+// gets them, after a load, an edit that updates rows in place, an undo and
+// a redo, each compared with the texts the tree shows. Runs on a D-Bus
+// session with the accessibility bus (run_with_atspi.sh).
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/treelist.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "../test_support.h"
+#include "frame_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace vt = vantrel::testing;
+using vantrel::Bytes;
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows on screen, top to bottom, as [Field, Value, Description].
+void shown_rows(wxTreeListCtrl* tree, wxTreeListItem parent, Rows& out) {
+    for (wxTreeListItem i = tree->GetFirstChild(parent); i.IsOk(); i = tree->GetNextSibling(i)) {
+        out.push_back(
+            {from_wx(tree->GetItemText(i, 0)), from_wx(tree->GetItemText(i, 1)), from_wx(tree->GetItemText(i, 2))});
+        if (tree->IsExpanded(i)) shown_rows(tree, i, out);
+    }
+}
+
+void expand_all(wxTreeListCtrl* tree, wxTreeListItem parent) {
+    for (wxTreeListItem i = tree->GetFirstChild(parent); i.IsOk(); i = tree->GetNextSibling(i)) {
+        if (!tree->GetFirstChild(i).IsOk()) continue;
+        tree->Expand(i);
+        expand_all(tree, i);
+    }
+}
+
+// Runs the at-spi reader on this process while the event loop keeps
+// answering its calls; gives its JSON output.
+nlohmann::json read_accessible_cells() {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // Debian's own interpreter, where python3-pyatspi installs, whatever else is on PATH.
+    std::string python = "/usr/bin/python3";
+    std::string script = std::string(VANTREL_SOURCE_DIR) + "/tests/a11y/read_tree_cells.py";
+    std::string pid = std::to_string(getpid());
+    char* argv[] = {python.data(), script.data(), pid.data(), nullptr};
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, python.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        ADD_FAILURE() << "cannot run " << python;
+        return {};
+    }
+    int status = 0;
+    const bool ended = gui::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; }, 60000);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    EXPECT_TRUE(ended) << "the at-spi reader did not finish";
+    const nlohmann::json out = nlohmann::json::parse(text, nullptr, false);
+    EXPECT_FALSE(out.is_discarded()) << text;
+    return out;
+}
+
+class AccessibleTexts : public gui::FrameTest {
+protected:
+    void expect_cells_as_shown(const char* when) {
+        SCOPED_TRACE(when);
+        Rows shown;
+        shown_rows(frame->tree()->tree(), frame->tree()->tree()->GetRootItem(), shown);
+        const nlohmann::json read = read_accessible_cells();
+        ASSERT_TRUE(read.contains("rows")) << read.dump();
+        const Rows cells = read["rows"].get<Rows>();
+        ASSERT_EQ(cells.size(), shown.size());
+        for (std::size_t r = 0; r < shown.size(); ++r) EXPECT_EQ(cells[r], shown[r]) << "row " << r;
+    }
+};
+
+TEST_F(AccessibleTexts, FollowTheScreenThroughEditUndoAndRedo) {
+    Bytes edid = vt::make_edid({vt::make_cta_block(4)});
+    vt::put(edid, 8, {0x04, 0x43, 0x34, 0x12});  // product code 0x1234
+    vt::fix_checksum(edid, 0);
+    load_bytes(edid);
+    expand_all(frame->tree()->tree(), frame->tree()->tree()->GetRootItem());
+    gui::drain();
+    expect_cells_as_shown("after the load");
+
+    // The product code's low byte: rows keep their places, texts change.
+    post_view_event(frame->hex(), new HexByteEditedEvent(10, 0x99, frame->document()->raw));
+    gui::drain();
+    ASSERT_EQ((*frame->document()->raw)[10], 0x99);
+    expect_cells_as_shown("after a byte edit");
+
+    wxCommandEvent e;
+    frame->_on_undo(e);
+    gui::drain();
+    ASSERT_EQ((*frame->document()->raw)[10], 0x34);
+    expect_cells_as_shown("after the undo");
+
+    frame->_on_redo(e);
+    gui::drain();
+    expect_cells_as_shown("after the redo");
+}
+
+}  // namespace

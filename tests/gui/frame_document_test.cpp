@@ -1,0 +1,363 @@
+// The window as a place to keep work: the file in the title, the question
+// before unsaved edits are lost (every way of leaving them, every answer),
+// recent files, the window's geometry, Export and Open From Display.
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/filehistory.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../test_support.h"
+#include "base_utilities.h"
+#include "display_dialog.h"
+#include "export_formats.h"
+#include "frame_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vt = vantrel::testing;
+using gui::ExpectBox;
+using gui::ExpectFileDialog;
+using gui::ExpectSaveChanges;
+using vantrel::Bytes;
+
+const wxString TITLE = "Vantrel v0.0.1";
+const wxString DASH = wxString::FromUTF8(" \u2014 ");
+const wxString SAVE_FILTER = "EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*";
+const wxString EXPORT_FILTER = "Hex text (*.txt)|*.txt|C array (*.c)|*.c|XML (*.xml)|*.xml";
+
+Bytes edid_with_product(std::uint8_t low) {
+    Bytes b = gui::read_file(std::filesystem::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
+    vt::put(b, 8, {0x04, 0x43, 0x34, 0x12});
+    b[10] = low;
+    vt::fix_checksum(b, 0);
+    return b;
+}
+
+std::string spaced_hex(const Bytes& b) {
+    std::string s;
+    for (std::uint8_t v : b) s += fmt::format("{:02X} ", v);
+    return s;
+}
+
+void set_clipboard_text(const wxString& text) {
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+
+// Answers Open From Display: checks the rows, then picks `index` (negative: cancel).
+class PickDisplay : public wxExpectModalBase<DisplayChoiceDialog, PickDisplay> {
+public:
+    explicit PickDisplay(int index, std::function<void(DisplayChoiceDialog*)> check = {})
+        : index_(index), check_(std::move(check)) {}
+
+protected:
+    int OnInvoked(DisplayChoiceDialog* dlg) const override {
+        if (check_) check_(dlg);
+        if (index_ < 0) return wxID_CANCEL;
+        dlg->set_choice(index_);
+        return wxID_OK;
+    }
+
+private:
+    int index_;
+    std::function<void(DisplayChoiceDialog*)> check_;
+};
+
+class FrameDocument : public gui::FrameTest {
+protected:
+    void TearDown() override {
+        unsetenv("VANTREL_SYSFS_ROOT");
+        gui::FrameTest::TearDown();
+    }
+    const Bytes& bytes() const { return *frame->document()->raw; }
+    void edit_byte(long offset, int value) {
+        post_view_event(frame->hex(), new HexByteEditedEvent(offset, value, frame->document()->raw));
+        gui::drain();
+    }
+    // True when the frame went away (its default close handler ran).
+    bool closed_by(const std::function<void()>& close) {
+        close();
+        gui::drain();
+        if (wxTopLevelWindows.Find(frame)) return false;
+        frame = nullptr;
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------- title
+
+TEST_F(FrameDocument, TitleNamesTheDocumentAndMarksUnsavedChanges) {
+    EXPECT_EQ(frame->GetTitle(), TITLE);
+    open_file("monitor.bin", edid_with_product(0x34));
+    EXPECT_EQ(frame->GetTitle(), "monitor.bin" + DASH + TITLE);
+    edit_byte(10, 0x99);
+    EXPECT_EQ(frame->GetTitle(), "*monitor.bin" + DASH + TITLE);
+    wxCommandEvent e;
+    frame->_on_undo(e);
+    EXPECT_EQ(frame->GetTitle(), "monitor.bin" + DASH + TITLE);  // back at the loaded bytes
+
+    // A new document starts without the previous one's selection and tint.
+    post_view_event(frame->tree(), new FieldSelectedEvent(8, 2, nullptr));
+    gui::drain();
+    ASSERT_EQ(frame->hex()->highlight_offset(), 8);
+    set_clipboard_text(spaced_hex(edid_with_product(0x35)));
+    frame->_on_paste_hex(e);
+    EXPECT_EQ(frame->GetTitle(), "Pasted EDID" + DASH + TITLE);
+    EXPECT_EQ(frame->hex()->highlight_offset(), -1);
+    EXPECT_FALSE(frame->tree()->tree()->GetSelection().IsOk());
+}
+
+// ---------------------------------------------------------------- nothing lost
+
+TEST_F(FrameDocument, ClosingAModifiedDocumentAsksAndEachAnswerKeepsTheEdit) {
+    open_file("monitor.bin", edid_with_product(0x34));
+    const fs::path file = tmp / "monitor.bin";
+    edit_byte(10, 0x99);
+    const Bytes edited = bytes();
+    wxCommandEvent e;
+
+    // Cancel, and a Save whose dialog is cancelled or whose write fails, keep the window.
+    EXPECT_FALSE(closed_by([&] { wxTEST_DIALOG(frame->Close(), ExpectSaveChanges("monitor.bin", wxID_CANCEL)); }));
+    EXPECT_FALSE(closed_by([&] {
+        wxTEST_DIALOG(frame->_on_exit(e), ExpectSaveChanges("monitor.bin", wxID_YES),
+                      ExpectFileDialog("", "Save EDID File", SAVE_FILTER, wxFD_SAVE));
+    }));
+    EXPECT_FALSE(closed_by([&] {
+        wxTEST_DIALOG(
+            frame->Close(), ExpectSaveChanges("monitor.bin", wxID_YES),
+            ExpectFileDialog(to_wx((tmp / "no-such-dir" / "x.bin").string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE),
+            ExpectBox("Error saving file:\n", "Error", wxICON_ERROR, true));
+    }));
+    EXPECT_EQ(bytes(), edited);
+    EXPECT_TRUE(frame->history().modified());
+
+    // Save proposes the file's own folder and name, writes, and closes.
+    EXPECT_TRUE(closed_by([&] {
+        wxTEST_DIALOG(frame->Close(), ExpectSaveChanges("monitor.bin", wxID_YES),
+                      ExpectFileDialog(to_wx(file.string()), "Save EDID File", SAVE_FILTER,
+                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, [&](wxFileDialog* d) {
+                                           EXPECT_EQ(d->GetDirectory(), to_wx(tmp.path().string()));
+                                           EXPECT_EQ(d->GetFilename(), "monitor.bin");
+                                       }));
+    }));
+    EXPECT_EQ(gui::read_file(file), edited);
+}
+
+TEST_F(FrameDocument, DiscardClosesAndNothingAsksWithoutChanges) {
+    open_file("a.bin", edid_with_product(0x34));
+    EXPECT_TRUE(closed_by([&] { frame->Close(); }));  // the safety net fails any box
+
+    frame = new Vantrel_Frame();
+    frame->Show();
+    open_file("b.bin", edid_with_product(0x34));
+    edit_byte(10, 0x99);
+    EXPECT_TRUE(closed_by([&] { wxTEST_DIALOG(frame->Close(), ExpectSaveChanges("b.bin", wxID_NO)); }));
+    EXPECT_EQ(gui::read_file(tmp / "b.bin"), edid_with_product(0x34));
+}
+
+TEST_F(FrameDocument, EveryWayOfReplacingTheDocumentAsksFirst) {
+    const fs::path other = gui::write_file(tmp / "other.bin", edid_with_product(0x56));
+    const fs::path sysfs = fs::path(VANTREL_SOURCE_DIR) / "tests/data/sysfs";
+    setenv("VANTREL_SYSFS_ROOT", sysfs.c_str(), 1);
+    wxCommandEvent e;
+    struct Way {
+        const char* name;
+        std::function<void(int answer)> replace;
+    };
+    const std::vector<Way> ways = {
+        {"open",
+         [&](int answer) {
+             frame->_open_file_by_path(other.string());
+             (void)answer;
+         }},
+        {"drop",
+         [&](int) {
+             wxArrayString files;
+             files.Add(to_wx(other.string()));
+             EdidFileDropTarget(frame).OnDropFiles(0, 0, files);
+             gui::drain();
+         }},
+        {"paste",
+         [&](int) {
+             set_clipboard_text(spaced_hex(edid_with_product(0x56)));
+             frame->_on_paste_hex(e);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        open_file("mine.bin", edid_with_product(0x34));
+        edit_byte(10, 0x99);
+        const Bytes edited = bytes();
+        wxTEST_DIALOG(way.replace(wxID_CANCEL), ExpectSaveChanges("mine.bin", wxID_CANCEL));
+        EXPECT_EQ(bytes(), edited);
+        EXPECT_EQ(frame->origin().name, "mine.bin");
+        wxTEST_DIALOG(way.replace(wxID_NO), ExpectSaveChanges("mine.bin", wxID_NO));
+        EXPECT_EQ(bytes()[10], 0x56);
+        EXPECT_FALSE(frame->history().modified());
+    }
+
+    // Open From Display asks only once a connector was chosen.
+    open_file("mine.bin", edid_with_product(0x34));
+    edit_byte(10, 0x99);
+    wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(1), ExpectSaveChanges("mine.bin", wxID_CANCEL));
+    EXPECT_EQ(frame->origin().name, "mine.bin");
+    wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(1), ExpectSaveChanges("mine.bin", wxID_NO));
+    EXPECT_EQ(frame->origin().name, "card0-HDMI-A-1");
+}
+
+TEST_F(FrameDocument, SaveProposesABinNameForATextFileAndMarksTheDocumentSaved) {
+    open_file("dump.txt", spaced_hex(edid_with_product(0x34)));
+    edit_byte(10, 0x99);
+    wxCommandEvent e;
+    const fs::path out = tmp / "dump.bin";
+    wxTEST_DIALOG(frame->_on_save(e),
+                  ExpectFileDialog(to_wx(out.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE,
+                                   [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "dump.bin"); }));
+    EXPECT_EQ(gui::read_file(out), bytes());
+    EXPECT_FALSE(frame->history().modified());
+    EXPECT_EQ(frame->GetTitle(), "dump.bin" + DASH + TITLE);
+    // Undo after the save leaves bytes that differ from the file again.
+    frame->_on_undo(e);
+    EXPECT_TRUE(frame->history().modified());
+}
+
+// ---------------------------------------------------------------- recent files and geometry
+
+TEST_F(FrameDocument, RecentFilesListOpenedAndSavedFilesAcrossRuns) {
+    open_file("one.bin", edid_with_product(1));
+    open_file("two.bin", edid_with_product(2));
+    wxFileHistory* recent = frame->recent_files();
+    ASSERT_EQ(recent->GetCount(), 2u);
+    EXPECT_EQ(recent->GetHistoryFile(0), to_wx((tmp / "two.bin").string()));
+
+    // A new run reads the list back, and a file that has gone is dropped with a message.
+    frame->Destroy();
+    gui::drain();
+    frame = new Vantrel_Frame();
+    frame->Show();
+    gui::drain();
+    recent = frame->recent_files();
+    ASSERT_EQ(recent->GetCount(), 2u);
+    wxCommandEvent pick(wxEVT_MENU, wxID_FILE2);
+    frame->_on_recent_file(pick);
+    EXPECT_EQ(frame->origin().name, "one.bin");
+    fs::remove(tmp / "two.bin");
+    wxCommandEvent gone(wxEVT_MENU, wxID_FILE2);  // one.bin is first now
+    wxTEST_DIALOG(frame->_on_recent_file(gone),
+                  ExpectBox("File not found:\n" + to_wx((tmp / "two.bin").string()), "Error", wxICON_ERROR, true));
+    EXPECT_EQ(recent->GetCount(), 1u);
+
+    for (int i = 0; i < 12; ++i) open_file("f" + std::to_string(i) + ".bin", edid_with_product(3));
+    EXPECT_EQ(recent->GetCount(), 9u);
+}
+
+TEST_F(FrameDocument, SizePositionAndSashComeBackInTheNextRun) {
+    frame->SetSize(wxRect(40, 30, 900, 600));
+    frame->splitter()->SetSashPosition(333);
+    gui::drain();
+    EXPECT_TRUE(closed_by([&] { frame->Close(); }));
+    frame = new Vantrel_Frame();
+    frame->Show();
+    gui::drain();
+    EXPECT_EQ(frame->GetSize(), wxSize(900, 600));
+    EXPECT_EQ(frame->GetPosition(), wxPoint(40, 30));
+    EXPECT_EQ(frame->splitter()->GetSashPosition(), 333);
+}
+
+// ---------------------------------------------------------------- export and displays
+
+TEST_F(FrameDocument, ExportWritesTheCliFormChosenByTheFilter) {
+    const Bytes edid = edid_with_product(0x34);
+    open_file("monitor.bin", edid);
+    const vantrel::ExportFormat formats[] = {vantrel::ExportFormat::hex, vantrel::ExportFormat::c_array,
+                                             vantrel::ExportFormat::xml};
+    wxCommandEvent e;
+    for (int filter = 0; filter < 3; ++filter) {
+        SCOPED_TRACE(filter);
+        const fs::path out = tmp / ("out" + std::to_string(filter));
+        wxTEST_DIALOG(frame->_on_export(e),
+                      ExpectFileDialog(to_wx(out.string()), "Export EDID", EXPORT_FILTER,
+                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, [filter](wxFileDialog* d) {
+                                           EXPECT_EQ(d->GetFilename(), "monitor.txt");
+                                           d->SetFilterIndex(filter);
+                                       }));
+        EXPECT_EQ(gui::read_file(out), vantrel::export_bytes(formats[filter], edid));
+        EXPECT_EQ(frame->status_text(0), "Exported: " + to_wx(out.filename().string()));
+    }
+}
+
+TEST_F(FrameDocument, OpenFromDisplayListsTheConnectorsAndLoadsOne) {
+    setenv("VANTREL_SYSFS_ROOT", (fs::path(VANTREL_SOURCE_DIR) / "tests/data/sysfs").c_str(), 1);
+    wxCommandEvent e;
+    wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(-1, [](DisplayChoiceDialog* d) {
+                      ASSERT_EQ(d->list()->GetItemCount(), 2);
+                      EXPECT_EQ(d->list()->GetItemText(0, 0), "card0-DP-1");
+                      EXPECT_EQ(d->list()->GetItemText(0, 1), "disconnected");
+                      EXPECT_EQ(d->list()->GetItemText(0, 2), "0 bytes");
+                      EXPECT_EQ(d->list()->GetItemText(1, 0), "card0-HDMI-A-1");
+                      EXPECT_EQ(d->list()->GetItemText(1, 1), "connected");
+                      // The connector with an EDID stands chosen; the one without cannot be.
+                      EXPECT_EQ(d->get_choice(), 1);
+                      d->set_choice(0);
+                      EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+                  }));
+    EXPECT_FALSE(frame->document().has_value());
+
+    wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(1));
+    ASSERT_TRUE(frame->document().has_value());
+    const vantrel::Bytes expected =
+        gui::read_file(fs::path(VANTREL_SOURCE_DIR) / "tests/data/sysfs/class/drm/card0-HDMI-A-1/edid");
+    EXPECT_EQ(bytes(), expected);
+    EXPECT_EQ(frame->GetTitle(), "card0-HDMI-A-1" + DASH + TITLE);
+    EXPECT_EQ(frame->status_text(0), "Loaded: card0-HDMI-A-1");
+
+    // Saved as any other: the dialog proposes the connector's name.
+    wxTEST_DIALOG(frame->_on_save(e),
+                  ExpectFileDialog("", "Save EDID File", SAVE_FILTER, wxFD_SAVE,
+                                   [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "card0-HDMI-A-1.bin"); }));
+
+    setenv("VANTREL_SYSFS_ROOT", tmp.path().c_str(), 1);
+    wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(-1, [&](DisplayChoiceDialog* d) {
+                      EXPECT_EQ(d->list()->GetItemCount(), 0);
+                      EXPECT_EQ(d->message(),
+                                "No display connectors found in " + to_wx((tmp / "class/drm").string()) + ".");
+                      EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+                  }));
+}
+
+// ---------------------------------------------------------------- status bar and help
+
+TEST_F(FrameDocument, StatusMessagesHaveTheRoomTheyNeed) {
+    open_file("monitor.bin", edid_with_product(0x34));
+    edit_byte(0x1A0 % 128, 0xA0);
+    wxStatusBar* bar = frame->GetStatusBar();
+    EXPECT_EQ(bar->GetStatusWidth(0), -1);
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    const wxString longest = "Byte 0x00A0 updated to 0xA0 and a file name of some length.bin";
+    EXPECT_GE(field.width, bar->GetTextExtent(longest).x);
+    // A text that is cut all the same shows whole as the field's tooltip.
+    EXPECT_TRUE(bar->HasFlag(wxSTB_SHOW_TIPS));
+    EXPECT_TRUE(bar->HasFlag(wxSTB_ELLIPSIZE_END));
+}
+
+// The program in the build tree finds its help page from its own place, as
+// an installed one does, whatever the working folder.
+TEST(ResourceLookup, TheBuiltProgramFindsItsHelpPageFromItsOwnFolder) {
+    const fs::path root = resource_root_for(VANTREL_APP_PATH, "/nonexistent");
+    EXPECT_NE(root, fs::path("/nonexistent"));
+    EXPECT_TRUE(fs::is_regular_file(root / "docs/help.html")) << root;
+    EXPECT_TRUE(fs::is_regular_file(root / "icon/vt.ico")) << root;
+}
+
+}  // namespace
