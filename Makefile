@@ -6,7 +6,7 @@ XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 # compiler with new warnings still gives a program and a test run.
 WERROR ?= OFF
 
-.PHONY: all deps configure build run test golden bench test-sanitize format format-check fuzz fuzz-run install clean
+.PHONY: all deps configure build run test package golden bench test-sanitize format format-check fuzz fuzz-run install clean
 
 all: build
 
@@ -26,6 +26,14 @@ run: configure
 
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The Debian package of what `make build` builds, with the man pages that
+# help2man makes from the programs' --help: $(BUILD)/vantrel_VERSION_ARCH.deb.
+# scripts/check-package.sh checks it as CI does.
+package:
+	@scripts/install-deps.sh package
+	@$(MAKE) --no-print-directory build
+	@cd $(BUILD) && rm -f vantrel_*.deb && cpack -G DEB >/dev/null && ls "$$PWD"/vantrel_*.deb
 
 # Rewrites tests/golden/ from the current decodes; review the change with git diff.
 golden: configure

@@ -1,12 +1,13 @@
 // Arbitrary text through every reader of text: the file routing by name, the
-// text file decoding, the hex line filter, the XML block scan, the hex parse,
+// text file decoding, the text dump finder, the XML block scan, the hex parse,
 // the number readers, every encoder and the timing specs. The input is used both as it is and
 // as decoded from a text file.
 //
 // Checks besides the sanitizers: an encoder gives exactly its field's length
 // or refuses with InvalidValue; a hex parse that succeeds gives at least 128
 // bytes, and the canonical dump of those bytes parses back to the same bytes;
-// the XML scan gives hex digits only; the text decoding gives valid UTF-8.
+// the XML scan and the dump finder give hex digits only; the text decoding
+// gives valid UTF-8.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -74,6 +75,11 @@ void check_hex_parse(std::string_view text) {
     }
 }
 
+bool all_hex_digits(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return vantrel::text::hex_value(static_cast<unsigned char>(c)) >= 0; });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,13 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const std::string* s : {&text, &raw}) {
         check_hex_parse(*s);
-        const std::string filtered = vantrel::filter_text_dump(*s);
-        check_hex_parse(filtered);
+        if (const auto found = vantrel::find_text_dump(*s)) {
+            if (const auto* dump = std::get_if<vantrel::TextDump>(&*found)) {
+                if (!all_hex_digits(dump->hex)) fail("a text dump gave a non-hex digit");
+                check_hex_parse(dump->hex);
+            } else if (std::get<vantrel::InputError>(*found).message.empty()) {
+                fail("a refusal without a message");
+            }
+        }
+        const vantrel::InputResult pasted = vantrel::read_hex_text(*s);
+        if (const auto* b = std::get_if<vantrel::Bytes>(&pasted); b && b->size() < 128)
+            fail("a pasted text under 128 bytes");
         (void)vantrel::is_hex_line(*s);
         (void)vantrel::contains_hex_digit(*s);
         if (const auto hex = vantrel::scan_xml_blocks(*s)) {
-            for (char c : *hex)
-                if (vantrel::text::hex_value(static_cast<unsigned char>(c)) < 0) fail("XML scan gave a non-hex digit");
+            if (!all_hex_digits(*hex)) fail("XML scan gave a non-hex digit");
             check_hex_parse(*hex);
         }
 

@@ -13,10 +13,14 @@ PACKAGES=(
   at-spi2-core python3-pyatspi dbus-daemon
 )
 # Extra groups, asked for by name: gui-tools (screenshots), fuzz (clang + libFuzzer
-# runtime), format (clang-format), bench (GNU time for peak memory).
+# runtime), format (clang-format), bench (GNU time for peak memory), package
+# (`make package` and its check: man pages from the help text, the
+# dependencies worked out from the programs, lintian, the AppStream and desktop
+# entry validators, man to open the pages).
 for group in "$@"; do
   case "$group" in
     gui-tools) PACKAGES+=(xdotool imagemagick wx3.2-doc) ;;
+    package) PACKAGES+=(help2man dpkg-dev file lintian appstream desktop-file-utils man-db) ;;
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
     format) PACKAGES+=(clang-format) ;;
     bench) PACKAGES+=(time) ;;

@@ -95,7 +95,10 @@ TEST(ExportFormats, XmlHasOneElementPerBlockAndTheShortRestInItsOwn) {
 }
 
 TEST(ExportFormats, EveryFormReadsBackToTheSameBytes) {
-    std::vector<std::pair<std::string, Bytes>> inputs{{"130 counting bytes", counting_bytes()}};
+    // 129 bytes end the hex form in a line of one pair.
+    Bytes odd = counting_bytes();
+    odd.pop_back();
+    std::vector<std::pair<std::string, Bytes>> inputs{{"130 counting bytes", counting_bytes()}, {"129", odd}};
     for (const auto& f : corpus_files()) inputs.emplace_back(f.filename().string(), read_bytes(f));
     ASSERT_GT(inputs.size(), 100u);
     for (const auto& [name, raw] : inputs) {

@@ -145,17 +145,83 @@ TEST(HexLine, FollowsTheDumpLineRule) {
     for (const Case& c : cases) EXPECT_EQ(is_hex_line(c.line), c.hex) << '"' << c.line << '"';
 }
 
-TEST(TextDump, KeepsOnlyHexLinesAtEveryLineBreak) {
+// The hex a text's dump gives, or its message.
+std::string dump_of(std::string_view text) {
+    const auto found = find_text_dump(text);
+    if (!found) return "<none>";
+    if (const auto* e = std::get_if<InputError>(&*found)) return e->message;
+    return std::get<TextDump>(*found).hex;
+}
+
+TEST(TextDump, KeepsOnlyDumpLinesAtEveryLineBreak) {
     const char* breaks[] = {"\n", "\r", "\r\n", "\v", "\f", "\x1C", "\x1D", "\x1E", "\u0085", "\u2028", "\u2029"};
     for (const char* brk : breaks) {
         const std::string text = std::string("Dump of 2 lines:") + brk + " 00 11 " + brk + "22 33" + brk + "end";
-        EXPECT_EQ(filter_text_dump(text), "00 11 22 33") << "break " << ::testing::PrintToString(brk);
+        EXPECT_EQ(dump_of(text), "00112233") << "break " << ::testing::PrintToString(brk);
     }
-    // Neither U+00A0 nor 0x1F breaks a line, so this is one prose line and the text stays as it was.
+    // Neither U+00A0 nor 0x1F breaks a line, so this is one prose line.
     for (const std::string text : {"Dump:\u00A000 11",
                                    "Dump:\x1F"
                                    "00 11"})
-        EXPECT_EQ(filter_text_dump(text), text);
+        EXPECT_EQ(dump_of(text), "<none>");
+}
+
+// Where a report holds more than its dump: stray hex in the prose, a short
+// last line, several dumps.
+TEST(TextDump, TakesTheFirstEdidAndLeavesStrayHexOut) {
+    const std::string header_line = "00 FF FF FF FF FF FF 00 AA BB";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string hex;
+        std::size_t edids;
+    };
+    const Case cases[] = {
+        {"a year and a hash around a dump",
+         "Made in\n2021\nmd5 0123\n0123456789abcdef0123456789abcdef\n" + header_line + "\n11 22\n",
+         "00FFFFFFFFFFFF00AABB1122", 1},
+        {"a single pair ends a part; one alone stays out", "00 11 22\n33\n44\n55 66\n", "001122335566", 0},
+        {"blocks under headings are one EDID", "Block 0:\n" + header_line + "\n\nBlock 1:\n02 03\n",
+         "00FFFFFFFFFFFF00AABB0203", 1},
+        {"two EDIDs: the first", "A:\n" + header_line + "\nB:\n" + header_line + "\n", "00FFFFFFFFFFFF00AABB", 2},
+        {"a dump of another form does not join", header_line + "\nxxd -p:\n0011223344556677889900\n",
+         "00FFFFFFFFFFFF00AABB", 1},
+        {"digits need 16 to start a dump", "CAFE\nDECADE\n00112233445566\n", "<none>", 0},
+        {"an offset line of one group", "0000  00 ff", "00ff", 0},
+        {"a word is no offset", "Face: 00 11\n", "0011", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(dump_of(c.text), c.hex);
+        const auto found = find_text_dump(c.text);
+        if (found && std::holds_alternative<TextDump>(*found)) {
+            EXPECT_EQ(std::get<TextDump>(*found).edid_count, c.edids);
+        }
+    }
+}
+
+TEST(TextDump, OffsetLinesTakeTheirGroupsAndLeaveTheCharacterColumn) {
+    struct Case {
+        const char* line;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"00000000: 00ff ffff ffff ff00 4142 4344 4546 3031  ........ABCDEF01", "00ffffffffffff004142434445463031"},
+        // Blanks collapsed on the way, as a web page shows them.
+        {"00000000: 00ff ffff ffff ff00 0443 3412 4e61 bc00 .....C4.Na......", "00ffffffffffff00044334124e61bc00"},
+        {"00000010: 4142 43  ABC", "414243"},
+        {"00000010: 4142 43 4445  ABCDE", "414243"},
+        {"00000010: 41 42 43 44 45  ABCDE", "4142434445"},
+        {"00000000  30 31 32 33 34 35 36 37  38 39 41 42 43 44 45 46  |0123456789ABCDEF|",
+         "30313233343536373839414243444546"},
+        {"00000000  30 31 |01|", "3031"},
+        {"0000: 00 01", "0001"},
+        {"0000 0001 0203", "<none>"},  // word groups without a colon: a hexdump's own byte order, not read
+        {"00000000:0001 02", "000102"},
+        {"1920 60 Hz", "60"},
+        {"00000000 0x00 0x01", "<none>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dump_of(c.line), c.hex) << c.line;
 }
 
 TEST(XmlBlocks, JoinsBlockElementsInFileOrder) {
@@ -205,15 +271,10 @@ TEST(ReadEdidInput, TextWithoutHexDigitsFallsBackToBinary) {
     EXPECT_EQ(message_of(read_edid_input("raw.txt", Bytes(100, 0))), MSG_FILE_TOO_SMALL);
 }
 
-TEST(ReadEdidInput, TextRefusesBinaryWithHexDigitsAndAddressColumns) {
+TEST(ReadEdidInput, TextRefusesBinaryWithHexDigits) {
     const Bytes sample = read_bytes(fs::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
     EXPECT_THAT(message_of(read_edid_input("office.edid", sample)),
                 ::testing::AnyOf(::testing::StartsWith("Invalid hex byte: '"), BAD_DATA, ODD, TOO_SHORT));
-
-    std::string dump;
-    for (int row = 0; row < 8; ++row)
-        dump += fmt::format("{:04X}: {}\n", row * 16, hex_bytes(" ").substr(row * 48, 47));
-    EXPECT_EQ(message_of(read_edid_input("a.txt", as_bytes(dump))), bad_byte("0000:"));
 }
 
 TEST(ReadEdidInput, XmlNeedsBlocks) {
@@ -232,6 +293,101 @@ TEST(ReadEdidInput, SampleTextAndXmlGiveTheBinaryBytes) {
     }
 }
 
+// Texts as people copy them from their own systems (tests/data/pasted): each
+// loads the bytes of the file it was made from, as a .txt file and as a
+// paste, with LF or CR LF line ends.
+struct PastedSample {
+    const char* file;
+    const char* made_from;  // in samples/
+    std::size_t edids;
+};
+
+class PastedText : public ::testing::TestWithParam<PastedSample> {};
+
+TEST_P(PastedText, LoadsTheBytesOfItsFile) {
+    const PastedSample& c = GetParam();
+    const fs::path pasted = fs::path(VANTREL_TEST_DATA_DIR) / "pasted";
+    const fs::path file = fs::exists(pasted / c.file) ? pasted / c.file : fs::path(VANTREL_SAMPLES_DIR) / c.file;
+    const Bytes expected = read_bytes(fs::path(VANTREL_SAMPLES_DIR) / c.made_from);
+    const Bytes text_file = read_bytes(file);
+    const std::string text(text_file.begin(), text_file.end());
+    std::string crlf;
+    for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+
+    InputNotes as_file, as_paste, as_crlf_paste;
+    const InputResult r = read_edid_input("pasted.txt", text_file, &as_file);
+    ASSERT_TRUE(std::holds_alternative<Bytes>(r)) << message_of(r);
+    EXPECT_EQ(std::get<Bytes>(r), expected);
+    EXPECT_EQ(std::get<Bytes>(read_hex_text(text, &as_paste)), expected);
+    EXPECT_EQ(std::get<Bytes>(read_hex_text(crlf, &as_crlf_paste)), expected);
+    for (const InputNotes& n : {as_file, as_paste, as_crlf_paste}) EXPECT_EQ(n.edid_count, c.edids);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, PastedText,
+                         ::testing::Values(PastedSample{"xxd-office27.txt", "office27-dp.bin", 1},
+                                           PastedSample{"xxd-p-crt13.txt", "crt-analog-13.bin", 1},
+                                           PastedSample{"xxd-u-g1-c32-tv4block.txt", "tv-4block.bin", 1},
+                                           PastedSample{"hexdump-C-tv4block.txt", "tv-4block.bin", 1},
+                                           PastedSample{"report-hexdump-office27.txt", "office27-dp.bin", 1},
+                                           PastedSample{"xrandr-verbose-tv.txt", "tv-4block.bin", 1},
+                                           PastedSample{"xrandr-verbose-two-displays.txt", "office27-dp.bin", 2},
+                                           PastedSample{"office27-dp.txt", "office27-dp.bin", 1}),
+                         [](const auto& p) {
+                             std::string name;
+                             for (char ch : std::string(p.param.file).substr(0, std::string(p.param.file).size() - 4))
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+                             return name;
+                         });
+
+TEST(PastedText, SaysSoInTheStatusWhenATextHeldSeveralEdids) {
+    EXPECT_EQ(input_notes_suffix(InputNotes{}), "");
+    EXPECT_EQ(input_notes_suffix(InputNotes{1}), "");
+    EXPECT_EQ(input_notes_suffix(InputNotes{2}), " (first of 2 EDIDs)");
+}
+
+// What the forms cannot read ends in a message: today's for texts of none of
+// them, and one of its own for a "*" whose offsets do not count the bytes.
+TEST(PastedText, RefusesWhatItCannotReadForSure) {
+    const std::string bad_repeat =
+        "The '*' line of the hex dump cannot be expanded: the offsets around it do not follow from its bytes.";
+    std::string hexdump;
+    for (int row = 0; row < 8; ++row)
+        hexdump += fmt::format("{:08x}  {}  |................|\n", row * 16, hex_bytes(" ").substr(row * 48, 47));
+    const std::string xrandr_line = "\t\t00ffffffffffff00044334124e61bc00\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"prose", "Vantrel sample EDID\nnothing else", bad_byte("Vantrel")},
+        {"colons", hex_bytes(":"), BAD_DATA},
+        {"a half EDID", hexdump.substr(0, hexdump.size() / 2), TOO_SHORT},
+        {"a '*' with nothing after it", hexdump + "*\n", bad_repeat},
+        {"a '*' to an offset behind it", hexdump + "*\n00000010  00 00\n", bad_repeat},
+        {"a '*' to an offset between lines", hexdump + "*\n00000088\n", bad_repeat},
+        {"a '*' to four thousand megabytes", hexdump + "*\nffffffff\n", bad_repeat},
+        // od's offsets are octal: read as hex they do not count the bytes.
+        {"od -t x1",
+         "0000000 00 ff ff ff ff ff ff 00 04 43 34 12 4e 61 bc 00\n"
+         "0000020 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n*\n"
+         "0000400\n",
+         bad_repeat},
+        {"a line cut short", xrandr_line + "\t\t0c1f0104a53c22782eee91a3544c992\n" + xrandr_line, ODD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(message_of(read_hex_text(c.text)), c.message);
+        EXPECT_EQ(message_of(read_edid_input("pasted.txt", as_bytes(c.text))), c.message);
+    }
+    // The same dump, whole: the offsets and the '*' give its bytes back.
+    const std::string with_repeat =
+        hexdump + "00000080  00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  |................|\n*\n00000100\n";
+    Bytes expected = counting_bytes();
+    expected.resize(256, 0);
+    EXPECT_EQ(std::get<Bytes>(read_hex_text(with_repeat)), expected);
+}
+
 // Hostile sizes must go through in one linear pass; a quadratic rule would hit the test timeout.
 TEST(ReadEdidInput, HandlesLargeInputs) {
     std::string hex(10'000'000, 'a');
@@ -244,6 +400,11 @@ TEST(ReadEdidInput, HandlesLargeInputs) {
     EXPECT_EQ(std::get<Bytes>(read_edid_input("big.xml", as_bytes(xml))).size(), 200'000u);
     const std::string unclosed(5'000'000, '<');
     EXPECT_EQ(scan_xml_blocks("<BLOCK1>" + std::string(5'000'000, 'A') + unclosed), std::nullopt);
+
+    // A few lines whose '*' claim more than a file may hold: refused at once.
+    std::string claims;
+    for (int part = 0; part < 1000; ++part) claims += "00000000  00 01\n*\n03fffffe\nnext:\n";
+    EXPECT_THAT(message_of(read_hex_text(claims)), ::testing::StartsWith("The '*' line of the hex dump cannot"));
 
     const Bytes binary(50'000'000, 0x5A);
     EXPECT_EQ(std::get<Bytes>(read_edid_input("big.bin", binary)).size(), binary.size());

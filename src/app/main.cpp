@@ -4,11 +4,14 @@
 #include <wx/log.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "diagnostics.h"
+#include "input_rules.h"
+#include "project_config.h"
 #include "toolkit_tuning.h"
 #include "vantrel_frame.h"
 
@@ -31,13 +34,6 @@ protected:
         vantrel::diag::log(mapped, vantrel::diag::CHANNEL_APP, from_wx(msg));
     }
 };
-
-constexpr const char* USAGE =
-    "Usage: vantrel [FILE]\n"
-    "Opens the EDID editor's window, with FILE loaded as File > Open loads it: raw\n"
-    "EDID bytes, or by its extension a hex dump (.txt, .edid) or <BLOCKn> XML (.xml).\n"
-    "  -h, --help  show this text\n"
-    "vantrel-cli reads, checks, compares and edits EDIDs without the window.\n";
 
 // The command line as the system gave it: file names in the file system's
 // own bytes, before the toolkit converts them.
@@ -74,17 +70,47 @@ public:
     }
 };
 
+constexpr std::string_view HELP_BEFORE_FORMS =
+    "Usage: vantrel [FILE]\n"
+    "Inspects and edits EDID data in a window: the bytes in a hex view beside the\n"
+    "tree of decoded fields, edits of fields, bytes and timings with every checksum\n"
+    "kept right, and saves of the bytes. FILE, when given, is opened at start-up.\n"
+    "\n";
+constexpr std::string_view HELP_AFTER_FORMS =
+    "Hex text also comes in by pasting it (Ctrl+V), and files by dropping them on\n"
+    "the window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "Help > Documentation (F1) opens the page that describes every feature;\n"
+    "vantrel-cli dumps, checks, compares, edits and converts EDIDs without the\n"
+    "window.\n";
+
+// --help and --version are answered on the terminal before the toolkit
+// starts, so they need no display and open no window (nor a file named
+// "--help"); nullopt for a command line that starts the window.
+std::optional<int> answer_without_window(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    const std::string_view arg = argv[1];
+    std::string text;
+    if (arg == "--help" || arg == "-h")
+        text = std::string(HELP_BEFORE_FORMS) + std::string(vantrel::FILE_FORMS_HELP) + std::string(HELP_AFTER_FORMS);
+    else if (arg == "--version")
+        text = std::string(PROJECT_NAME) + " " VANTREL_VERSION "\n";
+    else
+        return std::nullopt;
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(VantrelApp);
 
 int main(int argc, char** argv) {
-    // Asked for help, the program answers on the terminal and opens no window
-    // (nor a file named "--help").
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(USAGE, stdout);
-        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
-    }
+    if (const std::optional<int> status = answer_without_window(argc, argv)) return *status;
     raw_argc = argc;
     raw_argv = argv;
     return wxEntry(argc, argv);

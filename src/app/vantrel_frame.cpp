@@ -326,8 +326,9 @@ bool Vantrel_Frame::_confirm_discard() {
 }
 
 void Vantrel_Frame::_open_file_by_path(const std::string& path) {
-    if (_open_file_as(path, vantrel::route_by_extension(path)))
-        SetStatusText("Loaded: " + shown(vantrel::file_name_of(path)), 0);
+    vantrel::InputNotes notes;
+    if (_open_file_as(path, vantrel::route_by_extension(path), &notes))
+        SetStatusText("Loaded: " + shown(vantrel::file_name_of(path)) + to_wx(vantrel::input_notes_suffix(notes)), 0);
 }
 
 bool Vantrel_Frame::_open_binary_file(const std::string& path) {
@@ -342,9 +343,9 @@ bool Vantrel_Frame::_open_xml_file(const std::string& path) {
     return _open_file_as(path, vantrel::InputFormat::xml);
 }
 
-bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat format) {
+bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat format, vantrel::InputNotes* notes) {
     // Only regular files: a FIFO or a device would block the window or never end.
-    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format);
+    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format, notes);
     if (const auto* refused = std::get_if<vantrel::InputError>(&input)) {
         show_file_error(this, path, refused->message);
         return false;
@@ -360,7 +361,8 @@ bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat 
 }
 
 bool Vantrel_Frame::_parse_hex_input(const std::string& hex_str) {
-    vantrel::InputResult parsed = vantrel::parse_hex_text(hex_str);
+    vantrel::InputNotes notes;
+    vantrel::InputResult parsed = vantrel::read_hex_text(hex_str, &notes);
     if (const auto* refused = std::get_if<vantrel::InputError>(&parsed)) {
         _show_error(to_wx(refused->message));
         return false;
@@ -373,7 +375,7 @@ bool Vantrel_Frame::_parse_hex_input(const std::string& hex_str) {
         _show_error(to_wx(std::string("Error parsing hex:\n") + e.what()));
         return false;
     }
-    SetStatusText(wxT("Loaded from pasted hex"), 0);
+    SetStatusText(wxT("Loaded from pasted hex") + to_wx(vantrel::input_notes_suffix(notes)), 0);
     return true;
 }
 

@@ -86,9 +86,10 @@ public:
     bool _open_text_hex_file(const std::string& path);
     bool _open_xml_file(const std::string& path);
     // The loaders' common path: the core reads and routes, the window shows
-    // a refusal or loads.
-    bool _open_file_as(const std::string& path, vantrel::InputFormat format);
-    // True when the bytes were handed to the document load.
+    // a refusal or loads; `notes` learns what the text held besides.
+    bool _open_file_as(const std::string& path, vantrel::InputFormat format, vantrel::InputNotes* notes = nullptr);
+    // Pasted text, read as a text file is: true when the bytes were handed
+    // to the document load.
     bool _parse_hex_input(const std::string& hex_str);
 
     // Read access for tests.

@@ -482,14 +482,14 @@ InputResult open_edid_file(const std::string& path, ReadFrom from) {
     return open_edid_file(path, from, route_by_extension(path));
 }
 
-InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format) {
+InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format, InputNotes* notes) {
     Bytes file;
     try {
         file = read_file_bytes(path, from);
     } catch (const FileError& e) {
         return InputError{read_error_message(e.what())};
     }
-    return read_edid_input(format, std::move(file));
+    return read_edid_input(format, std::move(file), notes);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -42,7 +42,7 @@ Bytes read_file_head(const std::string& path, std::size_t max_bytes);
 // or routed by the path's extension. A file that cannot be read gives
 // read_error_message() of the reason.
 InputResult open_edid_file(const std::string& path, ReadFrom from);
-InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format);
+InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format, InputNotes* notes = nullptr);
 
 // Both paths name one existing file (the same device and inode), through
 // links or hard links or not.

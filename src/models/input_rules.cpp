@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "edid_layout.h"
@@ -95,26 +96,267 @@ std::optional<std::string_view> hex_line_content(std::string_view line) {
     return line.substr(start, end - start);
 }
 
-// Appends the hex lines of `text` to `joined`, blank-separated; false when there is none.
-bool collect_hex_lines(std::string_view text, std::string& joined) {
-    bool any = false;
-    std::size_t start = 0;
-    for (std::size_t pos = 0; pos <= text.size();) {
-        const std::size_t brk = pos < text.size() ? line_break_at(text, pos) : 1;
-        if (brk == 0) {
-            ++pos;
-            continue;
-        }
-        if (const auto content = hex_line_content(text.substr(start, pos - start))) {
-            if (any) joined.push_back(' ');
-            joined.append(*content);
-            any = true;
-        }
-        pos += brk;
-        start = pos;
-    }
-    return any;
+// What one line of a text is, as a dump goes.
+enum class LineKind { other, pairs, digits, offsets, repeat };
+struct LineShape {
+    LineKind kind = LineKind::other;
+    std::string_view hex = {};  // pairs, digits, offsets: from the first digit to the last, blanks between
+    std::uint64_t offset = 0;
+};
+
+bool all_hex(std::string_view s) {
+    for (char c : s)
+        if (!is_ascii_hex(c)) return false;
+    return !s.empty();
 }
+
+std::uint64_t hex_number(std::string_view digits) {
+    std::uint64_t v = 0;
+    for (char c : digits) v = v * 16 + static_cast<std::uint64_t>(text::hex_value(static_cast<unsigned char>(c)));
+    return v;
+}
+
+// "00000000: 00ff ffff ...  chars" (groups of an even number of digits, one
+// blank between them, two or more before the character column) or
+// "00000000  00 ff ff ...  |chars|" (pairs alone, any blanks between them).
+// An offset alone, the dump's length that closes some dumps, comes back
+// without digits.
+std::optional<LineShape> offset_line(std::string_view line) {
+    std::size_t pos = 0;
+    skip_space(line, pos);
+    const std::size_t start = pos;
+    while (pos < line.size() && is_ascii_hex(line[pos])) ++pos;
+    if (pos - start < 4 || pos - start > 16) return std::nullopt;
+    LineShape shape{LineKind::offsets, {}, hex_number(line.substr(start, pos - start))};
+    const bool colon = pos < line.size() && line[pos] == ':';
+    if (colon) ++pos;
+    if (skip_space(line, pos) == 0 && !colon && pos < line.size()) return std::nullopt;
+    if (pos == line.size()) return shape;
+
+    const std::size_t first = pos;
+    std::size_t end = first, group_digits = 0;
+    while (pos < line.size()) {
+        const std::size_t group = pos;
+        while (pos < line.size() && is_ascii_hex(line[pos])) ++pos;
+        const std::size_t digits = pos - group;
+        std::size_t after = pos;
+        const std::size_t gap = skip_space(line, after);
+        // The character column can start with what looks like digits; a
+        // group is whole digits up to white space or the line's end.
+        if (digits == 0 || digits % 2 != 0 || (gap == 0 && after < line.size())) break;
+        if (colon ? group_digits != 0 && digits > group_digits : digits != 2) break;
+        end = pos;
+        pos = after;
+        if (colon && (gap > 1 || (group_digits != 0 && digits < group_digits))) break;
+        if (group_digits == 0) group_digits = digits;
+    }
+    if (end == first) return std::nullopt;
+    shape.hex = line.substr(first, end - first);
+    return shape;
+}
+
+LineShape shape_of(std::string_view line) {
+    if (const auto content = hex_line_content(line)) return {LineKind::pairs, *content};
+    const std::string_view trimmed = text::trim(line);
+    if (all_hex(trimmed)) return {LineKind::digits, trimmed};
+    if (trimmed == "*") return {LineKind::repeat};
+    if (const auto shape = offset_line(line)) return *shape;
+    return {};
+}
+
+constexpr std::size_t MIN_DIGITS_LINE = 16;
+// The "*" lines of one text never stand for more than a file may hold, so a
+// few lines cannot claim gigabytes.
+constexpr std::uint64_t MAX_REPEATED_BYTES = std::uint64_t{64} << 20;
+constexpr std::string_view MSG_BAD_REPEAT =
+    "The '*' line of the hex dump cannot be expanded: the offsets around it do not follow from its bytes.";
+
+bool starts_with_header(std::string_view hex) {
+    static constexpr std::string_view HEADER = "00ffffffffffff00";
+    if (hex.size() < HEADER.size()) return false;
+    for (std::size_t i = 0; i < HEADER.size(); ++i)
+        if ((hex[i] | 0x20) != HEADER[i]) return false;
+    return true;
+}
+
+void append_digits(std::string& out, std::string_view area) {
+    for (char c : area)
+        if (is_ascii_hex(c)) out.push_back(c);
+}
+
+// One part of a dump: consecutive lines of one form.
+struct DumpPart {
+    LineKind form = LineKind::other;
+    std::string hex;
+    std::optional<InputError> error;
+    // Offsets: where the next line should start, the last line's digits
+    // in `hex`, whether every offset so far followed from the bytes, a "*" waiting.
+    std::uint64_t next_offset = 0;
+    std::size_t last_start = 0, last_size = 0;
+    bool offsets_follow = true, repeat = false, closed = false;
+};
+
+// The parts of one form joined.
+struct DumpAccumulated {
+    LineKind form = LineKind::other;
+    std::string hex;
+    std::optional<InputError> error;
+    bool closed = false;  // the next EDID has begun
+};
+
+// Gathers the parts of a dump line by line and keeps what the dump needs:
+// the first EDID's parts, or, while no part has shown a header, every part
+// of the first part's form. Nothing else is kept, so a text of a million
+// parts costs no more than its digits.
+class DumpCollector {
+public:
+    void line(std::string_view line) {
+        const LineShape shape = shape_of(line);
+        if (part_ && continues(shape)) {
+            add(shape);
+            return;
+        }
+        close_part();
+        if (starts_part(shape)) {
+            part_.emplace();
+            part_->form = shape.kind;
+            add(shape);
+        }
+    }
+
+    std::optional<std::variant<TextDump, InputError>> finish() {
+        close_part();
+        Accumulated* chosen = edid_ ? &*edid_ : first_form_ ? &*first_form_ : nullptr;
+        if (!chosen) return std::nullopt;
+        if (chosen->error) return std::variant<TextDump, InputError>(*chosen->error);
+        return std::variant<TextDump, InputError>(TextDump{std::move(chosen->hex), edid_count_});
+    }
+
+private:
+    using Kind = LineKind;
+    using Part = DumpPart;
+    using Accumulated = DumpAccumulated;
+
+    static bool starts_part(const LineShape& s) {
+        switch (s.kind) {
+            case Kind::pairs:
+                return s.hex.size() > 2;
+            case Kind::digits:
+                return s.hex.size() >= MIN_DIGITS_LINE;
+            case Kind::offsets:
+                return !s.hex.empty();
+            default:
+                return false;
+        }
+    }
+
+    bool continues(const LineShape& s) const {
+        if (part_->closed) return false;
+        switch (part_->form) {
+            case Kind::pairs:
+                // A single pair is the last line of a dump whose length is odd.
+                return s.kind == Kind::pairs || (s.kind == Kind::digits && s.hex.size() == 2);
+            case Kind::digits:
+                return s.kind == Kind::digits;
+            case Kind::offsets:
+                // The dump's closing offset may stand alone, as digits.
+                return s.kind == Kind::offsets || s.kind == Kind::repeat ||
+                       (s.kind == Kind::digits && s.hex.size() >= 4 && s.hex.size() <= 16);
+            default:
+                return false;
+        }
+    }
+
+    void fail(std::string_view message) {
+        if (!part_->error) part_->error = InputError{std::string(message)};
+    }
+
+    void add(const LineShape& s) {
+        Part& p = *part_;
+        if (p.form != Kind::offsets) {
+            if (s.kind == Kind::digits && s.hex.size() % 2 != 0) fail(MSG_ODD_HEX);
+            if (p.form == Kind::pairs && s.kind == Kind::digits) p.closed = true;
+            append_digits(p.hex, s.hex);
+            return;
+        }
+        if (s.kind == Kind::repeat) {
+            p.repeat = true;
+            return;
+        }
+        const std::uint64_t offset = s.kind == Kind::digits ? hex_number(s.hex) : s.offset;
+        if (s.kind == Kind::digits || s.hex.empty()) p.closed = true;
+        if (p.repeat) {
+            p.repeat = false;
+            expand_repeat(offset);
+        } else if (!p.hex.empty() && offset != p.next_offset) {
+            p.offsets_follow = false;
+        }
+        if (p.closed) return;
+        p.last_start = p.hex.size();
+        append_digits(p.hex, s.hex);
+        p.last_size = p.hex.size() - p.last_start;
+        p.next_offset = offset + p.last_size / 2;
+    }
+
+    void expand_repeat(std::uint64_t offset) {
+        Part& p = *part_;
+        const std::uint64_t line_bytes = p.last_size / 2;
+        if (!p.offsets_follow || line_bytes == 0 || offset < p.next_offset ||
+            (offset - p.next_offset) % line_bytes != 0 || offset - p.next_offset > repeat_budget_) {
+            fail(MSG_BAD_REPEAT);
+            return;
+        }
+        repeat_budget_ -= offset - p.next_offset;
+        // The line once, then what is there doubled: a few copies, not one per line.
+        const std::size_t add = static_cast<std::size_t>(offset - p.next_offset) * 2;
+        if (add == 0) return;
+        const std::size_t start = p.hex.size();
+        p.hex.reserve(start + add);
+        p.hex.append(p.hex, p.last_start, p.last_size);
+        while (p.hex.size() - start < add) {
+            const std::size_t have = p.hex.size() - start;
+            p.hex.append(p.hex, start, std::min(have, add - have));
+        }
+    }
+
+    void close_part() {
+        if (!part_) return;
+        Part p = std::move(*part_);
+        part_.reset();
+        if (p.repeat) fail_closed(p);
+        const bool header = starts_with_header(p.hex);
+        if (header) ++edid_count_;
+        if (!edid_ && header) {
+            first_form_.reset();
+            edid_.emplace(Accumulated{p.form, std::move(p.hex), std::move(p.error)});
+        } else if (edid_) {
+            if (p.form != edid_->form || edid_->closed) return;
+            if (header) {
+                edid_->closed = true;
+                return;
+            }
+            append(*edid_, p);
+        } else if (!first_form_) {
+            first_form_.emplace(Accumulated{p.form, std::move(p.hex), std::move(p.error)});
+        } else if (p.form == first_form_->form) {
+            append(*first_form_, p);
+        }
+    }
+
+    static void fail_closed(Part& p) {
+        if (!p.error) p.error = InputError{std::string(MSG_BAD_REPEAT)};
+    }
+
+    static void append(Accumulated& a, Part& p) {
+        a.hex += p.hex;
+        if (!a.error) a.error = std::move(p.error);
+    }
+
+    std::optional<Part> part_;
+    std::optional<Accumulated> edid_, first_form_;
+    std::size_t edid_count_ = 0;
+    std::uint64_t repeat_budget_ = MAX_REPEATED_BYTES;
+};
 
 // Joins the pieces of hex text split at commas, semicolons and white space,
 // one-digit pieces padded; the message for the first bad piece otherwise.
@@ -181,9 +423,25 @@ bool is_hex_line(std::string_view line) {
     return hex_line_content(line).has_value();
 }
 
-std::string filter_text_dump(std::string_view text) {
-    std::string joined;
-    return collect_hex_lines(text, joined) ? joined : std::string(text);
+std::string input_notes_suffix(const InputNotes& notes) {
+    if (notes.edid_count < 2) return {};
+    return fmt::format(" (first of {} EDIDs)", notes.edid_count);
+}
+
+std::optional<std::variant<TextDump, InputError>> find_text_dump(std::string_view text) {
+    DumpCollector dump;
+    std::size_t start = 0;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        const std::size_t brk = pos < text.size() ? line_break_at(text, pos) : 1;
+        if (brk == 0) {
+            ++pos;
+            continue;
+        }
+        dump.line(text.substr(start, pos - start));
+        pos += brk;
+        start = pos;
+    }
+    return dump.finish();
 }
 
 bool contains_hex_digit(std::string_view text) {
@@ -262,8 +520,8 @@ InputResult parse_hex_text(std::string_view hex_str) {
     return out;
 }
 
-InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes) {
-    return read_edid_input(route_by_extension(path), file_bytes);
+InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes, InputNotes* notes) {
+    return read_edid_input(route_by_extension(path), file_bytes, notes);
 }
 
 std::optional<std::uint8_t> parse_hex_byte(std::string_view text) {
@@ -285,7 +543,24 @@ std::string save_error_message(std::string_view reason) {
     return fmt::format("Error saving file:\n{}", reason);
 }
 
-InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes) {
+namespace {
+
+InputResult read_dump_or_text(std::optional<std::variant<TextDump, InputError>> dump, std::string_view text,
+                              InputNotes* notes) {
+    if (!dump) return parse_hex_text(text);
+    if (auto* error = std::get_if<InputError>(&*dump)) return std::move(*error);
+    TextDump& found = std::get<TextDump>(*dump);
+    if (notes) notes->edid_count = found.edid_count;
+    return parse_hex_text(found.hex);
+}
+
+}  // namespace
+
+InputResult read_hex_text(std::string_view text, InputNotes* notes) {
+    return read_dump_or_text(find_text_dump(text), text, notes);
+}
+
+InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes, InputNotes* notes) {
     switch (format) {
         case InputFormat::xml: {
             const std::optional<std::string> hex = scan_xml_blocks(text::decode_text_file(file_bytes));
@@ -294,11 +569,10 @@ InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> fi
         }
         case InputFormat::text_hex: {
             const std::string text = text::decode_text_file(file_bytes);
-            std::string hex_lines;
-            const std::string_view dump = collect_hex_lines(text, hex_lines) ? std::string_view(hex_lines) : text;
+            auto dump = find_text_dump(text);
             // Text without a single hex digit can only be a binary dump under a text name.
-            if (!contains_hex_digit(dump)) return binary_input(file_bytes);
-            return parse_hex_text(dump);
+            if (!dump && !contains_hex_digit(text)) return binary_input(file_bytes);
+            return read_dump_or_text(std::move(dump), text, notes);
         }
         case InputFormat::binary:
             break;
@@ -306,9 +580,9 @@ InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> fi
     return binary_input(file_bytes);
 }
 
-InputResult read_edid_input(InputFormat format, Bytes&& file_bytes) {
+InputResult read_edid_input(InputFormat format, Bytes&& file_bytes, InputNotes* notes) {
     if (format != InputFormat::binary || file_bytes.size() < EDID_MIN_BYTES)
-        return read_edid_input(format, std::span<const std::uint8_t>(file_bytes));
+        return read_edid_input(format, std::span<const std::uint8_t>(file_bytes), notes);
     return std::move(file_bytes);
 }
 

@@ -29,6 +29,14 @@ struct InputError {
 };
 using InputResult = std::variant<Bytes, InputError>;
 
+// How a file is read, as both programs' help texts tell it.
+inline constexpr std::string_view FILE_FORMS_HELP =
+    "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
+    "the hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among\n"
+    "other text: lines of hex pairs, the output of xrandr --verbose, xxd, xxd -p\n"
+    "or hexdump -C; with several EDIDs in one text, the first), anything else is\n"
+    "read as raw binary EDID bytes.\n";
+
 inline constexpr std::string_view MSG_FILE_TOO_SMALL = "File is too small to be a valid EDID (< 128 bytes).";
 inline constexpr std::string_view MSG_NO_XML_BLOCKS =
     "No EDID data found in XML.\nExpected <BLOCK0>hex</BLOCK0> format.";
@@ -36,16 +44,48 @@ inline constexpr std::string_view MSG_NO_XML_BLOCKS =
 // One line of a dump, trimmed: two hex digits, then one or more groups of
 // white space and two hex digits, nothing else ("00 FF FF").
 bool is_hex_line(std::string_view line);
-// Splits at LF, CR, CR LF, VT, FF, 1C-1E, U+0085, U+2028, U+2029 and keeps
-// only the hex lines ("00 FF FF ..."), joined by single blanks; the text
-// unchanged when it has none.
-std::string filter_text_dump(std::string_view text);
+
+// What a load found besides the bytes.
+struct InputNotes {
+    // The EDIDs in a text, counted by the dumps that start with the header;
+    // where there are several, the bytes are the first one's.
+    std::size_t edid_count = 0;
+};
+// " (first of N EDIDs)" when a text held several, empty otherwise: what the
+// status line adds after "Loaded: ...".
+std::string input_notes_suffix(const InputNotes& notes);
+
+// The hex dump among the lines of a text (split at LF, CR, CR LF, VT, FF,
+// 1C-1E, U+0085, U+2028, U+2029), in any of the forms people copy:
+// - lines of blank-separated pairs ("00 FF FF ..."), the last one of a part
+//   may hold one pair;
+// - lines of hex digits alone, a part's first line at least 16 digits
+//   (xrandr --verbose's indented 32-digit lines, xxd -p);
+// - lines with a leading offset of 4 to 16 hex digits, its colon and groups
+//   of digits ("00000000: 00ff ffff ...", xxd) or its blanks and pairs
+//   ("00000000  00 ff ff ...  |...|", hexdump -C), the character column
+//   ignored; a "*" line repeats the line before it up to the next offset.
+// Consecutive lines of one form make a part; other lines only end parts. A
+// part that starts with the EDID header begins an EDID: the dump is the
+// first one, with the later parts of its form up to the next header. Without
+// a header anywhere, it is every part of the first part's form.
+struct TextDump {
+    std::string hex;  // the digits alone
+    std::size_t edid_count = 0;
+};
+// nullopt when the text holds no dump; the message of the first rule the
+// dump breaks (a line of an odd number of digits, a "*" whose offsets do not
+// follow from the bytes) otherwise.
+std::optional<std::variant<TextDump, InputError>> find_text_dump(std::string_view text);
 bool contains_hex_digit(std::string_view text);
 // Joins the hex content of every <BLOCKn>hex</BLOCKm> element in file order;
 // nullopt when there is none.
 std::optional<std::string> scan_xml_blocks(std::string_view text);
 // Hex text to bytes, or the exact message of the first rule it breaks.
 InputResult parse_hex_text(std::string_view hex_str);
+// Text as a .txt file and a paste read it: the dump among its lines, or else
+// the whole text, through parse_hex_text.
+InputResult read_hex_text(std::string_view text, InputNotes* notes = nullptr);
 
 // One byte as the byte editor takes it: one or two hex digits after trimming
 // white space.
@@ -53,12 +93,13 @@ std::optional<std::uint8_t> parse_hex_byte(std::string_view text);
 
 // The whole load of a file's bytes in one format: binary (refused under 128
 // bytes), text hex (falls back to binary without any hex digit) or XML.
-InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes);
+InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes, InputNotes* notes = nullptr);
 // The same, taking the file's bytes: raw bytes become the document's without
 // a second copy (of up to 64 MiB).
-InputResult read_edid_input(InputFormat format, Bytes&& file_bytes);
+InputResult read_edid_input(InputFormat format, Bytes&& file_bytes, InputNotes* notes = nullptr);
 // The same, routed by the path's extension.
-InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes);
+InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes,
+                            InputNotes* notes = nullptr);
 
 // "Error reading file:\n{reason}" and "Error saving file:\n{reason}".
 std::string read_error_message(std::string_view reason);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bit_utils.h"
+#include "edid_fields.h"
 #include "edid_layout.h"
 
 namespace vantrel {
@@ -15,19 +16,13 @@ constexpr std::uint8_t RANGE_FORMULA_CVT = 0x04;
 }  // namespace
 
 RangeLimits read_range_limits(std::span<const std::uint8_t> edid, std::size_t offset, bool edid_1_4) {
-    const auto b = [&](std::size_t k) { return static_cast<int>(edid[offset + k]); };
-    RangeLimits r{offset, b(5), b(6), b(7), b(8), b(9) * 10000};
-    if (edid_1_4) {
-        // Byte 4: bits 1-0 vertical, 3-2 horizontal; 10 adds 255 to the
-        // maximum, 11 to both. 01 is reserved and adds nothing.
-        const auto flags = static_cast<unsigned>(b(4));
-        if (bits(flags, 1, 0) >= 2) r.max_v_hz += 255;
-        if (bits(flags, 1, 0) == 3) r.min_v_hz += 255;
-        if (bits(flags, 3, 2) >= 2) r.max_h_khz += 255;
-        if (bits(flags, 3, 2) == 3) r.min_h_khz += 255;
-        if (b(10) == RANGE_FORMULA_CVT)
-            r.max_clock_khz -= static_cast<int>(bits(static_cast<unsigned>(b(12)), 7, 2)) * 250;
-    }
+    // The rates as the decoder reads them, the EDID 1.4 offset flags included.
+    const RangeLimitRates rates = read_range_limits(fixed_at<DESCRIPTOR_LENGTH>(edid, offset), edid_1_4 ? 4 : 3);
+    RangeLimits r{offset, rates.min_v_hz, rates.max_v_hz, rates.min_h_khz, rates.max_h_khz,
+                  rates.max_pixel_clock_mhz * 1000};
+    // With CVT data (EDID 1.4), byte 12 bits 7-2 take 0.25 MHz steps off the clock.
+    if (edid_1_4 && edid[offset + 10] == RANGE_FORMULA_CVT)
+        r.max_clock_khz -= static_cast<int>(bits(edid[offset + 12], 7, 2)) * 250;
     return r;
 }
 

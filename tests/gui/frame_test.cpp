@@ -93,15 +93,26 @@ class FrameSync : public gui::FrameTest {};
 
 // ---------------------------------------------------------------- start-up
 
-// Asked for help, the program prints its usage and ends: no window, and no
-// attempt to open a file named "--help" (which left a window up).
-TEST(ProgramStart, HelpPrintsTheUsageAndEnds) {
-    for (const char* flag : {"--help", "-h"}) {
-        const vt::CommandResult r = vt::run_command({"/usr/bin/timeout", "20", VANTREL_APP_PATH, flag});
-        EXPECT_EQ(r.exit_code, 0) << flag;
-        EXPECT_THAT(r.out, ::testing::StartsWith("Usage: vantrel [FILE]\n"));
-        EXPECT_EQ(r.err, "");
-    }
+// Asked for help or its version, the program answers on stdout and ends
+// before the toolkit starts: no window, no attempt to open a file named
+// "--help" (which left a window up), and no display needed (help2man runs
+// both to make the man page).
+TEST(ProgramStart, HelpAndVersionAnswerWithoutAWindowOrADisplay) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    ::unsetenv("DISPLAY");
+    auto run = [](const char* flag) { return vt::run_command({"/usr/bin/timeout", "20", VANTREL_APP_PATH, flag}); };
+    const vt::CommandResult help = run("--help"), short_help = run("-h"), version = run("--version");
+    if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_THAT(help.out, ::testing::StartsWith("Usage: vantrel [FILE]\n"));
+    EXPECT_THAT(help.out, ::testing::HasSubstr("--version"));
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(short_help.exit_code, 0);
+    EXPECT_EQ(short_help.out, help.out);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string("vantrel ") + VANTREL_VERSION + "\n");
 }
 
 TEST_F(FrameStartup, ShowsTheEmptyWindow) {
@@ -579,7 +590,7 @@ TEST_F(FrameLoad, SamplesShowTheirStatusAndSummary) {
          "Mfr. 2003 | EDID 1.3"},
         {"tv-4block.bin", "512 bytes, 3 extension(s)", "Checksum: Valid",
          "LIVING TV 65 | by VTL (0x6500 (25856)) | 1920x1080p @ 60.0 Hz | Digital | 143 cm x 80 cm | Mfr. 2019 | "
-         "EDID 1.3 | + CTA-861, CTA-861, CTA-861"},
+         "EDID 1.4 | + CTA-861, CTA-861, CTA-861"},
     };
     for (const SampleCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -684,6 +695,44 @@ TEST_F(FramePaste, BadHexShowsItsMessageAndChangesNothing) {
     wxTEST_DIALOG(frame->_on_paste_hex(e),
                   ExpectBox("Data is too short to be a valid EDID (need at least 128 bytes).", "Error", wxICON_ERROR));
     EXPECT_EQ(Shown::of(frame), before);
+}
+
+// What people copy from a terminal or a report pastes as the same text opens
+// from a file; a text with the EDIDs of several displays gives the first, and
+// the status line says so.
+TEST_F(FramePaste, CopiedTextsPasteAndDropAsTheirFilesOpen) {
+    const fs::path pasted = fs::path(VANTREL_SOURCE_DIR) / "tests" / "data" / "pasted";
+    const Bytes office = vt::read_bytes(samples_dir() / "office27-dp.bin");
+    const Bytes tv = vt::read_bytes(samples_dir() / "tv-4block.bin");
+    auto text_of = [](const fs::path& file) {
+        const Bytes b = vt::read_bytes(file);
+        return wxString::FromUTF8(reinterpret_cast<const char*>(b.data()), b.size());
+    };
+    const wxString several = wxString::FromUTF8(" (first of 2 EDIDs)");
+    wxCommandEvent e;
+
+    set_clipboard_text(text_of(pasted / "xrandr-verbose-two-displays.txt"));
+    frame->_on_paste_hex(e);
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, office);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex" + several);
+
+    set_clipboard_text(text_of(pasted / "hexdump-C-tv4block.txt"));
+    frame->_on_paste_hex(e);
+    EXPECT_EQ(*frame->document()->raw, tv);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex");
+
+    set_clipboard_text(text_of(samples_dir() / "office27-dp.txt"));
+    frame->_on_paste_hex(e);
+    EXPECT_EQ(*frame->document()->raw, office);
+
+    wxArrayString paths;
+    paths.Add(to_wx(
+        gui::write_file(tmp / "xrandr.txt", vt::read_bytes(pasted / "xrandr-verbose-two-displays.txt")).string()));
+    EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(0, 0, paths));
+    gui::drain();
+    EXPECT_EQ(*frame->document()->raw, office);
+    EXPECT_EQ(frame->status_text(0), "Loaded: xrandr.txt" + several);
 }
 
 // ---------------------------------------------------------------- drops

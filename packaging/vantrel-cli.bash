@@ -1,0 +1,87 @@
+# bash completion for vantrel-cli: its commands, each command's options, the
+# values of --format, the methods of timing, connector names (from `vantrel-cli list`) for read, and
+# file names for the rest.
+
+_vantrel_cli_files() {
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+_vantrel_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+
+    if ((COMP_CWORD == 1)); then
+        mapfile -t COMPREPLY < <(compgen -W "dump check diff set export timing list read help --help -h --version" -- "$cur")
+        return
+    fi
+
+    local command=${COMP_WORDS[1]} options
+    case $command in
+        dump | check | diff) options="--json" ;;
+        set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --block --output --in-place" ;;
+        export) options="--format --output" ;;
+        read) options="--output" ;;
+        timing) options="--interlaced --json" ;;
+        list) options="" ;;
+        *) return ;;
+    esac
+
+    # What follows an option that takes a value.
+    case $prev in
+        --format)
+            [[ $command == export ]] && mapfile -t COMPREPLY < <(compgen -W "hex c xml bin" -- "$cur")
+            return
+            ;;
+        --output)
+            _vantrel_cli_files "$cur"
+            return
+            ;;
+        --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --block)
+            [[ $command == set ]] && return
+            ;;
+    esac
+
+    # The operands so far: words that are no option and no option's value,
+    # and every word after "--".
+    local takes_value=" --format --output --field --byte --add-svd --delete-svd --add-dtd --delete-dtd --block "
+    local i word operands=0 after_dashes=0
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if ((after_dashes)); then
+            operands=$((operands + 1))
+        elif [[ $word == -- ]]; then
+            after_dashes=1
+        elif [[ $word == -* ]]; then
+            [[ $takes_value == *" $word "* ]] && i=$((i + 1))
+        else
+            operands=$((operands + 1))
+        fi
+    done
+
+    if ((!after_dashes)) && [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options --help --" -- "$cur")
+        return
+    fi
+
+    case $command in
+        list) ;;
+        timing)
+            ((operands == 0)) && mapfile -t COMPREPLY < <(compgen -W "cvt cvt-rb cvt-rb2 gtf dmt vic hdmi-vic" -- "$cur")
+            ;;
+        read)
+            if ((operands == 0)); then
+                local cli=${COMP_WORDS[0]} name rest names=()
+                command -v -- "$cli" >/dev/null 2>&1 || cli=vantrel-cli
+                while read -r name rest; do
+                    [[ -n $name ]] && names+=("$name")
+                done < <("$cli" list 2>/dev/null)
+                mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$cur")
+            fi
+            ;;
+        *) _vantrel_cli_files "$cur" ;;
+    esac
+}
+
+complete -F _vantrel_cli vantrel-cli

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Checks the Debian package that `make package` built, as a Debian system
+# takes it: lintian without errors, the AppStream metadata and the desktop
+# entry valid, every file in its place, and, unpacked into a fresh root, the
+# programs running and the man pages opening by name.
+#   scripts/check-package.sh build/vantrel_VERSION_ARCH.deb
+set -euo pipefail
+deb=${1:?usage: scripts/check-package.sh PACKAGE.deb}
+[[ -f $deb ]] || { echo "check-package: no package $deb" >&2; exit 1; }
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failures=0
+fail() {
+    echo "check-package: FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+echo "== lintian"
+# Every tag is shown; only errors fail (there are no overrides).
+if ! tags=$(lintian --fail-on error --display-info "$deb" 2>&1); then
+    fail "lintian found errors"
+fi
+grep -v '^running with root privileges' <<<"$tags" || true
+
+echo "== dependencies"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+[[ $depends == *libwxgtk3.2* && $depends == *libc6* ]] || fail "the dependencies were not worked out from the programs"
+
+echo "== files"
+dpkg-deb -x "$deb" "$root"
+expected=(
+    usr/bin/vantrel usr/bin/vantrel-cli
+    usr/share/man/man1/vantrel.1.gz usr/share/man/man1/vantrel-cli.1.gz
+    usr/share/bash-completion/completions/vantrel-cli
+    usr/share/applications/vantrel.desktop
+    usr/share/mime/packages/vantrel.xml
+    usr/share/icons/hicolor/scalable/apps/vantrel.svg
+    usr/share/vantrel/docs/help.html usr/share/vantrel/icon/vt.ico
+    usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.gz
+)
+for size in 16 22 24 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${size}x${size}/apps/vantrel.png"); done
+for f in "${expected[@]}"; do [[ -s $root/$f ]] || fail "missing $f"; done
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+[[ ${#metainfo[@]} -eq 1 && -s ${metainfo[0]} ]] || fail "no AppStream metadata in usr/share/metainfo"
+echo "$(dpkg-deb -c "$deb" | grep -vc '/$') files"
+
+echo "== appstream"
+appstreamcli validate --no-net "${metainfo[@]}" || fail "appstreamcli validate"
+
+echo "== desktop entry"
+desktop-file-validate "$root/usr/share/applications/vantrel.desktop" || fail "desktop-file-validate"
+
+echo "== programs"
+version=$(dpkg-deb -f "$deb" Version)
+[[ $("$root/usr/bin/vantrel-cli" --version) == "vantrel-cli $version" ]] || fail "vantrel-cli --version"
+[[ $("$root/usr/bin/vantrel" --version) == "vantrel $version" ]] || fail "vantrel --version"
+sample=$(dirname "$0")/../samples/office27-dp.bin
+"$root/usr/bin/vantrel-cli" check "$sample" >/dev/null || fail "vantrel-cli check of a sample"
+"$root/usr/bin/vantrel-cli" --version
+
+echo "== man pages"
+# Opened by name from the package's man folder, as `man vantrel-cli` does;
+# groff's warnings count as failures.
+for page in vantrel vantrel-cli; do
+    if ! text=$(MANWIDTH=80 man --warnings -M "$root/usr/share/man" -P cat "$page" 2>"$root/man-warnings"); then
+        fail "man $page does not open"
+        continue
+    fi
+    [[ -s $root/man-warnings ]] && fail "man $page: $(cat "$root/man-warnings")"
+    grep -q '^NAME' <<<"$text" && grep -q "^SYNOPSIS" <<<"$text" || fail "man $page has no NAME or SYNOPSIS"
+    echo "$page(1): $(wc -l <<<"$text") lines"
+done
+cli_page=$(MANWIDTH=200 man -M "$root/usr/share/man" -P cat vantrel-cli 2>/dev/null)
+for command in $("$root/usr/bin/vantrel-cli" --help | sed -nE 's/^(Usage:|  or:) +vantrel-cli ([a-z]+).*/\2/p'); do
+    grep -q "vantrel-cli $command" <<<"$cli_page" || fail "man vantrel-cli does not show $command"
+done
+
+echo "== completion"
+bash -c 'source "$1" && complete -p vantrel-cli' _ "$root/usr/share/bash-completion/completions/vantrel-cli" ||
+    fail "the completion does not load"
+
+if ((failures)); then
+    echo "check-package: $failures failed" >&2
+    exit 1
+fi
+echo "check-package: $(basename "$deb") passed every check"

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The bash completion of vantrel-cli, driven as bash drives it (COMP_WORDS,
+# COMP_CWORD), and held against the program's own help text so that a new
+# command, option or format cannot be missed.
+#   completion_test.sh COMPLETION_SCRIPT VANTREL_CLI FAKE_SYSFS_ROOT
+set -uo pipefail
+script=$1 cli=$2 sysfs=$3
+# shellcheck source=/dev/null
+source "$script"
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# The completions of a command line whose last word is being typed.
+complete_line() {
+    COMP_WORDS=("$cli" "$@")
+    COMP_CWORD=$#
+    COMPREPLY=()
+    _vantrel_cli
+    printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+expect() {
+    local want=$1
+    shift
+    local got
+    got=$(complete_line "$@" | tr '\n' ' ' | sed 's/ $//')
+    [[ $got == "$want" ]] || fail "'$*': got '$got', want '$want'"
+}
+
+offers() {
+    local word=$1
+    shift
+    complete_line "$@" | grep -qx -- "$word" || fail "'$*' does not offer '$word'"
+}
+
+help=$("$cli" --help) || fail "vantrel-cli --help"
+
+# Every command of the usage lines, and the help, at the first word.
+for command in $(sed -nE 's/^(Usage:|  or:) +vantrel-cli ([a-z]+).*/\2/p' <<<"$help"); do
+    offers "$command" ""
+done
+for word in --help -h --version help; do offers "$word" ""; done
+expect "diff dump" d
+
+# Every option the help lists is offered by some command, or first.
+all_options=$({
+    complete_line -
+    for c in dump check diff set export timing list read; do complete_line "$c" -; done
+} | sort -u)
+for option in $(grep -oE '^ +--[a-z-]*' <<<"$help" | tr -d ' ' | sort -u) \
+    $(sed -nE '/^(Usage:|  or:)/p' <<<"$help" | grep -oE -- '--[a-z-]+' | sort -u); do
+    grep -qx -- "$option" <<<"$all_options" || fail "no command offers $option"
+done
+expect "--add-dtd --add-svd" set x.bin --add-
+expect "--in-place" set x.bin --field "A=B" --in
+expect "--json" check --j
+
+# --format values as the usage line names them.
+formats=$(sed -nE 's/.*--format ([a-z|]+) .*/\1/p' <<<"$help" | head -n 1 | tr '|' '\n' | sort | tr '\n' ' ' | sed 's/ $//')
+[[ -n $formats ]] || fail "no --format values in the help"
+expect "$formats" export --format ""
+expect "xml" export monitor.bin --format x
+
+# Connector names from `list`, for read's one operand only.
+export VANTREL_SYSFS_ROOT=$sysfs
+expect "card0-DP-1 card0-HDMI-A-1" read ""
+expect "card0-HDMI-A-1" read card0-H
+expect "" read card0-DP-1 ""
+expect "-- --help --output" read card0-DP-1 --
+unset VANTREL_SYSFS_ROOT
+
+# Values of set's edits are not file names; files elsewhere are.
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+touch "$dir/monitor.bin" "$dir/monitor.txt" "$dir/other file.xml"
+cd "$dir" || exit 1
+expect "monitor.bin monitor.txt" dump mon
+expect "other file.xml" diff monitor.bin oth
+expect "" set monitor.bin --byte ""
+expect "monitor.bin monitor.txt" export --format hex monitor.bin --output mon
+expect "" list ""
+# timing: its methods first, then nothing to complete but its options.
+expect "cvt cvt-rb cvt-rb2" timing cv
+expect "" timing cvt ""
+expect "--interlaced" timing cvt 1920x1080@60 --i
+
+if ((failures)); then
+    echo "completion: $failures failed" >&2
+    exit 1
+fi
+echo "completion: every check passed"
