@@ -18,8 +18,8 @@ constexpr std::uint8_t RANGE_FORMULA_CVT = 0x04;
 RangeLimits read_range_limits(std::span<const std::uint8_t> edid, std::size_t offset, bool edid_1_4) {
     // The rates as the decoder reads them, the EDID 1.4 offset flags included.
     const RangeLimitRates rates = read_range_limits(fixed_at<DESCRIPTOR_LENGTH>(edid, offset), edid_1_4 ? 4 : 3);
-    RangeLimits r{offset, rates.min_v_hz, rates.max_v_hz, rates.min_h_khz, rates.max_h_khz,
-                  rates.max_pixel_clock_mhz * 1000};
+    RangeLimits r{offset,          rates.min_v_hz,  rates.max_v_hz,
+                  rates.min_h_khz, rates.max_h_khz, rates.max_pixel_clock_mhz * 1000};
     // With CVT data (EDID 1.4), byte 12 bits 7-2 take 0.25 MHz steps off the clock.
     if (edid_1_4 && edid[offset + 10] == RANGE_FORMULA_CVT)
         r.max_clock_khz -= static_cast<int>(bits(edid[offset + 12], 7, 2)) * 250;
