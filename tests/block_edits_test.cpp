@@ -325,6 +325,143 @@ TEST_F(BlockEdits, DeleteFirstOfThreeDtdsMovesTheRestDown) {
     EXPECT_TRUE(sums_to_zero(*buf, B));
 }
 
+// ---- Removing a data block
+
+// Audio (4 bytes), video (3), speaker (4), then one timing at the DTD offset 15.
+Bytes three_data_blocks() {
+    Bytes cta = make_cta_block(15, {0x23, 0x09, 0x07, 0x07, 0x42, 0x10, 0x04, 0x83, 0x01, 0x00, 0x00});
+    write(cta, 15, DTD_A);
+    fix_checksum(cta, 0);
+    return cta;
+}
+
+struct DataBlockCase {
+    const char* what;
+    std::size_t header;  // block position of the data block to delete
+};
+
+class DeleteDataBlock : public BlockEdits, public ::testing::WithParamInterface<DataBlockCase> {};
+
+TEST_P(DeleteDataBlock, MovesTheRestDownAndZeroesTheEnd) {
+    load(three_data_blocks());
+    const Bytes before = *buf;
+    const EdidField* db = nullptr;
+    for (const EdidField* c : node("Data Blocks").children)
+        if (c->byte_offset == B + GetParam().header) db = c;
+    ASSERT_NE(db, nullptr);
+    const std::size_t size = db->byte_length;
+    ASSERT_TRUE(doc->delete_data_block(*db));
+
+    // The block without those bytes, zeros before the checksum, the offset lowered.
+    Bytes expected(before.begin() + B, before.begin() + B + 127);
+    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(GetParam().header),
+                   expected.begin() + static_cast<std::ptrdiff_t>(GetParam().header + size));
+    expected.resize(127, 0);
+    expected[2] = static_cast<std::uint8_t>(15 - size);
+    for (std::size_t i = 0; i < 127; ++i) EXPECT_EQ(at(i), expected[i]) << i;
+    EXPECT_TRUE(std::equal(DTD_A.begin(), DTD_A.end(), buf->begin() + B + 15 - size));
+    EXPECT_TRUE(sums_to_zero(*buf, B));
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + B, buf->begin()));
+
+    reparse();
+    EXPECT_EQ(node("Data Blocks").children.size(), 2u);
+    EXPECT_EQ(node("Extension DTD 1").display_value,
+              find(*parse_cta_extension(before, B), "Extension DTD 1")->display_value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, DeleteDataBlock,
+                         ::testing::Values(DataBlockCase{"first", 4}, DataBlockCase{"middle", 8},
+                                           DataBlockCase{"last", 11}),
+                         [](const auto& row) { return std::string(row.param.what); });
+
+TEST_F(BlockEdits, DeleteTheOnlyDataBlockLeavesAnEmptyCollection) {
+    Bytes cta = make_cta_block(7, {0x42, 0x10, 0x04});
+    write(cta, 7, DTD_A);
+    fix_checksum(cta, 0);
+    load(cta);
+    ASSERT_TRUE(doc->delete_data_block(vdb()));
+    EXPECT_EQ(at(2), 4);
+    EXPECT_TRUE(std::equal(DTD_A.begin(), DTD_A.end(), buf->begin() + B + 4));
+    for (std::size_t i = 22; i <= 126; ++i) EXPECT_EQ(at(i), 0) << i;
+    EXPECT_TRUE(sums_to_zero(*buf, B));
+    reparse();
+    EXPECT_EQ(find(*ext, "Data Blocks"), nullptr);
+    EXPECT_NE(find(*ext, "Extension DTD 1"), nullptr);
+}
+
+TEST_F(BlockEdits, DeleteDataBlockRefusesWhatIsNoWholeDataBlock) {
+    load(three_data_blocks());
+    const FieldPtr old_tree = ext;
+    const EdidField& speaker = *node("Data Blocks").children.back();
+    const Bytes before = *buf;
+    // Neither an SVD nor the group is a data block's header.
+    EXPECT_FALSE(doc->delete_data_block(*find(*old_tree, "SVD 1")));
+    EXPECT_FALSE(doc->delete_data_block(node("Capabilities")));
+    EXPECT_EQ(*buf, before);
+    // After the first block went, the old node of the last one points into the middle of another.
+    ASSERT_TRUE(doc->delete_data_block(*node("Data Blocks").children.front()));
+    const Bytes moved = *buf;
+    EXPECT_FALSE(doc->delete_data_block(speaker));
+    EXPECT_EQ(*buf, moved);
+}
+
+// ---- Replacing a detailed timing in place
+
+TEST_F(BlockEdits, ReplaceDtdWritesTheSlotInBaseAndCtaBlocks) {
+    Bytes cta = make_cta_block(10, {0x41, 0x10});
+    write(cta, 10, DTD_A);
+    write(cta, 28, DTD_B);
+    fix_checksum(cta, 0);
+    buf = std::make_shared<Bytes>(make_edid({cta}));
+    write(*buf, 54, DTD_A);
+    write(*buf, 72, {0x00, 0x00, 0x00, 0xFC, 0x00, 'V', 'T', '\n', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    fix_checksum(*buf, 0);
+    reparse();
+    const FieldPtr base = doc->base_block;
+
+    struct Case {
+        const EdidField* slot;
+        std::size_t block;
+    };
+    const EdidField* base_dtd = find(*base, "Detailed Timing 1");
+    ASSERT_NE(base_dtd, nullptr);
+    EXPECT_TRUE(is_detailed_timing(*base_dtd));
+    EXPECT_TRUE(is_detailed_timing(node("Extension DTD 2")));
+    for (const Case& c : {Case{base_dtd, 0}, Case{&node("Extension DTD 2"), 1}}) {
+        const Bytes before = *buf;
+        ASSERT_TRUE(doc->replace_dtd(*c.slot, DTD_C)) << c.slot->name;
+        EXPECT_TRUE(
+            std::equal(DTD_C.begin(), DTD_C.end(), buf->begin() + static_cast<std::ptrdiff_t>(c.slot->byte_offset)));
+        for (std::size_t i = 0; i < buf->size(); ++i)
+            if ((i < c.slot->byte_offset || i >= c.slot->byte_offset + 18) && i != c.block * 128 + 127) {
+                EXPECT_EQ((*buf)[i], before[i]) << c.slot->name << ' ' << i;
+            }
+        EXPECT_TRUE(sums_to_zero(*buf, c.block * 128)) << c.slot->name;
+    }
+}
+
+TEST_F(BlockEdits, ReplaceDtdRefusesWhatIsNoTiming) {
+    Bytes cta = make_cta_block(10, {0x41, 0x10});
+    write(cta, 10, DTD_A);
+    fix_checksum(cta, 0);
+    buf = std::make_shared<Bytes>(make_edid({cta}));
+    write(*buf, 54, {0x00, 0x00, 0x00, 0xFC, 0x00, 'V', 'T', '\n', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    fix_checksum(*buf, 0);
+    reparse();
+    const Bytes before = *buf;
+    const EdidField* name_slot = find(*doc->base_block, "Monitor Name");
+    ASSERT_NE(name_slot, nullptr);
+    const EdidField& name = *name_slot;
+    EXPECT_FALSE(is_detailed_timing(name));
+    EXPECT_FALSE(doc->replace_dtd(name, DTD_B));  // a display descriptor's slot
+    EXPECT_FALSE(doc->replace_dtd(vdb(), DTD_B));
+    EXPECT_FALSE(doc->replace_dtd(node("Extension DTD 1"), Bytes(DTD_B.begin(), DTD_B.end() - 1)));
+    Bytes no_clock = DTD_B;
+    no_clock[0] = no_clock[1] = 0;
+    EXPECT_FALSE(doc->replace_dtd(node("Extension DTD 1"), no_clock));
+    EXPECT_EQ(*buf, before);
+}
+
 // ---- Nodes that no longer match the buffer
 
 TEST_F(BlockEdits, StaleNodesChangeNothing) {
@@ -458,7 +595,14 @@ TEST(BlockEditsCorpus, EditsNeverTouchOtherBlocks) {
             check("insert_dtd", [&](EdidData& d) { return d.insert_dtd(*group, DTD_A); });
         nodes.clear();
         collect(*root, is_extension_dtd, nodes);
-        for (const EdidField* t : nodes) check("delete_dtd", [&](EdidData& d) { return d.delete_dtd(*t); });
+        for (const EdidField* t : nodes) {
+            check("delete_dtd", [&](EdidData& d) { return d.delete_dtd(*t); });
+            check("replace_dtd", [&](EdidData& d) { return d.replace_dtd(*t, DTD_B); });
+        }
+        nodes.clear();
+        collect(*root, is_cta_data_block, nodes);
+        for (const EdidField* b : nodes)
+            check("delete_data_block", [&](EdidData& d) { return d.delete_data_block(*b); });
     }
     EXPECT_GT(edits, 100u);
 }
@@ -483,6 +627,8 @@ TEST(BlockEditsElsewhere, RefuseEveryBlockButCta) {
     EXPECT_FALSE(doc.delete_svd(*svd));
     EXPECT_FALSE(doc.insert_dtd(root, DTD_A));
     for (const EdidField* n : root.children) EXPECT_FALSE(doc.delete_dtd(*n)) << n->name;
+    EXPECT_FALSE(doc.delete_data_block(*vdb));
+    EXPECT_FALSE(doc.replace_dtd(*vdb, DTD_A));
     EXPECT_EQ(*buf, before);
 }
 

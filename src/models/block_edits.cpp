@@ -1,6 +1,8 @@
 // Structural edits of a CTA-861 extension block: short video descriptors of a
-// video data block and detailed timing descriptors of the descriptor area,
-// placed by the block's layout. A block of another tag is never touched.
+// video data block, whole data blocks of the collection and detailed timing
+// descriptors of the descriptor area, placed by the block's layout. A block
+// of another tag is never touched; the one edit of the base block is a
+// timing replaced in its descriptor slot.
 // The node only says where; everything else is read from the buffer, which
 // may have changed since the node's parse, so every position is checked
 // against the bytes before anything is written.
@@ -40,6 +42,10 @@ std::optional<CtaDataBlockSpan> data_block_at(const CtaLayout& layout, std::size
     for (const CtaDataBlockSpan& db : layout.collection.blocks)
         if (db.pos == h) return db;
     return std::nullopt;
+}
+
+bool holds_timing(const std::uint8_t* slot) {
+    return slot[0] != 0 || slot[1] != 0;
 }
 
 void set_payload_length(std::uint8_t& header, unsigned length) {
@@ -123,6 +129,46 @@ bool EdidData::delete_dtd(const EdidField& dtd_field) {
     constexpr std::size_t LAST_SLOT = CTA_CHECKSUM_POS - CTA_DTD_LENGTH;  // 109
     std::copy(block + r + CTA_DTD_LENGTH, block + CTA_CHECKSUM_POS, block + r);
     std::fill(block + LAST_SLOT, block + CTA_CHECKSUM_POS, std::uint8_t{0});
+    recalculate_checksum(*b / BLOCK_SIZE);
+    return true;
+}
+
+bool EdidData::replace_dtd(const EdidField& dtd_field, std::span<const std::uint8_t> dtd_bytes) {
+    // A clock of zero would make a display descriptor of the slot.
+    if (dtd_bytes.size() != CTA_DTD_LENGTH || !holds_timing(dtd_bytes.data())) return false;
+    const auto b = full_block_start(raw.get(), dtd_field.byte_offset);
+    if (!b) return false;
+    std::uint8_t* block = raw->data() + *b;
+    const std::size_t r = dtd_field.byte_offset - *b;
+    bool slot_ok = false;
+    if (*b == 0) {
+        // One of the base block's four descriptor slots.
+        slot_ok = r >= DESCRIPTORS_START && (r - DESCRIPTORS_START) % DESCRIPTOR_LENGTH == 0 &&
+                  r < DESCRIPTORS_START + 4 * DESCRIPTOR_LENGTH;
+    } else if (block[0] == CTA_EXTENSION_TAG) {
+        const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
+        slot_ok = std::any_of(layout.slots.begin(), layout.slots.end(), [r](const CtaSlot& s) { return s.pos == r; });
+    }
+    if (!slot_ok || !holds_timing(block + r)) return false;
+
+    std::copy(dtd_bytes.begin(), dtd_bytes.end(), block + r);
+    recalculate_checksum(*b / BLOCK_SIZE);
+    return true;
+}
+
+bool EdidData::delete_data_block(const EdidField& data_block_field) {
+    const auto b = cta_block_start(raw.get(), data_block_field.byte_offset);
+    if (!b) return false;
+    std::uint8_t* block = raw->data() + *b;
+    const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
+    const auto db = data_block_at(layout, data_block_field.byte_offset - *b);
+    // A block that would reach into the checksum has nothing behind it to move.
+    if (!db || db->end() > CTA_CHECKSUM_POS) return false;
+
+    const std::size_t size = db->end() - db->pos;
+    std::copy(block + db->end(), block + CTA_CHECKSUM_POS, block + db->pos);
+    std::fill(block + CTA_CHECKSUM_POS - size, block + CTA_CHECKSUM_POS, std::uint8_t{0});
+    block[2] = static_cast<std::uint8_t>(block[2] - size);
     recalculate_checksum(*b / BLOCK_SIZE);
     return true;
 }

@@ -35,6 +35,15 @@ bool is_extension_dtd(const EdidField& n) {
 bool is_capabilities(const EdidField& n) {
     return n.name == "Capabilities" && in_cta_block(n);
 }
+bool is_cta_data_block(const EdidField& n) {
+    return parent_named(n, "Data Blocks") && in_cta_block(n);
+}
+bool is_detailed_timing(const EdidField& n) {
+    if (!n.value.is_nonempty_record()) return false;  // a zero clock: no timing
+    if (is_extension_dtd(n)) return true;
+    return n.name.starts_with("Detailed Timing ") && parent_named(n, "Descriptor Blocks") && n.parent->parent &&
+           n.parent->parent->parent == nullptr && n.parent->parent->name == "EDID Base Block";
+}
 
 FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t block_offset) {
     if (block_offset > data.size() || data.size() - block_offset < 128)

@@ -60,6 +60,10 @@ bool is_svd(const EdidField& n);  // an "SVD n" of a video data block
 bool is_dtd_group(const EdidField& n);
 bool is_extension_dtd(const EdidField& n);  // an "Extension DTD n" of the descriptor area
 bool is_capabilities(const EdidField& n);
+bool is_cta_data_block(const EdidField& n);  // any data block of the collection
+// A slot that holds a timing (a non-zero clock): a "Detailed Timing n" of the
+// base block's descriptors, or an "Extension DTD n" of a CTA-861 block.
+bool is_detailed_timing(const EdidField& n);
 
 // `data` is the whole buffer; the caller guarantees block_offset + 128 <= size
 // (std::out_of_range otherwise). Never fails on the content of the block.

@@ -61,6 +61,10 @@ inline constexpr std::string_view MSG_SVD_ADD_REFUSED =
 inline constexpr std::string_view MSG_SVD_DELETE_REFUSED = "Cannot delete SVD (must keep at least one).";
 inline constexpr std::string_view MSG_DTD_ADD_REFUSED =
     "Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum).";
+inline constexpr std::string_view MSG_DTD_REPLACE_REFUSED =
+    "Cannot edit the timing: its slot no longer holds a detailed timing.";
+inline constexpr std::string_view MSG_DATA_BLOCK_DELETE_REFUSED =
+    "Cannot delete the data block: it is no longer a whole data block of the collection.";
 
 struct EdidField {
     using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
@@ -245,6 +249,17 @@ public:
     bool delete_svd(const EdidField& svd_field);
     bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);
     bool delete_dtd(const EdidField& dtd_field);
+    // Overwrites, in place, the detailed timing at `dtd_field` (a timing slot
+    // of the base block's descriptors or of a CTA-861 block's descriptor
+    // area) with the 18 bytes of another timing. False when the slot does not
+    // hold a timing in the buffer, or `dtd_bytes` is not 18 bytes of a
+    // timing (a non-zero clock).
+    bool replace_dtd(const EdidField& dtd_field, std::span<const std::uint8_t> dtd_bytes);
+    // Removes the data block whose header is at `data_block_field` from a
+    // CTA-861 block's collection: what follows it up to byte 126 moves down,
+    // the freed bytes before the checksum become zero and the DTD offset
+    // drops by the block's size.
+    bool delete_data_block(const EdidField& data_block_field);
 };
 
 // Why byte `offset` of `raw` is one the program computes from other bytes,
