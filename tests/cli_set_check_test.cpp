@@ -26,6 +26,8 @@ namespace {
 
 const std::string OFFICE = std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.bin";
 const std::string MONITOR_NAME = "EDID Base Block > Descriptor Blocks > Monitor Name";
+const std::string BASE_DTD = "EDID Base Block > Descriptor Blocks > Detailed Timing 1";
+const std::string EXT_DTD_2 = "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 2";
 
 // The document edit a `set` edit must match, applied to the office sample.
 Bytes expected_after(const std::function<void(EdidData&)>& edit) {
@@ -121,6 +123,28 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
         {"gamma to the nearest step",
          {"--field", "EDID Base Block > Basic Display Parameters > Display Gamma=2.3"},
          [](EdidData& d) { d.write_byte(0x17, 130), d.recalculate_checksum(0); }},
+        {"edit a base block timing by a formula, its image size kept",
+         {"--edit-dtd", BASE_DTD + "=cvt-rb:1920x1080@60"},
+         [](EdidData& d) {
+             const EdidField* dtd = node_at(d, BASE_DTD);
+             const NewTiming old = new_timing_of(fixed_at<18>(*d.raw, dtd->byte_offset));
+             ASSERT_TRUE(d.replace_dtd(
+                 *dtd, timing_descriptor(cvt_rb_timing(1920, 1080, 60), old["h_image_mm"], old["v_image_mm"])));
+         }},
+        {"edit a CTA timing's fields, the others kept",
+         {"--edit-dtd", EXT_DTD_2 + "=clock=74.5,v_sync_positive=no"},
+         [](EdidData& d) {
+             const EdidField* dtd = node_at(d, EXT_DTD_2);
+             NewTiming t = new_timing_of(fixed_at<18>(*d.raw, dtd->byte_offset));
+             t.pixel_clock_mhz = 74.5;
+             t.v_sync_positive = false;
+             ASSERT_TRUE(d.replace_dtd(*dtd, encode_new_timing(t)));
+         }},
+        {"delete a data block",
+         {"--delete-data-block", "CTA-861 Extension Block > Data Blocks > Audio Data Block"},
+         [](EdidData& d) {
+             ASSERT_TRUE(d.delete_data_block(*node_at(d, "CTA-861 Extension Block > Data Blocks > Audio Data Block")));
+         }},
         {"delete dtd",
          {"--block", "1", "--delete-dtd", "1"},
          [](EdidData& d) {
@@ -182,6 +206,13 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--add-dtd", "h_active=5000"}, "h_active must be 0 to 4095"},
         {{"--add-dtd", "depth=8"}, "has no field 'depth'"},
         {{"--block", "2", "--add-svd", "5"}, "no Video Data Block in block 2"},
+        {{"--edit-dtd", MONITOR_NAME + "=cvt:1024x768@60"}, "Monitor Name is not a detailed timing"},
+        {{"--edit-dtd", "EDID Base Block > Nowhere=cvt:1024x768@60"}, "no node 'EDID Base Block > Nowhere'"},
+        {{"--edit-dtd", BASE_DTD}, "--edit-dtd takes PATH=SPEC"},
+        {{"--edit-dtd", BASE_DTD + "=h_active=5000"}, "h_active must be 0 to 4095"},
+        {{"--edit-dtd", EXT_DTD_2 + "=vic:117"}, "does not fit a detailed timing descriptor"},
+        {{"--delete-data-block", "CTA-861 Extension Block > Data Blocks"}, "is not a data block of a CTA-861 block"},
+        {{"--delete-data-block", "CTA-861 Extension Block > Data Blocks > Nothing"}, "no node"},
         // The edit before the refused one is not saved either.
         {{"--byte", "0x10=2A", "--delete-dtd", "9"}, "no Extension DTD 9"},
     };

@@ -138,10 +138,9 @@ void delete_svd(EdidData& doc, const std::string& text, std::optional<std::size_
 }
 
 // "clock=148.5,h_active=1920,...,interlaced=yes": the add-timing dialog's
-// fields, each within the dialog's range; a field not given keeps the
-// dialog's starting value.
-vantrel::Bytes new_timing_bytes(const std::string& arg) {
-    vantrel::NewTiming t;
+// fields, each within the dialog's range; a field not given keeps its value
+// in `t` (the dialog's starting value, or the timing being edited).
+vantrel::Bytes new_timing_bytes(const std::string& arg, vantrel::NewTiming t, std::string_view option) {
     std::size_t start = 0;
     while (start <= arg.size()) {
         const std::size_t comma = std::min(arg.find(',', start), arg.size());
@@ -166,7 +165,7 @@ vantrel::Bytes new_timing_bytes(const std::string& arg) {
             const vantrel::TimingParameter* p = nullptr;
             for (const vantrel::TimingParameter& candidate : vantrel::NEW_TIMING_PARAMETERS)
                 if (candidate.key == key) p = &candidate;
-            if (p == nullptr) throw Refusal{fmt::format("--add-dtd has no field '{}'", quoted_piece(key))};
+            if (p == nullptr) throw Refusal{fmt::format("{} has no field '{}'", option, quoted_piece(key))};
             const std::optional<std::int64_t> v = vantrel::text::parse_decimal(value);
             if (!v || *v < p->min || *v > p->max)
                 throw Refusal{fmt::format("{} must be {} to {}", key, p->min, p->max)};
@@ -183,27 +182,72 @@ struct SpecTiming {
     vantrel::Bytes bytes;
     std::string warning;
 };
-SpecTiming spec_timing(const EdidData& doc, const std::string& arg) {
+// `image_mm`, when given, is the image size to keep (an edited timing's);
+// otherwise it comes from the EDID's screen size.
+SpecTiming spec_timing(const EdidData& doc, const std::string& arg,
+                       std::optional<std::pair<int, int>> image_mm = std::nullopt) {
     try {
         const vantrel::VideoTiming t = vantrel::calculate_timing(vantrel::parse_timing_spec(arg));
         const vantrel::TimingContext context = vantrel::timing_context(*doc.raw);
-        return {vantrel::timing_descriptor(t, context.h_image_mm, context.v_image_mm),
-                vantrel::range_warning(context, t)};
+        const auto [h_mm, v_mm] = image_mm.value_or(std::pair{context.h_image_mm, context.v_image_mm});
+        return {vantrel::timing_descriptor(t, h_mm, v_mm), vantrel::range_warning(context, t)};
     } catch (const vantrel::InvalidValue& e) {
         throw Refusal{e.what()};
     }
 }
 
+// The field list has no colon; a spec always has one.
+bool is_spec(const std::string& arg) {
+    return arg.find(':') != std::string::npos;
+}
+
+void warn(std::string_view option, const std::string& arg, const std::string& warning) {
+    if (!warning.empty())
+        write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_piece(arg), warning));
+}
+
 void add_dtd(EdidData& doc, const std::string& arg, std::optional<std::size_t> block) {
-    // The field list has no colon; a spec always has one.
     const SpecTiming timing =
-        arg.find(':') != std::string::npos ? spec_timing(doc, arg) : SpecTiming{new_timing_bytes(arg), {}};
+        is_spec(arg) ? spec_timing(doc, arg) : SpecTiming{new_timing_bytes(arg, {}, "--add-dtd"), {}};
     const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
     if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
     if (!doc.insert_dtd(*group, timing.bytes)) throw Refusal{std::string(vantrel::MSG_DTD_ADD_REFUSED)};
     // Added all the same, as the window adds it.
-    if (!timing.warning.empty())
-        write_out(stderr, fmt::format("vantrel-cli: --add-dtd {}: warning: {}\n", quoted_piece(arg), timing.warning));
+    warn("--add-dtd", arg, timing.warning);
+}
+
+// PATH=SPEC: PATH ends at the first '=' whose left side is a node's whole
+// path, so a name holding '=' still works; with none, at the first '='.
+std::pair<const EdidField*, std::string> split_node_path(const vantrel::NodePaths& paths, const std::string& arg,
+                                                         std::string_view option, std::string_view form) {
+    for (std::size_t eq = arg.find('='); eq != std::string::npos; eq = arg.find('=', eq + 1))
+        if (const EdidField* node = paths.find(std::string_view(arg).substr(0, eq))) return {node, arg.substr(eq + 1)};
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string::npos) throw Refusal{fmt::format("{} takes {}", option, form)};
+    throw Refusal{
+        fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_piece(arg.substr(0, eq)))};
+}
+
+void edit_dtd(EdidData& doc, const std::string& arg) {
+    const vantrel::NodePaths paths(doc);
+    const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
+    if (!vantrel::is_detailed_timing(*node))
+        throw Refusal{fmt::format("{} is not a detailed timing", quoted_piece(paths.of(*node)))};
+    const vantrel::NewTiming old = vantrel::new_timing_of(vantrel::fixed_at<18>(*doc.raw, node->byte_offset));
+    const SpecTiming timing = is_spec(spec) ? spec_timing(doc, spec, std::pair{old["h_image_mm"], old["v_image_mm"]})
+                                            : SpecTiming{new_timing_bytes(spec, old, "--edit-dtd"), {}};
+    if (!doc.replace_dtd(*node, timing.bytes)) throw Refusal{std::string(vantrel::MSG_DTD_REPLACE_REFUSED)};
+    warn("--edit-dtd", arg, timing.warning);
+}
+
+void delete_data_block(EdidData& doc, const std::string& path) {
+    const vantrel::NodePaths paths(doc);
+    const EdidField* node = paths.find(path);
+    if (node == nullptr)
+        throw Refusal{fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_piece(path))};
+    if (!vantrel::is_cta_data_block(*node))
+        throw Refusal{fmt::format("{} is not a data block of a CTA-861 block", quoted_piece(path))};
+    if (!doc.delete_data_block(*node)) throw Refusal{std::string(vantrel::MSG_DATA_BLOCK_DELETE_REFUSED)};
 }
 
 void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
@@ -217,9 +261,12 @@ void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_
 }
 
 const std::vector<OptionRule> SET_OPTIONS = {
-    {"--field", true, true},      {"--byte", true, true},    {"--add-svd", true, true},
-    {"--delete-svd", true, true}, {"--add-dtd", true, true}, {"--delete-dtd", true, true},
-    {"--block", true, true},      {"--output", true},        {"--in-place", false},
+    {"--field", true, true},    {"--byte", true, true},
+    {"--add-svd", true, true},  {"--delete-svd", true, true},
+    {"--add-dtd", true, true},  {"--delete-dtd", true, true},
+    {"--edit-dtd", true, true}, {"--delete-data-block", true, true},
+    {"--block", true, true},    {"--output", true},
+    {"--in-place", false},
 };
 
 }  // namespace
@@ -275,6 +322,10 @@ int run_set(const std::vector<std::string>& args) {
                 add_dtd(*doc, value, block);
             else if (name == "--delete-dtd")
                 delete_dtd(*doc, value, block);
+            else if (name == "--edit-dtd")
+                edit_dtd(*doc, value);
+            else if (name == "--delete-data-block")
+                delete_data_block(*doc, value);
             else
                 continue;
         } catch (const Refusal& refusal) {
