@@ -20,7 +20,7 @@ _vantrel_cli() {
     local command=${COMP_WORDS[1]} options
     case $command in
         dump | check | diff) options="--json" ;;
-        set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --block --output --in-place" ;;
+        set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --block --output --in-place" ;;
         export) options="--format --output" ;;
         read) options="--output" ;;
         timing) options="--interlaced --json" ;;
@@ -38,14 +38,14 @@ _vantrel_cli() {
             _vantrel_cli_files "$cur"
             return
             ;;
-        --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --block)
+        --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --edit-dtd | --delete-data-block | --block)
             [[ $command == set ]] && return
             ;;
     esac
 
     # The operands so far: words that are no option and no option's value,
     # and every word after "--".
-    local takes_value=" --format --output --field --byte --add-svd --delete-svd --add-dtd --delete-dtd --block "
+    local takes_value=" --format --output --field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --block "
     local i word operands=0 after_dashes=0
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
