@@ -162,6 +162,8 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_splitter->Bind(EVT_SVD_DELETE_REQUEST, &Vantrel_Frame::_on_svd_delete, this);
     m_splitter->Bind(EVT_DTD_ADD_REQUEST, &Vantrel_Frame::_on_dtd_add, this);
     m_splitter->Bind(EVT_DTD_DELETE_REQUEST, &Vantrel_Frame::_on_dtd_delete, this);
+    m_splitter->Bind(EVT_DTD_EDIT_REQUEST, &Vantrel_Frame::_on_dtd_edit, this);
+    m_splitter->Bind(EVT_DATA_BLOCK_DELETE_REQUEST, &Vantrel_Frame::_on_data_block_delete, this);
     m_splitter->Bind(EVT_PROBLEM_SELECTED, &Vantrel_Frame::_on_problem_selected, this);
 
     _register_drop_targets();

@@ -142,6 +142,8 @@ public:
     void _on_svd_delete(SvdDeleteRequestEvent& event);
     void _on_dtd_add(DtdAddRequestEvent& event);
     void _on_dtd_delete(DtdDeleteRequestEvent& event);
+    void _on_dtd_edit(DtdEditRequestEvent& event);
+    void _on_data_block_delete(DataBlockDeleteRequestEvent& event);
 
     static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 

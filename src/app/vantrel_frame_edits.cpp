@@ -1,4 +1,4 @@
-// The six handlers that turn the views' edit events into document changes,
+// The handlers that turn the views' edit events into document changes,
 // each through the one edit path, _apply_edit, which makes it an undo step.
 //
 // Stale nodes. The views queue their events, so a node in an event can come
@@ -160,6 +160,35 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
         // Never refused for a node of the current parse, whose block is present in full.
         if (_apply_edit("Delete Extension DTD", [&] { return edid_data->delete_dtd(dtd); })) {
             SetStatusText("Extension DTD deleted", 0);
+        }
+    });
+}
+
+void Vantrel_Frame::_on_dtd_edit(DtdEditRequestEvent& event) {
+    if (!edid_data || !event.dtd_field || !edid_data->owns(*event.dtd_field)) return;
+    _guarded([&] {
+        const vantrel::EdidField& dtd = *event.dtd_field;
+        if (_apply_edit("Edit Timing", [&] { return edid_data->replace_dtd(dtd, event.dtd_bytes); })) {
+            SetStatusText("Timing updated", 0);
+        } else {
+            wxMessageBox(to_wx(vantrel::MSG_DTD_REPLACE_REFUSED), "Error", wxOK | wxICON_ERROR, this);
+        }
+    });
+}
+
+void Vantrel_Frame::_on_data_block_delete(DataBlockDeleteRequestEvent& event) {
+    if (!edid_data || !event.data_block_field || !edid_data->owns(*event.data_block_field)) return;
+    _guarded([&] {
+        const vantrel::EdidField& block = *event.data_block_field;
+        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(block.name))),
+                                        "Delete Data Block", wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES) return;
+        if (!edid_data || !edid_data->owns(block)) return;
+
+        if (_apply_edit("Delete Data Block", [&] { return edid_data->delete_data_block(block); })) {
+            SetStatusText("Data block deleted", 0);
+        } else {
+            wxMessageBox(to_wx(vantrel::MSG_DATA_BLOCK_DELETE_REFUSED), "Error", wxOK | wxICON_ERROR, this);
         }
     });
 }

@@ -42,6 +42,8 @@ private:
 };
 
 using vantrel::is_capabilities;
+using vantrel::is_cta_data_block;
+using vantrel::is_detailed_timing;
 using vantrel::is_dtd_group;
 using vantrel::is_extension_dtd;
 using vantrel::is_svd;
@@ -373,6 +375,25 @@ void FieldTreePanel::_on_delete_dtd_request(const EdidField& dtd_field) {
     post_view_event(this, new DtdDeleteRequestEvent(dtd_field.handle()));
 }
 
+void FieldTreePanel::_on_edit_timing_request(const EdidField& dtd_field) {
+    const FieldPtr dtd = dtd_field.handle();
+    if (dtd->raw_bytes.size() != vantrel::CTA_DTD_LENGTH) return;
+    const vantrel::NewTiming initial = vantrel::new_timing_of(dtd->raw_bytes.first<vantrel::CTA_DTD_LENGTH>());
+    vantrel::TimingContext context;
+    if (!_roots.empty()) context = vantrel::timing_context(_roots.front()->raw_bytes);
+    AddDtdDialog dialog(this, context, initial, "Edit Detailed Timing Descriptor");
+    if (dialog.ShowModal() != wxID_OK) return;
+    vantrel::Bytes bytes = dialog.get_dtd_bytes();
+    // Numbers left as they were are no edit, even where the stored bytes say
+    // more than the dialog shows (borders, another kind of sync).
+    if (bytes.empty() || bytes == vantrel::encode_new_timing(initial)) return;
+    post_view_event(this, new DtdEditRequestEvent(dtd, std::move(bytes)));
+}
+
+void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_field) {
+    post_view_event(this, new DataBlockDeleteRequestEvent(data_block_field.handle()));
+}
+
 // --- context menu
 
 void FieldTreePanel::_on_right_down(wxTreeListEvent& event) {
@@ -404,9 +425,11 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
         menu->Bind(
             wxEVT_MENU, [action = std::move(action)](wxCommandEvent&) { action(); }, id);
     };
-    if (node && is_video_data_block(*node)) {
+    if (node && is_cta_data_block(*node)) {
+        // Every data block of a CTA-861 block, of any kind, can go.
         menu->AppendSeparator();
-        add_action("Add SVD...", [this, node] { _on_add_svd_request(*node); });
+        if (is_video_data_block(*node)) add_action("Add SVD...", [this, node] { _on_add_svd_request(*node); });
+        add_action("Delete Data Block", [this, node] { _on_delete_data_block_request(*node); });
     } else if (node && is_svd(*node)) {
         menu->AppendSeparator();
         const FieldPtr vdb = node->parent->handle();
@@ -421,6 +444,11 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
         const FieldPtr group = node->parent->handle();
         add_action("Add Extension DTD...", [this, group] { _on_add_dtd_request(*group); });
         add_action("Delete Extension DTD", [this, node] { _on_delete_dtd_request(*node); });
+    }
+    // A slot that holds a timing; one with a display descriptor has none to edit.
+    if (node && is_detailed_timing(*node)) {
+        if (!is_extension_dtd(*node)) menu->AppendSeparator();
+        add_action("Edit Timing...", [this, node] { _on_edit_timing_request(*node); });
     }
     return menu;
 }

@@ -46,6 +46,10 @@ public:
     void _on_delete_svd_request(const vantrel::EdidField& svd_field);
     void _on_add_dtd_request(const vantrel::EdidField& dtd_parent_field);
     void _on_delete_dtd_request(const vantrel::EdidField& dtd_field);
+    // Opens the timing dialog on the timing's own numbers; OK with a change
+    // posts the new 18 bytes for the same slot.
+    void _on_edit_timing_request(const vantrel::EdidField& dtd_field);
+    void _on_delete_data_block_request(const vantrel::EdidField& data_block_field);
 
     // Expansion paths ("/EDID Base Block/Descriptor Blocks") of the expanded rows.
     std::unordered_set<std::string> _get_expanded_names() const;

@@ -8,6 +8,8 @@ wxDEFINE_EVENT(EVT_SVD_ADD_REQUEST, SvdAddRequestEvent);
 wxDEFINE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
+wxDEFINE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
+wxDEFINE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 
 HexByteSelectedEvent::HexByteSelectedEvent(long offset_, long length_)
@@ -35,6 +37,12 @@ DtdAddRequestEvent::DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vant
 
 DtdDeleteRequestEvent::DtdDeleteRequestEvent(vantrel::FieldPtr dtd_field_)
     : wxCommandEvent(EVT_DTD_DELETE_REQUEST), dtd_field(std::move(dtd_field_)) {}
+
+DtdEditRequestEvent::DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::Bytes dtd_bytes_)
+    : wxCommandEvent(EVT_DTD_EDIT_REQUEST), dtd_field(std::move(dtd_field_)), dtd_bytes(std::move(dtd_bytes_)) {}
+
+DataBlockDeleteRequestEvent::DataBlockDeleteRequestEvent(vantrel::FieldPtr data_block_field_)
+    : wxCommandEvent(EVT_DATA_BLOCK_DELETE_REQUEST), data_block_field(std::move(data_block_field_)) {}
 
 ProblemSelectedEvent::ProblemSelectedEvent(std::string path_, long offset_, long length_)
     : wxCommandEvent(EVT_PROBLEM_SELECTED), path(std::move(path_)), offset(offset_), length(length_) {}

@@ -80,6 +80,21 @@ public:
     vantrel::FieldPtr dtd_field;
 };
 
+class DtdEditRequestEvent : public wxCommandEvent {
+public:
+    DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::Bytes dtd_bytes_);
+    wxEvent* Clone() const override { return new DtdEditRequestEvent(*this); }
+    vantrel::FieldPtr dtd_field;  // a detailed timing of the base block or a CTA-861 block
+    vantrel::Bytes dtd_bytes;     // the 18 bytes that replace it
+};
+
+class DataBlockDeleteRequestEvent : public wxCommandEvent {
+public:
+    explicit DataBlockDeleteRequestEvent(vantrel::FieldPtr data_block_field_);
+    wxEvent* Clone() const override { return new DataBlockDeleteRequestEvent(*this); }
+    vantrel::FieldPtr data_block_field;
+};
+
 // A finding chosen in the Problems pane: the node it names and its bytes.
 class ProblemSelectedEvent : public wxCommandEvent {
 public:
@@ -98,6 +113,8 @@ wxDECLARE_EVENT(EVT_SVD_ADD_REQUEST, SvdAddRequestEvent);
 wxDECLARE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
+wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
+wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 
 // Sets the event's id and object to the posting panel and queues it on the
