@@ -5,6 +5,7 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "edid_fields.h"
@@ -221,6 +222,18 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent, const vantrel::TimingContext& conte
         start["v_image_mm"] = context.v_image_mm;
     }
     _fill_numbers(start);
+    if (initial) {
+        // A formula chosen on a stored timing starts from its size and its
+        // rate, to the whole hertz the formulas are asked for (59.95 is a
+        // CVT timing of 60 Hz); an interlaced frame is two fields.
+        const vantrel::VideoTiming t = vantrel::video_timing_of(*initial);
+        const double frame_hz = t.rates().v_hz / (t.interlaced ? 2.0 : 1.0);
+        _filling = true;
+        _width->SetValue(std::clamp(t.h_active, 1, 65535));
+        _height->SetValue(std::clamp(t.frame_height(), 1, 65535));
+        _rate->SetValue(std::clamp(std::round(frame_hz), 1.0, 1000.0));
+        _filling = false;
+    }
     _top->Show(_formula_row, false, true);
     _top->Show(_list_row, false, true);
     _update_refresh();

@@ -255,6 +255,17 @@ protected:
                                ExpectMessage("Delete " + to_wx(dtd->display_value) + "?", "Delete Extension DTD",
                                              wxYES_NO | wxICON_QUESTION, wxID_YES));
              }},
+            {"Edit Timing",
+             [this] {
+                 post_from_tree(
+                     new DtdEditRequestEvent(node("Extension DTD 1"), Bytes(DTD_1080P.begin(), DTD_1080P.end())));
+             }},
+            {"Delete Data Block",
+             [this] {
+                 post_from_tree(new DataBlockDeleteRequestEvent(node("Video Data Block")));
+                 wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete Video Data Block?", "Delete Data Block",
+                                                           wxYES_NO | wxICON_QUESTION, wxID_YES));
+             }},
         };
     }
 
@@ -633,6 +644,171 @@ TEST_F(FrameEdits, DeleteDtdAsksThenRemoves) {
     expect_fresh_views();
 }
 
+// ------------------------------------- editing a timing, deleting a data block
+
+// sample_edid() with a timing and the monitor name in the base block's
+// descriptors, and an audio data block behind the video data block.
+Bytes timings_and_blocks_edid() {
+    Bytes b = vt::make_edid({cta_block(12, {0x43, 0x90, 0x04, 0x03, 0x23, 0x09, 0x07, 0x07}, {DTD_1080P, DTD_720P})});
+    put_dtd(b, 54, DTD_720P);
+    vt::put(b, 72, {0, 0, 0, 0xFC, 0, 'D', 'E', 'S', 'K', '\n', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    return b;
+}
+
+class FrameTimingEdits : public FrameEdits {
+protected:
+    // Selects the row of `field` and builds its context menu, as a right click does.
+    std::unique_ptr<wxMenu> menu_for(const FieldPtr& field) {
+        frame->tree()->select_field(field.get());
+        gui::drain();
+        return frame->tree()->_build_context_menu();
+    }
+    // Chooses `label` from the row's menu; false when the menu has no such item.
+    bool choose(const FieldPtr& field, const wxString& label) {
+        const std::unique_ptr<wxMenu> menu = menu_for(field);
+        const int id = menu->FindItem(label);
+        if (id == wxNOT_FOUND) return false;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(menu.get());
+        menu->ProcessEvent(event);
+        return true;
+    }
+    void undo_once() {
+        wxCommandEvent e;
+        frame->_on_undo(e);
+        gui::drain();
+    }
+};
+
+TEST_F(FrameTimingEdits, MenuItemsOnTimingsAndDataBlocks) {
+    load_bytes(timings_and_blocks_edid());
+    struct Case {
+        const char* row;
+        int block;
+        bool edit_timing, delete_data_block;
+    };
+    const Case cases[] = {
+        {"Detailed Timing 1", -1, true, false}, {"Monitor Name", -1, false, false},
+        {"Extension DTD 2", 0, true, false},    {"Video Data Block", 0, false, true},
+        {"Audio Data Block", 0, false, true},   {"SVD 1", 0, false, false},
+        {"Data Blocks", 0, false, false},       {"Pixel Clock", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const std::unique_ptr<wxMenu> menu = menu_for(node(c.row, c.block));
+        EXPECT_EQ(menu->FindItem("Edit Timing...") != wxNOT_FOUND, c.edit_timing);
+        EXPECT_EQ(menu->FindItem("Delete Data Block") != wxNOT_FOUND, c.delete_data_block);
+    }
+    // Double-click keeps deleting an extension timing: the question comes, answered No.
+    mark_status();
+    post_from_tree(new DtdDeleteRequestEvent(node("Extension DTD 2")));
+    wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(node("Extension DTD 2")->display_value) + "?",
+                                              "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_NO));
+    EXPECT_EQ(status(0), "marker");
+}
+
+// Edit Timing... opens the dialog on the timing's numbers with the method
+// Manual; CVT reduced blanking on the size and rate it offers, then OK,
+// writes the new timing into the same 18 bytes; undo gives every byte back.
+TEST_F(FrameTimingEdits, EditTimingReplacesTheSlotAsOneUndoStep) {
+    struct Case {
+        const char* row;
+        int block;
+    };
+    for (const Case& c : {Case{"Detailed Timing 1", -1}, Case{"Extension DTD 2", 0}}) {
+        SCOPED_TRACE(c.row);
+        const Bytes before = timings_and_blocks_edid();
+        load_bytes(before);
+        const FieldPtr dtd = node(c.row, c.block);
+        const std::size_t at = dtd->byte_offset;
+        const vantrel::NewTiming stored = vantrel::new_timing_of(vantrel::fixed_at<18>(before, at));
+        wxTEST_DIALOG(ASSERT_TRUE(choose(dtd, "Edit Timing...")), DriveAddTiming([&](AddDtdDialog* d) {
+                          EXPECT_EQ(d->GetTitle(), "Edit Detailed Timing Descriptor");
+                          EXPECT_EQ(d->_method->GetStringSelection(), "Manual");
+                          EXPECT_EQ(d->get_dtd_bytes(), vantrel::encode_new_timing(stored));
+                          EXPECT_EQ(d->_h_active->GetValue(), 1280);
+                          EXPECT_EQ(d->_v_active->GetValue(), 720);
+                          EXPECT_EQ(d->_h_image->GetValue(), stored["h_image_mm"]);
+                          EXPECT_EQ(d->_h_polarity->GetSelection(), stored.h_sync_positive ? 0 : 1);
+                          EXPECT_EQ(d->_v_polarity->GetSelection(), stored.v_sync_positive ? 0 : 1);
+                          EXPECT_FALSE(d->_interlaced->GetValue());
+                          EXPECT_EQ(d->refresh_text(), "Calculated: 1280x720p @ 60.00 Hz");
+                          // The formula starts from the timing's own size and rate.
+                          d->_method->SetSelection(d->_method->FindString("CVT reduced blanking"));
+                          wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
+                          chosen.SetInt(d->_method->GetSelection());
+                          d->_method->ProcessWindowEvent(chosen);
+                          EXPECT_EQ(d->_width->GetValue(), 1280);
+                          EXPECT_EQ(d->_height->GetValue(), 720);
+                          EXPECT_EQ(d->_rate->GetValue(), 60.0);
+                      }));
+        gui::drain();
+        const Bytes expected = vantrel::timing_descriptor(vantrel::cvt_rb_timing(1280, 720, 60), stored["h_image_mm"],
+                                                          stored["v_image_mm"]);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown().begin() + static_cast<std::ptrdiff_t>(at)));
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if ((i < at || i >= at + 18) && i % 128 != 127) {
+                EXPECT_EQ(shown()[i], before[i]) << i;
+            }
+        EXPECT_TRUE(block_sums_to_zero(shown(), at / 128));
+        EXPECT_EQ(status(0), "Timing updated");
+        EXPECT_EQ(frame->undo_item()->GetItemLabel(), "&Undo Edit Timing\tCtrl+Z");
+        expect_fresh_views();
+        undo_once();
+        EXPECT_EQ(*doc().raw, before);
+        EXPECT_FALSE(frame->history().can_undo());
+    }
+}
+
+TEST_F(FrameTimingEdits, EditTimingLeftAsItWasChangesNothing) {
+    const Bytes before = timings_and_blocks_edid();
+    load_bytes(before);
+    mark_status();
+    wxTEST_DIALOG(ASSERT_TRUE(choose(node("Detailed Timing 1", -1), "Edit Timing...")),
+                  DriveAddTiming([](AddDtdDialog*) {}));
+    gui::drain();
+    EXPECT_EQ(*doc().raw, before);
+    EXPECT_EQ(status(0), "marker");
+    EXPECT_FALSE(frame->history().can_undo());
+}
+
+TEST_F(FrameTimingEdits, DeleteDataBlockAsksThenRemovesAsOneUndoStep) {
+    const Bytes before = timings_and_blocks_edid();
+    load_bytes(before);
+    const FieldPtr vdb = node("Video Data Block");
+
+    mark_status();
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(choose(vdb, "Delete Data Block"));
+            gui::drain();
+        },
+        ExpectMessage("Delete Video Data Block?", "Delete Data Block", wxYES_NO | wxICON_QUESTION, wxID_NO));
+    EXPECT_EQ(*doc().raw, before);
+    EXPECT_EQ(status(0), "marker");
+
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(choose(vdb, "Delete Data Block"));
+            gui::drain();
+        },
+        ExpectMessage("Delete Video Data Block?", "Delete Data Block", wxYES_NO | wxICON_QUESTION, wxID_YES));
+    // The audio block and both timings move down by the four bytes; the offset follows.
+    EXPECT_EQ(shown()[128 + 2], 8);
+    EXPECT_TRUE(std::equal(before.begin() + 128 + 8, before.begin() + 128 + 127, shown().begin() + 128 + 4));
+    EXPECT_TRUE(
+        std::all_of(shown().begin() + 128 + 123, shown().begin() + 128 + 127, [](std::uint8_t x) { return x == 0; }));
+    EXPECT_TRUE(block_sums_to_zero(shown(), 1));
+    EXPECT_EQ(status(0), "Data block deleted");
+    EXPECT_FALSE(row("Video Data Block").IsOk());
+    EXPECT_TRUE(row("Audio Data Block").IsOk());
+    EXPECT_EQ(frame->undo_item()->GetItemLabel(), "&Undo Delete Data Block\tCtrl+Z");
+    expect_fresh_views();
+    undo_once();
+    EXPECT_EQ(*doc().raw, before);
+    EXPECT_TRUE(row("Video Data Block").IsOk());
+}
+
 // ------------------------------------------------- no document, stale nodes
 
 // The five node-carrying requests, built from a document's nodes.
@@ -663,6 +839,15 @@ const std::vector<NodeRequest>& node_requests() {
         {"delete dtd",
          [](const vantrel::EdidData& d) {
              return new DtdDeleteRequestEvent(find_in(*d.extension_blocks.at(0), "Extension DTD 1")->handle());
+         }},
+        {"edit dtd",
+         [](const vantrel::EdidData& d) {
+             return new DtdEditRequestEvent(find_in(*d.extension_blocks.at(0), "Extension DTD 2")->handle(),
+                                            Bytes(DTD_1080P.begin(), DTD_1080P.end()));
+         }},
+        {"delete data block",
+         [](const vantrel::EdidData& d) {
+             return new DataBlockDeleteRequestEvent(find_in(*d.extension_blocks.at(0), "Video Data Block")->handle());
          }},
     };
     return requests;
@@ -801,7 +986,12 @@ TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
         edit();
         gui::drain();
         EXPECT_NE(status(0), "marker");
-        EXPECT_EQ(expanded_rows(), expanded);
+        // The rows an edit took away (a deleted data block's) are open no more; every other stays as it was.
+        std::set<wxString> still_there;
+        for_each_row(t->GetRootItem(), "", [&](wxTreeListItem, const wxString& p) {
+            if (expanded.count(p)) still_there.insert(p);
+        });
+        EXPECT_EQ(expanded_rows(), still_there);
         expect_fresh_views();
     }
 }
