@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <wx/button.h>
+#include <wx/panel.h>
 #include <wx/statbox.h>
 
 #include <algorithm>
@@ -164,13 +165,20 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent, const vantrel::TimingContext& conte
     clock_row->Add(_pc, 0);
     numbers->Add(clock_row, 0, wxALL, 8);
 
+    // Each group on a panel of its own: side by side in the dialog, GTK took
+    // the title of the first group as the label of the second, and that of
+    // the second as the label of the box behind it, for screen readers.
     auto make_group = [this, numbers](const wxString& group_title) {
-        auto* box = new wxStaticBoxSizer(wxVERTICAL, this, group_title);
+        auto* panel = new wxPanel(this);
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, group_title);
         auto* grid = new wxFlexGridSizer(4, 4, 6);
         grid->AddGrowableCol(1);
         grid->AddGrowableCol(3);
         box->Add(grid, 0, wxEXPAND | wxALL, 4);
-        numbers->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+        auto* panel_sizer = new wxBoxSizer(wxVERTICAL);
+        panel_sizer->Add(box, 1, wxEXPAND);
+        panel->SetSizer(panel_sizer);
+        numbers->Add(panel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
         return std::pair{box->GetStaticBox(), grid};
     };
 

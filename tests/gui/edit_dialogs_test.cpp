@@ -369,6 +369,15 @@ TEST_F(EditDialogs, AddDtdOpensOnATimingOfItsOwn) {
     EXPECT_EQ(d._h_image->GetValue(), 480);
     EXPECT_EQ(d._v_polarity->GetSelection(), 1);
     EXPECT_EQ(d.get_dtd_bytes(), stored);
+    d.Show();
+    screenshot(&d, "edit-timing-dmt-2e");
+    // A formula starts from the stored timing's size and its rate in whole hertz.
+    choose(d._method, "CVT reduced blanking");
+    EXPECT_EQ(d._width->GetValue(), 1440);
+    EXPECT_EQ(d._height->GetValue(), 900);
+    EXPECT_EQ(d._rate->GetValue(), 60.0);
+    EXPECT_EQ(d.get_dtd_bytes(), vantrel::timing_descriptor(vantrel::cvt_rb_timing(1440, 900, 60), 480, 300));
+    screenshot(&d, "edit-timing-cvt-rb");
 }
 
 // Every keystroke counts, in the numbers and in a formula's inputs, with
