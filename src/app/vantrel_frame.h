@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "edid_check.h"
 #include "edid_model.h"
@@ -179,6 +181,12 @@ private:
             show_exception(this, std::current_exception());
         }
     }
+    // The deletes' question "Delete {what}?" under `caption`; on Yes, and
+    // while the document still owns `node`, `change` as the undo step named
+    // `caption`. nullopt when the user said No or the node went stale, else
+    // whether the change was made.
+    std::optional<bool> _delete_after_asking(const vantrel::EdidField& node, std::string_view what,
+                                             const std::string& caption, const std::function<bool()>& change);
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
 

@@ -117,21 +117,26 @@ void Vantrel_Frame::_on_svd_add(SvdAddRequestEvent& event) {
     });
 }
 
+std::optional<bool> Vantrel_Frame::_delete_after_asking(const vantrel::EdidField& node, std::string_view what,
+                                                        const std::string& caption,
+                                                        const std::function<bool()>& change) {
+    const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(what))), to_wx(caption),
+                                    wxYES_NO | wxICON_QUESTION, this);
+    if (answer != wxYES) return std::nullopt;
+    if (!edid_data || !edid_data->owns(node)) return std::nullopt;
+    return _apply_edit(caption, change);
+}
+
 void Vantrel_Frame::_on_svd_delete(SvdDeleteRequestEvent& event) {
     if (!edid_data || !event.svd_field || !edid_data->owns(*event.svd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& svd = *event.svd_field;
-        const int answer =
-            wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(svd.display_value))), "Delete SVD",
-                         wxYES_NO | wxICON_QUESTION, this);
-        if (answer != wxYES) return;
-        if (!edid_data || !edid_data->owns(svd)) return;
-
-        if (_apply_edit("Delete SVD", [&] { return edid_data->delete_svd(svd); })) {
+        const std::optional<bool> done =
+            _delete_after_asking(svd, svd.display_value, "Delete SVD", [&] { return edid_data->delete_svd(svd); });
+        if (done == true)
             SetStatusText("SVD deleted", 0);
-        } else {
+        else if (done == false)
             wxMessageBox(to_wx(vantrel::MSG_SVD_DELETE_REFUSED), "Error", wxOK | wxICON_ERROR, this);
-        }
     });
 }
 
@@ -151,16 +156,10 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
     if (!edid_data || !event.dtd_field || !edid_data->owns(*event.dtd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& dtd = *event.dtd_field;
-        const int answer =
-            wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(dtd.display_value))),
-                         "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, this);
-        if (answer != wxYES) return;
-        if (!edid_data || !edid_data->owns(dtd)) return;
-
         // Never refused for a node of the current parse, whose block is present in full.
-        if (_apply_edit("Delete Extension DTD", [&] { return edid_data->delete_dtd(dtd); })) {
+        if (_delete_after_asking(dtd, dtd.display_value, "Delete Extension DTD",
+                                 [&] { return edid_data->delete_dtd(dtd); }) == true)
             SetStatusText("Extension DTD deleted", 0);
-        }
     });
 }
 
@@ -180,15 +179,11 @@ void Vantrel_Frame::_on_data_block_delete(DataBlockDeleteRequestEvent& event) {
     if (!edid_data || !event.data_block_field || !edid_data->owns(*event.data_block_field)) return;
     _guarded([&] {
         const vantrel::EdidField& block = *event.data_block_field;
-        const int answer = wxMessageBox(to_wx(fmt::format("Delete {}?", vantrel::text::quoted_piece(block.name))),
-                                        "Delete Data Block", wxYES_NO | wxICON_QUESTION, this);
-        if (answer != wxYES) return;
-        if (!edid_data || !edid_data->owns(block)) return;
-
-        if (_apply_edit("Delete Data Block", [&] { return edid_data->delete_data_block(block); })) {
+        const std::optional<bool> done = _delete_after_asking(block, block.name, "Delete Data Block",
+                                                              [&] { return edid_data->delete_data_block(block); });
+        if (done == true)
             SetStatusText("Data block deleted", 0);
-        } else {
+        else if (done == false)
             wxMessageBox(to_wx(vantrel::MSG_DATA_BLOCK_DELETE_REFUSED), "Error", wxOK | wxICON_ERROR, this);
-        }
     });
 }

@@ -777,22 +777,21 @@ TEST_F(FrameTimingEdits, DeleteDataBlockAsksThenRemovesAsOneUndoStep) {
     load_bytes(before);
     const FieldPtr vdb = node("Video Data Block");
 
+    // Chooses the item and answers its question.
+    const auto delete_answering = [&](int answer) {
+        wxTEST_DIALOG(
+            {
+                ASSERT_TRUE(choose(vdb, "Delete Data Block"));
+                gui::drain();
+            },
+            ExpectMessage("Delete Video Data Block?", "Delete Data Block", wxYES_NO | wxICON_QUESTION, answer));
+    };
     mark_status();
-    wxTEST_DIALOG(
-        {
-            ASSERT_TRUE(choose(vdb, "Delete Data Block"));
-            gui::drain();
-        },
-        ExpectMessage("Delete Video Data Block?", "Delete Data Block", wxYES_NO | wxICON_QUESTION, wxID_NO));
+    delete_answering(wxID_NO);
     EXPECT_EQ(*doc().raw, before);
     EXPECT_EQ(status(0), "marker");
 
-    wxTEST_DIALOG(
-        {
-            ASSERT_TRUE(choose(vdb, "Delete Data Block"));
-            gui::drain();
-        },
-        ExpectMessage("Delete Video Data Block?", "Delete Data Block", wxYES_NO | wxICON_QUESTION, wxID_YES));
+    delete_answering(wxID_YES);
     // The audio block and both timings move down by the four bytes; the offset follows.
     EXPECT_EQ(shown()[128 + 2], 8);
     EXPECT_TRUE(std::equal(before.begin() + 128 + 8, before.begin() + 128 + 127, shown().begin() + 128 + 4));
