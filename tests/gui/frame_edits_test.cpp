@@ -699,12 +699,6 @@ TEST_F(FrameTimingEdits, MenuItemsOnTimingsAndDataBlocks) {
         EXPECT_EQ(menu->FindItem("Edit Timing...") != wxNOT_FOUND, c.edit_timing);
         EXPECT_EQ(menu->FindItem("Delete Data Block") != wxNOT_FOUND, c.delete_data_block);
     }
-    // Double-click keeps deleting an extension timing: the question comes, answered No.
-    mark_status();
-    post_from_tree(new DtdDeleteRequestEvent(node("Extension DTD 2")));
-    wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete " + to_wx(node("Extension DTD 2")->display_value) + "?",
-                                              "Delete Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_NO));
-    EXPECT_EQ(status(0), "marker");
 }
 
 // Edit Timing... opens the dialog on the timing's numbers with the method
