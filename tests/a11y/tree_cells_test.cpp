@@ -1,6 +1,7 @@
 // What a screen reader reads: the field tree's cells as an at-spi client
 // gets them, after a load, an edit that updates rows in place, an undo and
-// a redo, each compared with the texts the tree shows. Runs on a D-Bus
+// a redo, each compared with the texts the tree shows; and the labels the
+// timing dialog's controls are spoken by. Runs on a D-Bus
 // session with the accessibility bus (run_with_atspi.sh).
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "../test_support.h"
+#include "edit_dialogs.h"
 #include "frame_test_support.h"
 
 extern char** environ;
@@ -41,9 +43,9 @@ void expand_all(wxTreeListCtrl* tree, wxTreeListItem parent) {
     }
 }
 
-// Runs the at-spi reader on this process while the event loop keeps
-// answering its calls; gives its JSON output.
-nlohmann::json read_accessible_cells() {
+// Runs an at-spi reader of tests/a11y on this process while the event loop
+// keeps answering its calls; gives its JSON output.
+nlohmann::json run_reader(const char* reader, const std::string& extra_arg = {}) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -52,9 +54,10 @@ nlohmann::json read_accessible_cells() {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     // Debian's own interpreter, where python3-pyatspi installs, whatever else is on PATH.
     std::string python = "/usr/bin/python3";
-    std::string script = std::string(VANTREL_SOURCE_DIR) + "/tests/a11y/read_tree_cells.py";
+    std::string script = std::string(VANTREL_SOURCE_DIR) + "/tests/a11y/" + reader;
     std::string pid = std::to_string(getpid());
-    char* argv[] = {python.data(), script.data(), pid.data(), nullptr};
+    std::string extra = extra_arg;
+    char* argv[] = {python.data(), script.data(), pid.data(), extra.empty() ? nullptr : extra.data(), nullptr};
     pid_t child = 0;
     const int rc = posix_spawn(&child, python.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -86,7 +89,7 @@ protected:
         SCOPED_TRACE(when);
         Rows shown;
         shown_rows(frame->tree()->tree(), frame->tree()->tree()->GetRootItem(), shown);
-        const nlohmann::json read = read_accessible_cells();
+        const nlohmann::json read = run_reader("read_tree_cells.py");
         ASSERT_TRUE(read.contains("rows")) << read.dump();
         const Rows cells = read["rows"].get<Rows>();
         ASSERT_EQ(cells.size(), shown.size());
@@ -118,6 +121,37 @@ TEST_F(AccessibleTexts, FollowTheScreenThroughEditUndoAndRedo) {
     frame->_on_redo(e);
     gui::drain();
     expect_cells_as_shown("after the redo");
+}
+
+// The timing dialog as a screen reader names its controls: every number,
+// choice and box by its own label, and the two groups by their own titles.
+TEST_F(AccessibleTexts, TimingDialogControlsCarryTheirOwnLabels) {
+    auto* dialog = new AddDtdDialog(frame, {}, std::nullopt, "Edit Detailed Timing Descriptor");
+    dialog->Show();
+    gui::drain();
+    const nlohmann::json read = run_reader("read_dialog_labels.py", "Edit Detailed Timing Descriptor");
+    dialog->Destroy();
+    gui::drain();
+    ASSERT_TRUE(read.contains("controls")) << read.dump();
+    std::vector<std::string> spoken;
+    for (const nlohmann::json& c : read["controls"]) {
+        const std::string role = c["role"].get<std::string>();
+        const std::string name = c["name"].get<std::string>();
+        const auto labels = c["labelled_by"].get<std::vector<std::string>>();
+        if (role == "panel" || role == "check box") {
+            // A group or a box speaks its own title; no other text labels it.
+            EXPECT_TRUE(labels.empty()) << role << " '" << name << "' labelled by " << labels.front();
+            spoken.push_back(name);
+        } else {
+            EXPECT_EQ(labels.size(), 1u) << role << " '" << name << "'";
+            if (!labels.empty()) spoken.push_back(labels.front());
+        }
+    }
+    EXPECT_EQ(spoken, (std::vector<std::string>{
+                          "Method:",     "Width:",   "Height:",   "Refresh (Hz):", "Mode:",        "Pixel Clock (MHz):",
+                          "Horizontal",  "Active:",  "Blank:",    "Sync Offset:",  "Sync Width:",  "Image (mm):",
+                          "Sync:",       "Vertical", "Active:",   "Blank:",        "Sync Offset:", "Sync Width:",
+                          "Image (mm):", "Sync:",    "Interlaced"}));
 }
 
 }  // namespace
