@@ -1,5 +1,5 @@
 # bash completion for vantrel-cli: its commands, each command's options, the
-# values of --format, connector names (from `vantrel-cli list`) for read, and
+# values of --format, the methods of timing, connector names (from `vantrel-cli list`) for read, and
 # file names for the rest.
 
 _vantrel_cli_files() {
@@ -13,7 +13,7 @@ _vantrel_cli() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "dump check diff set export list read help --help -h --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "dump check diff set export timing list read help --help -h --version" -- "$cur")
         return
     fi
 
@@ -23,6 +23,7 @@ _vantrel_cli() {
         set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --block --output --in-place" ;;
         export) options="--format --output" ;;
         read) options="--output" ;;
+        timing) options="--interlaced --json" ;;
         list) options="" ;;
         *) return ;;
     esac
@@ -66,6 +67,9 @@ _vantrel_cli() {
 
     case $command in
         list) ;;
+        timing)
+            ((operands == 0)) && mapfile -t COMPREPLY < <(compgen -W "cvt cvt-rb cvt-rb2 gtf dmt vic hdmi-vic" -- "$cur")
+            ;;
         read)
             if ((operands == 0)); then
                 local cli=${COMP_WORDS[0]} name rest names=()

@@ -145,7 +145,8 @@ TEST(BaseBlockParser, DisplayParametersAndTimingGroups) {
     EXPECT_TRUE(basic.children[1]->can_edit());
     EXPECT_EQ(basic.children[2]->display_value, "2.20");
     EXPECT_TRUE(basic.children[2]->can_edit());
-    EXPECT_EQ(basic.children[3]->display_value, "DPMS: None");
+    // EDID 1.4, digital: bits 4-3 are the color encodings.
+    EXPECT_EQ(basic.children[3]->display_value, "DPMS: None; Color encodings: RGB 4:4:4, YCrCb 4:4:4");
 
     const EdidField& established = child(*root, "Established Timings");
     EXPECT_EQ(established.value,
@@ -353,7 +354,7 @@ TEST(BaseBlockParser, EncodersWriteTheirFieldThroughTheDocument) {
     EXPECT_EQ(child(*again, "Manufacturer ID").display_value, "ABC");
     EXPECT_EQ(child(*again, "Descriptor Blocks").children[1]->display_value, "ABC");
     EXPECT_EQ(child(*again, "Standard Timings").children[2]->display_value, "1280x1024 @ 75 Hz (5:4)");
-    EXPECT_EQ(child(child(*again, "Basic Display Parameters"), "Display Gamma").display_value, "2.29");
+    EXPECT_EQ(child(child(*again, "Basic Display Parameters"), "Display Gamma").display_value, "2.30");
     EXPECT_EQ(child(*again, "Checksum").display_value.substr(5), "(Valid)");
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "displayid.h"
 #include "edid_fields.h"
 #include "edit_dialogs.h"
 #include "gui_test_support.h"
@@ -72,9 +73,11 @@ FieldPtr make_cta_tree(std::size_t at = 128, int svds = 3) {
     auto t = FieldTree::create();
     EdidField& root = t->make("CTA-861 Extension Block", at, 128, {});
     root.editable = false;
-    EdidField& caps = leaf(*t, root, "Capabilities", at + 3, 1, "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)",
-                           "Bits of the capabilities byte");
-    caps.editable = true;
+    // The dialog reads the byte itself.
+    static constexpr std::uint8_t CAPABILITIES_BYTE[] = {0x61};
+    EdidField& caps = root.add(t->make("Capabilities", at + 3, 1, CAPABILITIES_BYTE));
+    caps.display_value = "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)";
+    caps.description = "Bits of the capabilities byte";
     caps.encoder = vantrel::encode_cta_capabilities;
     EdidField& blocks = leaf(*t, root, "Data Blocks", at + 4, 20);
     EdidField& vdb = leaf(*t, blocks, "Video Data Block", at + 4, 4, "3 SVDs");
@@ -673,6 +676,27 @@ TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
         EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_COPY);
         for (const wxMenuItem* it : menu->GetMenuItems()) EXPECT_TRUE(it->IsSeparator() || it->IsEnabled());
     }
+}
+
+// A video data block carried in DisplayID has the CTA names, but the CTA
+// edits are for CTA-861 blocks: its rows offer the copies alone and raise
+// nothing when activated.
+TEST_F(FieldTreeTest, CtaRowsInsideDisplayIdOfferNoEdits) {
+    vantrel::Bytes edid(256, 0);
+    const vantrel::Bytes section = {0x70, 0x20, 0x06, 0x00, 0x00, 0x81, 0x00, 0x03, 0x42, 0x10, 0x04};
+    std::copy(section.begin(), section.end(), edid.begin() + 128);
+    const FieldPtr displayid = vantrel::parse_displayid_extension(edid, 128);
+    trees = {make_base_tree(), make_cta_tree()};
+    panel->populate(trees.base, {trees.cta, displayid});
+    gui::drain();
+    const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
+    for (const char* row : {"Video Data Block", "SVD 1"}) {
+        SCOPED_TRACE(row);
+        panel->select_field(find(displayid, row));
+        EXPECT_EQ(menu_labels(*panel->_build_context_menu()), copies);
+        activate(item(displayid, row));
+    }
+    for (const Posted& p : posted) EXPECT_EQ(p.kind, "selected");
 }
 
 TEST_F(FieldTreeTest, ContextMenuActionsRaiseRequestsForTheRightNodes) {
