@@ -1,6 +1,7 @@
 # bash completion for vantrel-cli: its commands, each command's options, the
 # values of --format, connector names (from `vantrel-cli list`) for read, and
-# file names for the rest.
+# file names for the rest, with - (standard input or output) beside the
+# options.
 
 _vantrel_cli_files() {
     compopt -o filenames 2>/dev/null
@@ -23,7 +24,7 @@ _vantrel_cli() {
         set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --block --output --in-place" ;;
         export) options="--format --output" ;;
         read) options="--output" ;;
-        list) options="" ;;
+        list) options="--json" ;;
         *) return ;;
     esac
 
@@ -35,6 +36,7 @@ _vantrel_cli() {
             ;;
         --output)
             _vantrel_cli_files "$cur"
+            [[ $cur == - ]] && COMPREPLY+=(-)
             return
             ;;
         --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --block)
@@ -60,7 +62,10 @@ _vantrel_cli() {
     done
 
     if ((!after_dashes)) && [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$options --help --" -- "$cur")
+        # "-" is a FILE: standard input.
+        local dash=-
+        [[ $command == list || $command == read ]] && dash=
+        mapfile -t COMPREPLY < <(compgen -W "$options --help -- $dash" -- "$cur")
         return
     fi
 
