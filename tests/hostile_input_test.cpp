@@ -280,6 +280,21 @@ TEST_F(HostileTemp, SpecialFilesEndInTheProgramsMessage) {
         run_command({"/bin/sh", "-c", std::string(VANTREL_CLI_PATH) + " dump /dev/stdin < " + edid.string()});
     EXPECT_EQ(piped.exit_code, 0) << piped.err;
     EXPECT_NE(piped.out.find("256 bytes, 1 extension(s)"), std::string::npos);
+
+    // Standard input ("-") within the same bound, whatever it is.
+    const fs::path sparse = dir_ / "sparse.bin";
+    write(sparse, EDID);
+    fs::resize_file(sparse, MAX_READ_BYTES + 1);
+    const std::string too_large = "-: Error reading file: File is larger than 64 MiB\n";
+    for (const auto& [source, err] :
+         {std::pair{std::string("/dev/zero"), too_large}, std::pair{sparse.string(), too_large},
+          std::pair{dir_.string(), std::string("-: Error reading file: Is a directory\n")}}) {
+        const CommandResult r =
+            run_command({"/bin/sh", "-c", std::string(VANTREL_CLI_PATH) + " dump - < '" + source + "'"});
+        EXPECT_EQ(r.exit_code, 1) << source;
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // An output that cannot be written is a failure in both forms, not a silent success.
