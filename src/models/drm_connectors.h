@@ -53,6 +53,7 @@ bool is_connector_query(std::string_view query);
 // there is one, else every "card{N}-{query}". Several mean the short name is
 // ambiguous; none, that there is no such connector.
 std::vector<std::string> connectors_named(const std::vector<std::string>& names, std::string_view query);
+
 // Every connector of the folder, in name order.
 std::vector<DrmConnector> read_connectors(std::string_view sysfs_root);
 
