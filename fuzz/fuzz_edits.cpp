@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "displayid_layout.h"
 #include "edid_document.h"
 
 namespace {
@@ -123,9 +124,25 @@ bool block_sums_to_zero(const Bytes& b, std::size_t block) {
     std::abort();
 }
 
-// `write_range`: when set, the only bytes the edit may change besides the block's checksum.
+// The checksum byte of the DisplayID section that holds the byte at `at`,
+// when its block is a DisplayID block present in full and the section fits.
+std::optional<std::size_t> displayid_checksum_of(const Bytes& b, std::size_t at) {
+    const std::size_t start = at / 128 * 128;
+    if (start == 0 || start + 128 > b.size() || b[start] != 0x70) return std::nullopt;
+    const std::span<const std::uint8_t> block(b.data() + start, 128);
+    const vantrel::DisplayIdLayout layout = vantrel::read_displayid_layout(block);
+    const std::size_t pos = at - start;
+    if (!layout.checksum_pos || pos < 1 || pos > *layout.checksum_pos) return std::nullopt;
+    if (!vantrel::displayid_section_checksum_valid(block, layout))
+        fail("the edited DisplayID section's checksum is wrong", at);
+    return start + *layout.checksum_pos;
+}
+
+// `write_range`: when set, the only bytes the edit may change besides the
+// block's checksum and `also`, the checksum of the section the edit lies in.
 void check(const Bytes& before, const Bytes& after, std::size_t offset, bool changed,
-           std::optional<std::pair<std::size_t, std::size_t>> write_range = std::nullopt) {
+           std::optional<std::pair<std::size_t, std::size_t>> write_range = std::nullopt,
+           std::optional<std::size_t> also = std::nullopt) {
     if (after.size() != before.size()) fail("the buffer changed its length", offset);
     if (!changed) {
         if (before != after) fail("a refused edit changed the buffer", offset);
@@ -136,7 +153,7 @@ void check(const Bytes& before, const Bytes& after, std::size_t offset, bool cha
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (before[i] == after[i]) continue;
         if (i / 128 != block) fail("a byte outside the edited block changed", offset);
-        if (write_range && i != block * 128 + 127 && (i < write_range->first || i >= write_range->second))
+        if (write_range && i != block * 128 + 127 && i != also && (i < write_range->first || i >= write_range->second))
             fail("a byte outside the edited field changed", offset);
     }
     if (!block_sums_to_zero(after, block)) fail("the edited block's checksum is wrong", offset);
@@ -161,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool changed = false;
         std::size_t at = 0;
         std::optional<std::pair<std::size_t, std::size_t>> write_range;
+        std::optional<std::size_t> section_checksum;
+        bool cta_edit = false;
         bool partial = false;
         switch (in.byte() % 6) {
             case 0:
@@ -171,13 +190,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 changed = doc.update_field(node, near_text(std::string(node.display_value), in));
                 break;
             }
-            case 2: {  // the hex view's byte edit: the byte, then its block's checksum
+            case 2: {  // the hex view's byte edit: the byte, then the checksums that cover it
                 at = in.below(raw->size());
                 const std::uint8_t value = in.byte();
                 (*raw)[at] = value;
-                doc.recalculate_checksum(at / 128);
+                doc.recalculate_checksums_at(at);
                 changed = true;
                 write_range = {at, at + 1};
+                section_checksum = displayid_checksum_of(*raw, at);
                 // A byte of a partial last block has no checksum to fix: it must change alone.
                 partial = at / 128 * 128 + 128 > raw->size();
                 if (partial)
@@ -192,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int vic = in.byte();
                 const bool native = in.byte() & 1;
                 changed = doc.insert_svd(node, vic, native);
+                cta_edit = true;
                 break;
             }
             case 4: {
@@ -201,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         : *pick(nodes, in, [](const EdidField& f) { return starts_with(f, "Extension DTD "); });
                 at = node.byte_offset;
                 changed = svd ? doc.delete_svd(node) : doc.delete_dtd(node);
+                cta_edit = true;
                 break;
             }
             default: {
@@ -210,10 +232,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Bytes dtd(17 + (in.byte() % 8 == 0 ? in.byte() % 3 : 1));
                 for (auto& b : dtd) b = in.byte();
                 changed = doc.insert_dtd(node, dtd);
+                cta_edit = true;
                 break;
             }
         }
-        if (!partial) check(before, *raw, at, changed, write_range);
+        if (!partial) check(before, *raw, at, changed, write_range, section_checksum);
+        // The CTA edits act on CTA-861 blocks alone, whatever the names of a node elsewhere.
+        if (cta_edit && changed && (*raw)[at / 128 * 128] != 0x02) fail("a CTA edit changed another kind of block", at);
         if (changed) {
             // The window's reload: a fresh parse of the same buffer, then the summary.
             previous = std::move(doc);

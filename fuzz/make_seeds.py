@@ -80,6 +80,51 @@ DESCRIPTORS = (dtd() + text_descriptor(0xFD, bytes([0x30, 0x4B, 0x1E, 0x5A, 0x19
                + text_descriptor(0xFC, b"OFFICE 27") + text_descriptor(0xFF, b"A1B2C3D4"))
 
 
+def displayid_block(version: int, data_blocks: bytes, length: int = 121) -> bytearray:
+    b = bytearray(128)
+    b[0], b[1], b[2] = 0x70, version, length
+    data_blocks = data_blocks[:121]
+    b[5:5 + len(data_blocks)] = data_blocks
+    if 5 + length < 127:
+        b[5 + length] = (-sum(b[1:5 + length])) % 256
+    return fix_checksum(b)
+
+
+def displayid_data_block(tag: int, payload: bytes, revision: int = 0) -> bytes:
+    return bytes([tag, revision, len(payload)]) + payload
+
+
+TYPE_1 = bytes([0x01, 0x3A, 0x00, 0x84, 0x7F, 0x07, 0x17, 0x01, 0x57, 0x80,
+                0x2B, 0x00, 0x37, 0x04, 0x2C, 0x00, 0x03, 0x80, 0x04, 0x00])
+TILED = bytes([0x82, 0x10, 0x00, 0x00, 0xFF, 0x09, 0x3F, 0x0B, 0, 0, 0, 0, 0, 0x41, 0x50, 0x50, 0x3B, 0xAE, 1, 2, 3, 4])
+# Every DisplayID 1.x and 2.x tag this program decodes, in four sections.
+DISPLAYID_1A = (displayid_data_block(0x00, b"APP" + bytes([1, 0, 1, 2, 3, 4, 12, 30, 4]) + b"NAME")
+                + displayid_data_block(0x01, bytes([0x40, 0x17, 0x14, 0x0D, 0x00, 0x14, 0x40, 0x0B, 0x10, 0x78, 0x4E, 0xBB]))
+                + displayid_data_block(0x03, TYPE_1, 1)
+                + displayid_data_block(0x04, bytes([0x01, 0x3A, 0x00, 0x0C, 0xEF, 0x44, 0xA4, 0x37, 0x04, 0x2C, 0x34]))
+                + displayid_data_block(0x05, bytes([0x94, 0xEF, 0x3B, 0x08, 0x7F, 0xC9]))
+                + displayid_data_block(0x06, bytes([0x10, 0x60]), 0x40)
+                + displayid_data_block(0x07, bytes([0x09, 0x80]))
+                + displayid_data_block(0x08, bytes([0xFF])))
+DISPLAYID_1B = (displayid_data_block(0x09, bytes([0xA7, 0x61, 0, 0xBF, 0x27, 9, 30, 90, 0, 0, 48, 75, 0, 0, 0x60]))
+                + displayid_data_block(0x0A, b"SN1") + displayid_data_block(0x0B, b"text")
+                + displayid_data_block(0x0F, bytes([0xA4, 0x12, 0, 0, 0, 0]))
+                + displayid_data_block(0x12, TILED) + displayid_data_block(0x7F, bytes([0x00, 0x10, 0xFA, 1]))
+                + displayid_data_block(0x81, VDB + ADB) + displayid_data_block(0x29, bytes(4)))
+DISPLAYID_2A = (displayid_data_block(0x20, bytes([0, 0x10, 0xFA, 1, 0, 1, 2, 3, 4, 12, 30, 0]))
+                + displayid_data_block(0x21, bytes([0xB8, 0x0B, 0x9A, 0x06, 0x00, 0x0F, 0x70, 0x08]) + bytes(13)
+                                       + bytes([0x40, 0x5E, 0xB0, 0x60, 0x66, 0x2A, 0x00, 0x78]), 0x80)
+                + displayid_data_block(0x22, TYPE_1 * 2)
+                + displayid_data_block(0x23, bytes([1, 0, 4, 0]), 0x88))
+DISPLAYID_2B = (displayid_data_block(0x24, bytes([0x02, 0xFF, 0x0E, 0x6F, 0x08, 0x3B]))
+                + displayid_data_block(0x25, bytes([0xA7, 0x61, 0x00, 0xBF, 0x27, 0x09, 0x30, 0x2C, 0x81]), 1)
+                + displayid_data_block(0x26, bytes([0x06, 0x02, 0x00, 0x06, 0x02, 0x00, 0x21, 0x00, 0x00]))
+                + displayid_data_block(0x28, TILED) + displayid_data_block(0x29, bytes(range(16)))
+                + displayid_data_block(0x2A, bytes([0x01, 0xFF, 0x0E, 0x6F, 0x08, 0xEF, 0x00]), 0x10)
+                + displayid_data_block(0x2B, bytes([0x01, 0x00, 0x30, 0xEF, 0x00, 0x00]))
+                + displayid_data_block(0x7E, bytes([0x3A, 0x02, 0x92, 1, 2])) + displayid_data_block(0x81, HF_VSDB))
+
+
 def load_seeds() -> dict:
     s = {}
     for p in sorted((ROOT / "samples").glob("*.bin")):
@@ -101,6 +146,12 @@ def load_seeds() -> dict:
     s["cta-last-slot-ends-126"] = edid(cta_block(19, bytes([0x4E]) + bytes(range(1, 15)), dtd() * 5 + bytes(1)))
     s["other-tags"] = edid(cta_block(4, b"", dtd(), tag=0x70), cta_block(0, b"", b"", tag=0xF0), base_block())
     s["missing-and-trailing"] = edid(cta_block(4, b"", dtd()))[:200] + bytes(100)
+    s["displayid-1x"] = edid(displayid_block(0x13, DISPLAYID_1A), displayid_block(0x13, DISPLAYID_1B))
+    s["displayid-2x"] = edid(displayid_block(0x20, DISPLAYID_2A), displayid_block(0x21, DISPLAYID_2B))
+    s["displayid-overruns"] = edid(displayid_block(0x12, displayid_data_block(0x03, TYPE_1), 12),
+                                   displayid_block(0x20, displayid_data_block(0x22, TYPE_1 * 6), 200))
+    s["block-map"] = edid(fix_checksum(bytearray([0xF0, 0x02, 0x70, 0x10] + [0] * 124)), cta_block(4, b"", dtd()),
+                          displayid_block(0x12, displayid_data_block(0x03, TYPE_1)), cta_block(4, tag=0x10))
     return s
 
 

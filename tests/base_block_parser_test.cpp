@@ -145,7 +145,8 @@ TEST(BaseBlockParser, DisplayParametersAndTimingGroups) {
     EXPECT_TRUE(basic.children[1]->can_edit());
     EXPECT_EQ(basic.children[2]->display_value, "2.20");
     EXPECT_TRUE(basic.children[2]->can_edit());
-    EXPECT_EQ(basic.children[3]->display_value, "DPMS: None");
+    // EDID 1.4, digital: bits 4-3 are the color encodings.
+    EXPECT_EQ(basic.children[3]->display_value, "DPMS: None; Color encodings: RGB 4:4:4, YCrCb 4:4:4");
 
     const EdidField& established = child(*root, "Established Timings");
     EXPECT_EQ(established.value,

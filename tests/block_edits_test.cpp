@@ -8,6 +8,7 @@
 
 #include "base_block_parser.h"
 #include "cta_parser.h"
+#include "edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;
@@ -450,6 +451,29 @@ TEST(BlockEditsCorpus, EditsNeverTouchOtherBlocks) {
         for (const EdidField* t : nodes) check("delete_dtd", [&](EdidData& d) { return d.delete_dtd(*t); });
     }
     EXPECT_GT(edits, 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// The CTA edits, handed nodes of a DisplayID block that carries the same
+// data blocks: each is refused and nothing is written.
+TEST(BlockEditsElsewhere, RefuseEveryBlockButCta) {
+    const Bytes section = {0x81, 0x00, 0x04, 0x43, 0x10, 0x04, 0x03};
+    const auto buf = std::make_shared<Bytes>(make_edid({make_displayid_block(0x12, section)}));
+    EdidData doc = load_edid_document(buf);
+    const EdidField& root = *doc.extension_blocks[0];
+    const EdidField* vdb = find(root, "Video Data Block");
+    const EdidField* svd = find(root, "SVD 1");
+    ASSERT_NE(vdb, nullptr);
+    ASSERT_NE(svd, nullptr);
+    const Bytes before = *buf;
+    EXPECT_FALSE(doc.insert_svd(*vdb, 5));
+    EXPECT_FALSE(doc.delete_svd(*svd));
+    EXPECT_FALSE(doc.insert_dtd(root, DTD_A));
+    for (const EdidField* n : root.children) EXPECT_FALSE(doc.delete_dtd(*n)) << n->name;
+    EXPECT_EQ(*buf, before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cta_parser.h"
+#include "displayid_layout.h"
 #include "edid_document.h"
 #include "edid_fields.h"
 #include "node_paths.h"
@@ -156,6 +157,48 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         EXPECT_THAT(r.err, HasSubstr(message));
         EXPECT_FALSE(fs::exists(out_));
     }
+}
+
+// A DisplayID block takes byte edits, with its section's checksum kept
+// right; the CTA edits are refused on it by name, and nothing is written.
+TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
+    const std::string hmd = (corpus_dir() / "108.bin").string();  // DisplayID in block 1
+    const std::vector<std::vector<std::string>> refused = {
+        {"--block", "1", "--add-svd", "16"},
+        {"--block", "1", "--delete-svd", "16"},
+        {"--block", "1", "--add-dtd", "clock=148.5"},
+        {"--block", "1", "--delete-dtd", "1"},
+    };
+    for (const auto& edits : refused) {
+        SCOPED_TRACE(edits[2]);
+        std::vector<std::string> args = {"set", hmd, "--output", out_};
+        args.insert(args.end(), edits.begin(), edits.end());
+        const CommandResult r = run_cli(args);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.err, HasSubstr("block 1 is a DisplayID Extension Block; SVD and DTD edits apply to CTA-861 "
+                                     "blocks only"));
+        EXPECT_FALSE(fs::exists(out_));
+    }
+    const CommandResult none = run_cli({"set", hmd, "--output", out_, "--add-svd", "16"});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_THAT(none.err, HasSubstr("no Video Data Block in any CTA-861 block"));
+    EXPECT_FALSE(fs::exists(out_));
+
+    // The section's own checksum is computed like the block's, so it is refused the same way.
+    const CommandResult section_sum = run_cli({"set", hmd, "--output", out_, "--byte", "0xDF=00"});
+    EXPECT_EQ(section_sum.exit_code, 1);
+    EXPECT_THAT(section_sum.err, HasSubstr("Byte 0x00DF is the checksum of the DisplayID section in block 1: it is "
+                                           "computed from the section's other bytes"));
+    EXPECT_FALSE(fs::exists(out_));
+
+    const CommandResult byte = run_cli({"set", hmd, "--output", out_, "--byte", "0x90=11"});
+    ASSERT_EQ(byte.exit_code, 0) << byte.err;
+    const Bytes out = read_bytes(out_);
+    EXPECT_EQ(out[0x90], 0x11);
+    const std::span<const std::uint8_t> block(out.data() + 128, 128);
+    EXPECT_TRUE(displayid_section_checksum_valid(block, read_displayid_layout(block)));
+    EXPECT_TRUE(block_checksum_valid(out, 128));
+    EXPECT_THAT(run_cli({"check", out_}).out, ::testing::Not(HasSubstr("checksum")));
 }
 
 TEST_F(CliSet, UsageErrorsAndInPlace) {

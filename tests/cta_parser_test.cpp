@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base_block_parser.h"
 #include "edid_fields.h"
 #include "test_support.h"
 
@@ -309,7 +310,17 @@ TEST(CtaDtdScan, AllZeroSlotEndsTheList) {
     EXPECT_EQ(dtd.value, decode_detailed_timing(field_bytes<18>(DTD_1080P)).value);
     EXPECT_EQ(dtd.description, "Detailed Timing Descriptor in CTA extension block.");
     EXPECT_FALSE(dtd.editable);
-    EXPECT_TRUE(dtd.children.empty());
+    // The same detail leaves as a base-block timing, from the same builder.
+    Bytes base_bytes = make_base_block();
+    put_slot(base_bytes, DESCRIPTORS_START, DTD_1080P);
+    const FieldPtr base = parse_base_block(base_bytes, 0);
+    const EdidField& base_dtd = *child(*child(*base, "Descriptor Blocks"), "Detailed Timing 1");
+    ASSERT_EQ(child_names(dtd), child_names(base_dtd));
+    for (std::size_t i = 0; i < dtd.children.size(); ++i) {
+        EXPECT_EQ(dtd.children[i]->display_value, base_dtd.children[i]->display_value);
+        EXPECT_EQ(dtd.children[i]->byte_offset, dtd.byte_offset);
+        EXPECT_EQ(dtd.children[i]->byte_length, 18u);
+    }
 }
 
 TEST(CtaDtdScan, ZeroClockSlotThatIsNotAllZeroIsShown) {
@@ -347,7 +358,7 @@ TEST(CtaDtdScan, ReadsOnlySlotsThatEndBeforeChecksum) {
         const FieldPtr root = parse_as_extension(block);
         const EdidField& group = *child(*root, "Detailed Timing Descriptors");
         EXPECT_EQ(group.children.size(), static_cast<std::size_t>((127 - d) / 18)) << d;
-        EXPECT_EQ(cta_dtd_slots_in_use(block), group.children.size()) << d;
+        EXPECT_EQ(read_cta_layout(block).slots.size(), group.children.size()) << d;
     }
 }
 

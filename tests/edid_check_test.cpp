@@ -69,6 +69,29 @@ Bytes valid_edid() {
     return b;
 }
 
+// A Type I timing of 1920x1080 at 60 Hz in a DisplayID 1.x data block.
+const Bytes DISPLAYID_TIMING = {0x03, 0x00, 0x14, 0x01, 0x3A, 0x00, 0x84, 0x7F, 0x07, 0x17, 0x01, 0x57,
+                                0x80, 0x2B, 0x00, 0x37, 0x04, 0x2C, 0x00, 0x03, 0x80, 0x04, 0x00};
+
+// Block 1 becomes `block` in place of the CTA block.
+void with_block_1(Bytes& b, const Bytes& block) {
+    write(b, CTA, block);
+}
+
+// Blocks 1 to 3: a block map listing `map_entries`, the fixture's CTA block, a DisplayID block.
+void with_block_map(Bytes& b, const Bytes& map_entries) {
+    const Bytes cta(b.begin() + CTA, b.begin() + CTA + 128);
+    Bytes map(128, 0);
+    map[0] = 0xF0;
+    std::copy(map_entries.begin(), map_entries.end(), map.begin() + 1);
+    b.resize(CTA);
+    b.insert(b.end(), map.begin(), map.end());
+    b.insert(b.end(), cta.begin(), cta.end());
+    const Bytes displayid = make_displayid_block(0x12, DISPLAYID_TIMING);
+    b.insert(b.end(), displayid.begin(), displayid.end());
+    b[126] = 3;
+}
+
 void to_revision_3(Bytes& b) {
     b[19] = 3;
     b[20] = 0x80;
@@ -212,9 +235,81 @@ const RuleCase RULE_CASES[] = {
      with_override_of_two,
      {{"edid.missing_blocks", VDB + 2}},
      "the HF-EEODB at 0x0086 announces 2 extension block(s), 1 present in full"},
+    // Byte 126 stays 1 under the override: EDID 1.3 needs no block map then.
+    {"OverrideNeedsNoBlockMapIn13",
+     [](Bytes& b) {
+         to_revision_3(b);
+         with_override_of_two(b);
+         const Bytes extra = make_cta_block(4);
+         b.insert(b.end(), extra.begin(), extra.end());
+     },
+     {}},
+    // DisplayID: the section's own checksum, its lengths, its tags.
+    {"DisplayIdSound", [](Bytes& b) { with_block_1(b, make_displayid_block(0x12, DISPLAYID_TIMING)); }, {}},
+    {"DisplayIdSectionChecksum",
+     [](Bytes& b) {
+         with_block_1(b, make_displayid_block(0x12, DISPLAYID_TIMING));
+         b[CTA + 126] ^= 0x01;
+     },
+     {{"displayid.checksum", CTA + 126}},
+     "makes it 0x00"},
+    {"DisplayIdSectionPastTheBlock",
+     [](Bytes& b) { with_block_1(b, make_displayid_block(0x20, {}, 122)); },
+     {{"displayid.length", CTA + 2}},
+     "at most 121 bytes fit"},
+    {"DisplayIdDataBlockPastTheSection",
+     [](Bytes& b) { with_block_1(b, make_displayid_block(0x12, DISPLAYID_TIMING, 12)); },
+     {{"displayid.length", CTA + 5}},
+     "past the section's last byte 0x0090"},
+    {"DisplayIdTagOfTheOtherVersion",
+     [](Bytes& b) {
+         with_block_1(b, make_displayid_block(0x12, {0x29, 0x00, 0x00}));
+     },
+     {{"displayid.reserved_tag", CTA + 5}},
+     "DisplayID 2.x gives it to the ContainerID Data Block"},
+    {"DisplayIdReservedTag",
+     [](Bytes& b) {
+         with_block_1(b, make_displayid_block(0x20, {0x40, 0x00, 0x00}));
+     },
+     {{"displayid.reserved_tag", CTA + 5}}},
+    {"DisplayIdUnknownVersion",
+     [](Bytes& b) {
+         with_block_1(b, make_displayid_block(0x30, {0x40, 0x00, 0x00}));
+     },
+     {{"displayid.version", CTA + 1}}},
+
+    // Block maps: required in EDID 1.3 beyond two blocks, and true to the blocks.
+    {"BlockMapListsEveryBlock",
+     [](Bytes& b) {
+         to_revision_3(b);
+         with_block_map(b, {0x02, 0x70});
+     },
+     {}},
+    {"BlockMapMissingInVersion13",
+     [](Bytes& b) {
+         to_revision_3(b);
+         with_block_map(b, {0x02, 0x70});
+         b[CTA] = 0x40;
+     },
+     {{"blockmap.required", CTA}},
+     "block 1, which has tag 0x40 (DI)"},
+    {"BlockMapNotNeededInVersion14",
+     [](Bytes& b) {
+         with_block_map(b, {0x02, 0x70});
+         b[CTA] = 0x40;
+     },
+     {}},
+    {"BlockMapWrongAndExtraEntries",
+     [](Bytes& b) {
+         to_revision_3(b);
+         with_block_map(b, {0x02, 0x02, 0x10});
+     },
+     {{"blockmap.tags", CTA + 2}, {"blockmap.tags", CTA + 3}},
+     "lists tag 0x02 (CTA-861) for block 3, which has tag 0x70 (DisplayID)"},
+
     {"OtherExtensionTagsGetOnlyTheirChecksum",
      [](Bytes& b) {
-         b[CTA] = 0x70;
+         b[CTA] = 0x40;
          b[CTA + 2] = 2;
      },
      {}},
@@ -369,13 +464,13 @@ const RuleCase RULE_CASES[] = {
      "before EDID 1.4"},
 
     // Range limits as read.
+    // A maximum of 20 Hz, 275 Hz with the offset: not below the minimum.
     {"RangeOffsetsAdd255",
      [](Bytes& b) {
          b[RANGE + 4] = 0x02;
          b[RANGE + 6] = 20;
      },
-     {{"desc.range_offsets", RANGE + 4}},
-     "vertical 48-275 Hz"},
+     {}},
     {"RangeMinimumAboveMaximum", [](Bytes& b) { b[RANGE + 5] = 80; }, {{"desc.range_inverted", RANGE + 5}}},
 
     // Standard timings.

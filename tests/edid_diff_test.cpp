@@ -83,13 +83,13 @@ TEST(EdidDiff, NodesOnlyOneHasAreListedAtTheTopOfTheirSubtree) {
 TEST(EdidDiff, OtherChangedBytesComeInRunsNamedByTheNodeAroundThem) {
     // Bytes no node's text shows: a border of a base-block timing, whose leaves
     // all span the descriptor; a reserved byte of a data block, which no leaf
-    // covers; the image size of a CTA timing, a leaf whose text leaves it out.
+    // covers; the borders of a CTA timing, whose leaves are the base block's.
     const Bytes office = read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
     Bytes changed = office;
     changed[0x36 + 15] = 0x02;
     changed[0x93] = 0x01;
-    changed[0xAF] = 0x45;
-    changed[0xB0] = 0x51;
+    changed[0xB2] = 0x04;
+    changed[0xB3] = 0x02;
     const EdidDiff inside = diff_documents(doc_of(office), doc_of(changed));
     EXPECT_THAT(changed_paths(inside),
                 ::testing::ElementsAre("EDID Base Block > Checksum", "CTA-861 Extension Block > Checksum"));
@@ -98,9 +98,9 @@ TEST(EdidDiff, OtherChangedBytesComeInRunsNamedByTheNodeAroundThem) {
     EXPECT_EQ(inside.bytes[1].field, "CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block");
     const ByteRun& run = inside.bytes[2];
     EXPECT_EQ(run.field, "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 1");
-    EXPECT_EQ(std::tie(run.offset, run.length), std::make_tuple(0xAF, 2));
-    EXPECT_EQ(run.a, (Bytes{0x55, 0x50}));
-    EXPECT_EQ(run.b, (Bytes{0x45, 0x51}));
+    EXPECT_EQ(std::tie(run.offset, run.length), std::make_tuple(0xB2, 2));
+    EXPECT_EQ(run.a, (Bytes{0x00, 0x00}));
+    EXPECT_EQ(run.b, (Bytes{0x04, 0x02}));
 
     // Behind the announced blocks: no leaf, and a run splits where the shorter file ends.
     Bytes longer = make_edid(), shorter = longer;

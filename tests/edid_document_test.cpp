@@ -64,15 +64,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, DocumentBlocks,
                                            BlockCase{512, 3, 3, "512 bytes, 3 extension(s)"},
                                            BlockCase{256, 255, 1, "256 bytes, 255 extension(s)"}));
 
-TEST(DocumentLoad, ParsesBlocksOfAnyTagAsExtensions) {
-    Bytes other(128, 0);
-    other[0] = 0x70;
-    fix_checksum(other, 0);
-    const EdidData doc = load_edid_document(shared(make_edid({other})));
-    ASSERT_EQ(doc.extension_blocks.size(), 1u);
-    EXPECT_EQ(doc.extension_blocks[0]->name, "CTA-861 Extension Block");
-}
-
 TEST(DocumentLoad, ChecksumStatusCountsTheBaseBlockOnly) {
     Bytes raw = make_edid({make_cta_block(4)});
     EXPECT_EQ(format_checksum_status(load_edid_document(shared(raw))), "Checksum: Valid");

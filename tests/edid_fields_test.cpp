@@ -348,6 +348,29 @@ TEST(FeatureSupport, PowerModesAndFlags) {
     EXPECT_EQ(decode_feature_support(field_bytes<1>(Bytes{0x18})).value.get_int("display_type", -1), 3);
 }
 
+// EDID 1.4 digital displays read bits 4-3 as their color encodings; analog
+// ones, and EDID 1.3, as the display type, which shows nothing.
+TEST(FeatureSupport, ColorEncodingsOfEdid14DigitalDisplays) {
+    struct Case {
+        std::uint8_t byte;
+        int revision;
+        bool digital;
+        const char* display;
+    };
+    for (const Case& c : {Case{0x00, 4, true, "DPMS: None; Color encodings: RGB 4:4:4"},
+                          Case{0x08, 4, true, "DPMS: None; Color encodings: RGB 4:4:4, YCrCb 4:4:4"},
+                          Case{0x10, 4, true, "DPMS: None; Color encodings: RGB 4:4:4, YCrCb 4:2:2"},
+                          Case{0xB8, 4, true,
+                               "DPMS: Standby, Active-Off; Color encodings: RGB 4:4:4, YCrCb 4:4:4, "
+                               "YCrCb 4:2:2"},
+                          Case{0x18, 4, false, "DPMS: None"}, Case{0x18, 3, true, "DPMS: None"}}) {
+        SCOPED_TRACE(c.display);
+        const Decoded d = decode_feature_support(field_bytes<1>(Bytes{c.byte}), c.revision, c.digital);
+        EXPECT_EQ(d.display, c.display);
+        EXPECT_EQ(d.value.find("color_encodings") != nullptr, c.revision >= 4 && c.digital);
+    }
+}
+
 TEST(Chromaticity, PacksLowBitsAndHighBytes) {
     // sRGB primaries as a panel stores them; white x is 320/1024 = 0.3125 exactly, a tie.
     const Bytes srgb{0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54};
@@ -539,6 +562,32 @@ TEST(DisplayDescriptor, TextsAreTrimmedAsciiWithReplacement) {
     const DisplayDescriptor blank = decode_display_descriptor(field_bytes<18>(
         descriptor(0xFC, {0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20})));
     EXPECT_EQ(blank.display, "");
+}
+
+// EDID 1.4 offset flags in byte 4 add 255 to the rates they name; EDID 1.3
+// reads byte 4 as reserved, and 01 adds nothing.
+TEST(DisplayDescriptor, RangeLimitOffsetsOfEdid14) {
+    struct Case {
+        std::uint8_t flags;
+        int revision;
+        const char* display;
+    };
+    for (const Case& c : {Case{0x02, 4, "V: 48-360 Hz, H: 30-160 kHz, Max: 600 MHz"},
+                          Case{0x03, 4, "V: 303-360 Hz, H: 30-160 kHz, Max: 600 MHz"},
+                          Case{0x08, 4, "V: 48-105 Hz, H: 30-415 kHz, Max: 600 MHz"},
+                          Case{0x0F, 4, "V: 303-360 Hz, H: 285-415 kHz, Max: 600 MHz"},
+                          Case{0x05, 4, "V: 48-105 Hz, H: 30-160 kHz, Max: 600 MHz"},
+                          Case{0x0A, 3, "V: 48-105 Hz, H: 30-160 kHz, Max: 600 MHz"}}) {
+        SCOPED_TRACE(c.flags);
+        Bytes d = descriptor(0xFD, {48, 105, 30, 160, 60});
+        d[4] = c.flags;
+        const DisplayDescriptor range = decode_display_descriptor(field_bytes<18>(d), c.revision);
+        EXPECT_EQ(range.display, c.display);
+    }
+    // The 360 Hz monitor of the real EDIDs: byte 4 is 02, byte 6 is 105.
+    Bytes d = descriptor(0xFD, {48, 105, 30, 160, 60});
+    d[4] = 0x02;
+    EXPECT_EQ(read_range_limits(field_bytes<18>(d), 4).max_v_hz, 360);
 }
 
 TEST(DisplayDescriptor, RangeLimitsDummyAndTagged) {

@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "base_block_parser.h"
+#include "displayid_layout.h"
 #include "edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;
 using vantrel::testing::make_cta_block;
+using vantrel::testing::make_displayid_block;
 using vantrel::testing::make_edid;
 
 namespace {
@@ -169,3 +171,65 @@ TEST(ByteEdit, WritesInsideTheBufferAndLeavesTheChecksumToItsCaller) {
     EXPECT_TRUE(doc.write_byte(0, 0x00));
     EXPECT_TRUE(doc.header_valid());
 }
+
+namespace {
+
+struct SectionEdit {
+    const char* label;
+    std::size_t pos;  // in the DisplayID block
+    std::uint8_t value;
+    bool section_recomputed;
+};
+
+class SectionChecksum : public ::testing::TestWithParam<SectionEdit> {};
+
+// A 40-byte section (its checksum at byte 45) whose checksum starts out
+// wrong: a byte edit inside the section puts it right, one outside leaves it.
+TEST_P(SectionChecksum, FollowsByteEditsInsideTheSection) {
+    const SectionEdit& c = GetParam();
+    Bytes block = make_displayid_block(0x12, {0x7F, 0x00, 0x05, 0x00, 0x10, 0xFA, 0x01, 0x02}, 40);
+    block[45] ^= 0x10;
+    vantrel::testing::fix_checksum(block, 0);
+    EdidData doc = document_of(make_edid({block}));
+    const std::uint8_t stale = (*doc.raw)[128 + 45];
+    ASSERT_TRUE(doc.write_byte(128 + c.pos, c.value));
+    doc.recalculate_checksums_at(128 + c.pos);
+    const std::span<const std::uint8_t> after(doc.raw->data() + 128, 128);
+    const DisplayIdLayout layout = read_displayid_layout(after);
+    EXPECT_EQ(displayid_section_checksum_valid(after, layout), c.section_recomputed);
+    if (!c.section_recomputed) {
+        EXPECT_EQ((*doc.raw)[128 + 45], stale);
+    }
+    EXPECT_TRUE(block_checksum_valid(*doc.raw, 128));
+    EXPECT_TRUE(block_checksum_valid(*doc.raw, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SectionChecksum,
+                         ::testing::Values(SectionEdit{"InADataBlock", 10, 0x55, true},
+                                           SectionEdit{"TheSectionChecksumItself", 45, 0x00, true},
+                                           // A shorter section moves its checksum byte to 35.
+                                           SectionEdit{"TheSectionLength", 2, 30, true},
+                                           SectionEdit{"BehindTheSection", 60, 0x11, false},
+                                           SectionEdit{"TheBlockTag", 0, 0x70, false}),
+                         [](const auto& param) { return std::string(param.param.label); });
+
+TEST(SectionChecksum, OtherBlocksGetTheirBlockChecksumAlone) {
+    EdidData doc = document_of(make_edid({make_cta_block(4)}));
+    Bytes expected = *doc.raw;
+    doc.write_byte(140, 0x33);
+    doc.recalculate_checksums_at(140);
+    expected[140] = 0x33;
+    vantrel::testing::fix_checksum(expected, 1);
+    EXPECT_EQ(*doc.raw, expected);
+
+    // A partial block behind the last full one: the byte alone.
+    Bytes longer = make_edid({make_displayid_block(0x12, {})});
+    longer.resize(300, 0x70);
+    EdidData partial = document_of(longer);
+    partial.write_byte(290, 0x01);
+    partial.recalculate_checksums_at(290);
+    longer[290] = 0x01;
+    EXPECT_EQ(*partial.raw, longer);
+}
+
+}  // namespace

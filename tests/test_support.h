@@ -56,6 +56,24 @@ inline Bytes make_cta_block(std::uint8_t d, std::initializer_list<std::uint8_t> 
     return b;
 }
 
+// A DisplayID extension block (tag 70): a section of `version` (0x12 is
+// 1.2, 0x20 is 2.0) with `data_blocks` from byte 5, zero padding up to
+// `section_length` bytes, then the section checksum; the block checksum right.
+inline Bytes make_displayid_block(std::uint8_t version, const Bytes& data_blocks, std::uint8_t section_length = 121) {
+    Bytes b(128, 0);
+    b[0] = 0x70;
+    b[1] = version;
+    b[2] = section_length;
+    std::copy(data_blocks.begin(), data_blocks.end(), b.begin() + 5);
+    const std::size_t checksum = 5u + section_length;
+    if (checksum < 127) {
+        const unsigned sum = std::accumulate(b.begin() + 1, b.begin() + static_cast<std::ptrdiff_t>(checksum), 0u);
+        b[checksum] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+    }
+    fix_checksum(b, 0);
+    return b;
+}
+
 // A base block announcing `blocks.size()` extensions, followed by them.
 inline Bytes make_edid(const std::vector<Bytes>& blocks = {}) {
     Bytes b = make_base_block();

@@ -16,6 +16,7 @@
 #include "edid_document.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
+#include "extension_blocks.h"
 #include "file_io.h"
 #include "input_rules.h"
 #include "node_paths.h"
@@ -35,13 +36,17 @@ struct Refusal {
 };
 
 // The extension roots the SVD and DTD edits may act on: block `block` alone
-// (1 for the first extension block), or every CTA-861 block in order.
+// (1 for the first extension block), or every CTA-861 block in order. A
+// block of another kind is refused by name: the CTA edits are for CTA-861
+// blocks only.
 std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<std::size_t> block) {
     std::vector<const EdidField*> out;
     for (const vantrel::FieldPtr& ext : doc.extension_blocks) {
         const std::size_t number = ext->byte_offset / vantrel::BLOCK_SIZE;
-        if (block ? number == *block : (*doc.raw)[ext->byte_offset] == vantrel::CTA_EXTENSION_TAG)
-            out.push_back(ext.get());
+        if (block && number == *block && !vantrel::in_cta_block(*ext))
+            throw Refusal{
+                fmt::format("block {} is a {}; SVD and DTD edits apply to CTA-861 blocks only", number, ext->name)};
+        if (block ? number == *block : vantrel::in_cta_block(*ext)) out.push_back(ext.get());
     }
     return out;
 }
@@ -95,7 +100,7 @@ void set_byte(EdidData& doc, const std::string& arg) {
     if (const std::optional<std::string> why = vantrel::computed_byte_reason(*doc.raw, at)) throw Refusal{*why};
     doc.write_byte(at, *value);
     if (!doc.header_valid()) write_out(stderr, fmt::format("vantrel-cli: {}\n", vantrel::MSG_HEADER_INVALID));
-    doc.recalculate_checksum(at / vantrel::BLOCK_SIZE);
+    doc.recalculate_checksums_at(at);
 }
 
 int parse_vic(const std::string& text) {

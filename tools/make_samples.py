@@ -6,7 +6,7 @@ files can be regenerated at will (the output is the same on every run):
 
   office27-dp.bin/.txt/.xml  EDID 1.4 DisplayPort monitor with one CTA-861 block
   crt-analog-13.bin          EDID 1.3 analog CRT, no extension
-  tv-4block.bin              EDID 1.3 HDMI TV with three CTA-861 blocks
+  tv-4block.bin              EDID 1.4 HDMI TV with three CTA-861 blocks (1.3 would need a block map)
 
 Usage: tools/make_samples.py [OUTPUT_DIR]   (default: samples/ of the checkout)
 """
@@ -175,7 +175,7 @@ def crt_analog_13():
 
 def tv_4block():
     base = base_block(
-        manufacturer="VTL", product=0x6500, serial=1, week=30, year=2019, revision=3,
+        manufacturer="VTL", product=0x6500, serial=1, week=30, year=2019, revision=4,
         video_input=0x80, size_cm=(143, 80), gamma=2.2, features=0x0A,
         chroma=chromaticity(*SRGB),
         established=(0x21, 0x08, 0x00),

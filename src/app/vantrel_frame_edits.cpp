@@ -51,7 +51,7 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
                 // the edit then went into the dropped buffer and is done with.
                 if (!edid_data || edid_data->raw != raw) return false;
             }
-            edid_data->recalculate_checksum(offset / 128);
+            edid_data->recalculate_checksums_at(offset);
             return true;
         });
         if (changed) SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);

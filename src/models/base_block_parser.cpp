@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "bit_utils.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
 #include "format_text.h"
@@ -84,7 +85,7 @@ void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block) {
     b.leaf(group, "Display Gamma", 23, 1, decode_gamma(b.bytes<23, 1>()),
            "Display gamma = (value + 100) / 100. Range 1.00-3.54. 0xFF means gamma is in extension block.",
            encode_gamma);
-    b.leaf(group, "Feature Support", 24, 1, decode_feature_support(b.bytes<24, 1>()),
+    b.leaf(group, "Feature Support", 24, 1, decode_feature_support(b.bytes<24, 1>(), block[19], bit(block[20], 7)),
            "DPMS power management, display color type, sRGB default color space, preferred timing mode, continuous "
            "frequency support.");
     b.leaf(root, "Chromaticity Coordinates", 25, 10, decode_chromaticity(b.bytes<25, 10>()),
@@ -126,7 +127,7 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
 }  // namespace
 
 EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH> slot, std::size_t offset,
-                                   int slot_number) {
+                                   int slot_number, int edid_revision) {
     if (slot[0] != 0 || slot[1] != 0) {
         fmt::basic_memory_buffer<char, 32> name;
         fmt::format_to(std::back_inserter(name), FMT_COMPILE("Detailed Timing {}"), slot_number);
@@ -145,7 +146,7 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
     }
 
     const std::uint8_t tag = slot[3];
-    DisplayDescriptor d = decode_display_descriptor(slot);
+    DisplayDescriptor d = decode_display_descriptor(slot, edid_revision);
     EdidField& node = tree.make(d.type_name, offset, DESCRIPTOR_LENGTH, slot);
     node.value = std::move(d.value);
     node.display_value.assign(d.display);
@@ -206,7 +207,8 @@ FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_
     descriptors.children.reserve(4);
     for (int slot = 1; slot <= 4; ++slot) {
         const std::size_t n = DESCRIPTORS_START + DESCRIPTOR_LENGTH * static_cast<std::size_t>(slot - 1);
-        descriptors.add(_parse_descriptor_block(*tree, b.bytes<DESCRIPTOR_LENGTH>(n), block_offset + n, slot));
+        descriptors.add(
+            _parse_descriptor_block(*tree, b.bytes<DESCRIPTOR_LENGTH>(n), block_offset + n, slot, block[19]));
     }
 
     b.leaf(root, "Extension Block Count", 126, 1, decode_extension_count(b.bytes<126, 1>()),

@@ -1,12 +1,13 @@
 // Structural edits of a CTA-861 extension block: short video descriptors of a
-// video data block and detailed timing descriptors of the descriptor area.
+// video data block and detailed timing descriptors of the descriptor area,
+// placed by the block's layout. A block of another tag is never touched.
 // The node only says where; everything else is read from the buffer, which
 // may have changed since the node's parse, so every position is checked
 // against the bytes before anything is written.
 #include <algorithm>
 #include <optional>
 
-#include "cta_parser.h"
+#include "cta_layout.h"
 #include "edid_layout.h"
 #include "edid_model.h"
 
@@ -25,21 +26,20 @@ std::optional<std::size_t> full_block_start(const Bytes* raw, std::size_t offset
     return start;
 }
 
-struct VideoBlock {
-    std::size_t header;  // position of the header byte in the block
-    unsigned length;     // payload length
-    std::size_t end;     // position just behind the last descriptor
-};
+// The CTA-861 block that holds `offset`, when that block is present in
+// full and its tag says it is one: no edit of this file touches another kind.
+std::optional<std::size_t> cta_block_start(const Bytes* raw, std::size_t offset) {
+    const auto b = full_block_start(raw, offset);
+    if (!b || (*raw)[*b] != CTA_EXTENSION_TAG) return std::nullopt;
+    return b;
+}
 
-// The data block whose header is at block position `h`, when it lies where
-// the collection walk would accept it: behind the four header bytes and
-// ending at or before both the DTD offset and the block's end.
-std::optional<VideoBlock> video_block_at(const std::uint8_t* block, std::size_t h) {
-    if (h < 4 || h >= BLOCK_SIZE) return std::nullopt;
-    const unsigned length = block[h] & 0x1Fu;
-    const std::size_t end = h + 1 + length;
-    if (end > std::min<std::size_t>(block[2], BLOCK_SIZE)) return std::nullopt;
-    return VideoBlock{h, length, end};
+// The data block whose header is at block position `h`, when the layout's
+// walk of the collection finds one there.
+std::optional<CtaDataBlockSpan> data_block_at(const CtaLayout& layout, std::size_t h) {
+    for (const CtaDataBlockSpan& db : layout.collection.blocks)
+        if (db.pos == h) return db;
+    return std::nullopt;
 }
 
 void set_payload_length(std::uint8_t& header, unsigned length) {
@@ -49,23 +49,23 @@ void set_payload_length(std::uint8_t& header, unsigned length) {
 }  // namespace
 
 bool EdidData::insert_svd(const EdidField& vdb_field, int vic, bool native) {
-    const auto b = full_block_start(raw.get(), vdb_field.byte_offset);
+    const auto b = cta_block_start(raw.get(), vdb_field.byte_offset);
     if (!b) return false;
     std::uint8_t* block = raw->data() + *b;
-    const auto vdb = video_block_at(block, vdb_field.byte_offset - *b);
+    const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
+    const auto vdb = data_block_at(layout, vdb_field.byte_offset - *b);
     if (!vdb || vdb->length >= MAX_PAYLOAD) return false;
 
     // Room: the move gives up byte 126, so it must be a free zero byte.
     const std::uint8_t d = block[2];
     if (d > LAST_DATA_POS || block[LAST_DATA_POS] != 0) return false;
     // A descriptor in the last slot ends at byte 126; its zero last byte is not room.
-    const std::size_t used = cta_dtd_slots_in_use(std::span<const std::uint8_t>(block, BLOCK_SIZE));
-    if (used > 0 && cta_dtd_area_start(d) + used * CTA_DTD_LENGTH == CTA_CHECKSUM_POS) return false;
+    if (!layout.slots.empty() && layout.slots_end == CTA_CHECKSUM_POS) return false;
 
-    const std::size_t p = vdb->end;  // at most d, so at most 126
+    const std::size_t p = vdb->end();  // at most d, so at most 126
     std::copy_backward(block + p, block + LAST_DATA_POS, block + LAST_DATA_POS + 1);
     block[p] = static_cast<std::uint8_t>((static_cast<unsigned>(vic) & 0x7Fu) | (native ? 0x80u : 0u));
-    set_payload_length(block[vdb->header], vdb->length + 1);
+    set_payload_length(block[vdb->pos], static_cast<unsigned>(vdb->length) + 1);
     block[2] = static_cast<std::uint8_t>(d + 1);
     recalculate_checksum(*b / BLOCK_SIZE);
     return true;
@@ -73,19 +73,20 @@ bool EdidData::insert_svd(const EdidField& vdb_field, int vic, bool native) {
 
 bool EdidData::delete_svd(const EdidField& svd_field) {
     if (!svd_field.parent) return false;
-    const auto b = full_block_start(raw.get(), svd_field.byte_offset);
+    const auto b = cta_block_start(raw.get(), svd_field.byte_offset);
     if (!b || svd_field.parent->byte_offset / BLOCK_SIZE != *b / BLOCK_SIZE) return false;
     std::uint8_t* block = raw->data() + *b;
-    const auto vdb = video_block_at(block, svd_field.parent->byte_offset - *b);
+    const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
+    const auto vdb = data_block_at(layout, svd_field.parent->byte_offset - *b);
     // A video data block keeps at least one descriptor.
     if (!vdb || vdb->length <= 1) return false;
     const std::size_t r = svd_field.byte_offset - *b;
-    if (r <= vdb->header || r >= vdb->end || r > LAST_DATA_POS) return false;
+    if (r <= vdb->pos || r >= vdb->end() || r > LAST_DATA_POS) return false;
 
     const std::uint8_t d = block[2];
     std::copy(block + r + 1, block + LAST_DATA_POS + 1, block + r);
     block[LAST_DATA_POS] = 0;
-    set_payload_length(block[vdb->header], vdb->length - 1);
+    set_payload_length(block[vdb->pos], static_cast<unsigned>(vdb->length) - 1);
     block[2] = static_cast<std::uint8_t>(d - 1);
     recalculate_checksum(*b / BLOCK_SIZE);
     return true;
@@ -93,23 +94,22 @@ bool EdidData::delete_svd(const EdidField& svd_field) {
 
 bool EdidData::insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes) {
     if (dtd_bytes.size() != CTA_DTD_LENGTH) return false;
-    const auto b = full_block_start(raw.get(), dtd_parent_field.byte_offset);
+    const auto b = cta_block_start(raw.get(), dtd_parent_field.byte_offset);
     if (!b) return false;
     std::uint8_t* block = raw->data() + *b;
-    const std::uint8_t d = block[2];
-    // The first all-zero slot is the one where the parser's scan stops.
-    const std::size_t used = cta_dtd_slots_in_use(std::span<const std::uint8_t>(block, BLOCK_SIZE));
-    const std::size_t slot = cta_dtd_area_start(d) + used * CTA_DTD_LENGTH;
-    if (slot + CTA_DTD_LENGTH > CTA_CHECKSUM_POS) return false;
+    const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
+    // The first free slot is the one where the layout's list of slots stops.
+    const std::size_t slot = layout.slots_end;
+    if (!layout.has_dtd_area || slot + CTA_DTD_LENGTH > CTA_CHECKSUM_POS) return false;
 
     std::copy(dtd_bytes.begin(), dtd_bytes.end(), block + slot);
-    if (d == 0) block[2] = 4;
+    if (layout.dtd_offset == 0) block[2] = 4;
     recalculate_checksum(*b / BLOCK_SIZE);
     return true;
 }
 
 bool EdidData::delete_dtd(const EdidField& dtd_field) {
-    const auto b = full_block_start(raw.get(), dtd_field.byte_offset);
+    const auto b = cta_block_start(raw.get(), dtd_field.byte_offset);
     if (!b) return false;
     std::uint8_t* block = raw->data() + *b;
     const std::size_t r = dtd_field.byte_offset - *b;

@@ -75,6 +75,7 @@ constexpr std::array<BitName, 8> COLORIMETRY_NAMES = {{
 constexpr int EXT_TAG_COLORIMETRY = 5;
 constexpr int EXT_TAG_HDR_STATIC = 6;
 constexpr int EXT_TAG_YCBCR420_VIDEO = 14;
+constexpr int EXT_TAG_HF_SCDB = 0x79;
 
 // A short text composed on the stack: the table's text, or the fallback
 // formatted from `code` when the table has none.
@@ -121,6 +122,17 @@ EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::si
     return parent.add(f);
 }
 
+// The bytes of a data block from position s on, when any, as one hex leaf.
+void add_rest_leaf(FieldTree& tree, EdidField& node, ByteSpan db, std::size_t offset, std::size_t s,
+                   std::string_view name, StaticText description) {
+    if (s >= db.size()) return;
+    const ByteSpan rest = db.subspan(s);
+    EdidField& payload = make_fixed(tree, name, offset + s, rest.size(), rest);
+    append_hex_pairs(payload.display_value, rest);
+    payload.describe(description);
+    node.add(payload);
+}
+
 EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
     EdidField& node = make_fixed_fmt(tree, offset, db.size(), db, FMT_COMPILE("Data Block (Tag {})"), tag);
     node.set_display(FMT_COMPILE("Tag {}, {} bytes"), tag, length);
@@ -130,21 +142,14 @@ EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, 
 
 }  // namespace
 
-void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offset, std::size_t start, std::size_t end,
+void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offset, const CtaCollection& collection,
                         EdidField& parent) {
-    const std::size_t limit = std::min<std::size_t>(block.size(), 128);
-    std::size_t pos = start;
-    while (pos < end && pos < limit) {
-        const std::uint8_t header = block[pos];
-        const int tag = (header >> 5) & 0x07;
-        const int length = header & 0x1F;
-        const std::size_t next = pos + 1 + static_cast<std::size_t>(length);
-        // A block running past the DTD offset or the block's end ends the collection.
-        if (next > end || next > limit) break;
-        const ByteSpan db = block.subspan(pos, next - pos);
-        const std::size_t offset = block_offset + pos;
+    for (const CtaDataBlockSpan& span : collection.blocks) {
+        const ByteSpan db = block.subspan(span.pos, span.end() - span.pos);
+        const std::size_t offset = block_offset + span.pos;
+        const int length = static_cast<int>(span.length);
         EdidField* node = nullptr;
-        switch (tag) {
+        switch (span.tag) {
             case TAG_AUDIO:
                 node = &_parse_audio_data_block(tree, db, offset, length);
                 break;
@@ -161,11 +166,10 @@ void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offse
                 node = &_parse_extended_data_block(tree, db, offset, length);
                 break;
             default:
-                node = &generic_data_block(tree, db, offset, tag, length);
+                node = &generic_data_block(tree, db, offset, span.tag, length);
                 break;
         }
         parent.add(*node);
-        pos = next;
     }
 }
 
@@ -320,14 +324,9 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         }
     }
 
-    const std::size_t s = hdmi ? std::min<std::size_t>(8, 1 + n) : 4;
-    if (s < 1 + n) {
-        const ByteSpan rest = db.subspan(s, 1 + n - s);
-        EdidField& payload = make_fixed(tree, "Additional Payload", offset + s, rest.size(), rest);
-        append_hex_pairs(payload.display_value, rest);
-        payload.describe("Additional vendor-specific data bytes.");
-        node.add(payload);
-    }
+    std::size_t s = hdmi ? std::min<std::size_t>(8, 1 + n) : 4;
+    if (oui == OUI_HDMI_FORUM) s = _add_hdmi_forum_fields(tree, node, db, offset, n);
+    add_rest_leaf(tree, node, whole, offset, s, "Additional Payload", "Additional vendor-specific data bytes.");
     return node;
 }
 
@@ -354,6 +353,14 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
         _parse_colorimetry(tree, db, offset, len, node);
     } else if (ext_tag == EXT_TAG_YCBCR420_VIDEO) {
         _parse_ycbcr420_vdb(tree, db, offset, len, node);
+    } else if (ext_tag == EXT_TAG_HF_SCDB && n >= 3) {
+        // Two reserved bytes stand where the HF-VSDB has its OUI, so the fields line up.
+        EdidField& reserved = make_fixed(tree, "Reserved", offset + 2, 2, db.subspan(2, 2));
+        append_hex_pairs(reserved.display_value, db.subspan(2, 2));
+        reserved.describe("Reserved bytes (0x00).");
+        node.add(reserved);
+        add_rest_leaf(tree, node, db.first(1 + n), offset, _add_hdmi_forum_fields(tree, node, db, offset, n),
+                      "Additional Payload", "Bytes behind the fields this program reads.");
     } else if (n >= 2) {
         const ByteSpan rest = db.subspan(2, n - 1);
         EdidField& payload = make_fixed(tree, "Payload", offset + 2, rest.size(), rest);

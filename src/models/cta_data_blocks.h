@@ -23,8 +23,10 @@
 
 namespace vantrel {
 
+// One node per data block of `collection` (walked from `block`, the 128
+// bytes at `block_offset`), appended to `parent`.
 void _parse_data_blocks(FieldTree& tree, std::span<const std::uint8_t> block, std::size_t block_offset,
-                        std::size_t start, std::size_t end, EdidField& parent);
+                        const CtaCollection& collection, EdidField& parent);
 
 EdidField& _parse_video_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
 EdidField& _parse_audio_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
@@ -32,6 +34,11 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, std::span<const std::uint8
 EdidField& _parse_vsdb(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
 EdidField& _parse_extended_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset,
                                       int length);
+// The HDMI Forum fields from data block byte 4 up to payload byte n (the
+// HF-VSDB's and the HF-SCDB's alike), appended to `node`; gives the first
+// byte not decoded.
+std::size_t _add_hdmi_forum_fields(FieldTree& tree, EdidField& node, std::span<const std::uint8_t> db,
+                                   std::size_t offset, std::size_t n);
 void _parse_hdr_static(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
                        EdidField& parent);
 void _parse_colorimetry(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,

@@ -8,16 +8,9 @@
 #include "cta_data_blocks.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
+#include "extension_blocks.h"
 
 namespace vantrel {
-
-namespace {
-
-bool all_zero(std::span<const std::uint8_t> bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
-}  // namespace
 
 namespace {
 bool parent_named(const EdidField& node, std::string_view name) {
@@ -25,30 +18,22 @@ bool parent_named(const EdidField& node, std::string_view name) {
 }
 }  // namespace
 
+// Each asks in_cta_block too: a CTA data block carried in DisplayID has the
+// same names, but the CTA edits apply to CTA-861 blocks only.
 bool is_video_data_block(const EdidField& n) {
-    return n.name == "Video Data Block";
+    return n.name == "Video Data Block" && in_cta_block(n);
 }
 bool is_svd(const EdidField& n) {
-    return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block");
+    return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block") && in_cta_block(n);
 }
 bool is_dtd_group(const EdidField& n) {
-    return n.name == "Detailed Timing Descriptors";
+    return n.name == "Detailed Timing Descriptors" && in_cta_block(n);
 }
 bool is_extension_dtd(const EdidField& n) {
-    return n.name.starts_with("Extension DTD ") && parent_named(n, "Detailed Timing Descriptors");
+    return n.name.starts_with("Extension DTD ") && parent_named(n, "Detailed Timing Descriptors") && in_cta_block(n);
 }
 bool is_capabilities(const EdidField& n) {
-    return n.name == "Capabilities";
-}
-
-std::size_t cta_dtd_slots_in_use(std::span<const std::uint8_t> block) {
-    if (block.size() < 3) return 0;
-    const std::size_t limit = std::min(block.size(), CTA_CHECKSUM_POS);
-    std::size_t count = 0;
-    // An all-zero slot ends the list; later slots are not read.
-    for (std::size_t s = cta_dtd_area_start(block[2]); s + CTA_DTD_LENGTH <= limit; s += CTA_DTD_LENGTH, ++count)
-        if (all_zero(block.subspan(s, CTA_DTD_LENGTH))) break;
-    return count;
+    return n.name == "Capabilities" && in_cta_block(n);
 }
 
 FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t block_offset) {
@@ -57,10 +42,12 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
     const FixedBytes<128> block = fixed_at<128>(data, block_offset);
     const std::uint8_t tag = block[0];
     const std::uint8_t d = block[2];
+    const CtaLayout layout = read_cta_layout(block);
 
     auto tree = FieldTree::create();
-    EdidField& root = tree->make("CTA-861 Extension Block", block_offset, 128, block);
-    root.describe("CTA-861 extension block for HDMI/DisplayPort capabilities.");
+    const ExtensionKind& kind = extension_kind(CTA_EXTENSION_TAG);
+    EdidField& root = tree->make(kind.root_name, block_offset, 128, block);
+    root.describe(kind.description);
 
     auto header_leaf = [&](std::string_view name, std::size_t k, StaticText description) -> EdidField& {
         EdidField& f = cta::make_fixed(*tree, name, block_offset + k, 1, block.subspan(k, 1));
@@ -82,31 +69,31 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
     caps.editable = true;
     caps.encoder = &encode_cta_capabilities;
 
-    if (tag == CTA_EXTENSION_TAG && d > 4) {
+    if (layout.has_collection) {
         // The node keeps its announced length even when d runs past the block; its bytes stop at the block's end.
         const std::size_t raw_end = std::min<std::size_t>(d, 128);
         EdidField& group =
             cta::make_fixed(*tree, "Data Blocks", block_offset + 4, d - 4u, block.subspan(4, raw_end - 4));
         group.describe("CTA data blocks containing audio, video, speaker, and vendor-specific capabilities.");
-        _parse_data_blocks(*tree, block, block_offset, 4, d, group);
+        _parse_data_blocks(*tree, block, block_offset, layout.collection, group);
         root.add(group);
     }
 
-    if (d < CTA_CHECKSUM_POS) {
+    if (layout.has_dtd_area) {
         EdidField& group = cta::make_fixed(*tree, "Detailed Timing Descriptors", block_offset + d, CTA_CHECKSUM_POS - d,
                                            block.subspan(d, CTA_CHECKSUM_POS - d));
         group.describe("18-byte Detailed Timing Descriptors in the extension block.");
-        const std::size_t start = cta_dtd_area_start(d);
-        const std::size_t used = cta_dtd_slots_in_use(block);
-        for (std::size_t n = 1; n <= used; ++n) {
-            const std::size_t pos = start + (n - 1) * CTA_DTD_LENGTH;
-            const FixedBytes<CTA_DTD_LENGTH> slot = fixed_at<CTA_DTD_LENGTH>(block, pos);
+        std::size_t n = 0;
+        for (const CtaSlot& s : layout.slots) {
+            const FixedBytes<CTA_DTD_LENGTH> slot = fixed_at<CTA_DTD_LENGTH>(block, s.pos);
             Decoded timing = decode_detailed_timing(slot);
-            EdidField& dtd = cta::make_fixed_fmt(*tree, block_offset + pos, CTA_DTD_LENGTH, slot,
-                                                 FMT_COMPILE("Extension DTD {}"), n);
+            EdidField& dtd = cta::make_fixed_fmt(*tree, block_offset + s.pos, CTA_DTD_LENGTH, slot,
+                                                 FMT_COMPILE("Extension DTD {}"), ++n);
             dtd.value = std::move(timing.value);
             dtd.display_value.assign(timing.display);
             dtd.describe("Detailed Timing Descriptor in CTA extension block.");
+            // The same detail leaves as the base block's timings.
+            if (dtd.value.is_nonempty_record()) _add_detailed_timing_children(*tree, dtd);
             group.add(dtd);
         }
         root.add(group);

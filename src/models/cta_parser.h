@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "cta_layout.h"
 #include "edid_model.h"
 
 namespace vantrel {
@@ -57,11 +58,12 @@ struct ExtendedTag {
     int tag;
     std::string_view name;
 };
-extern const std::array<ExtendedTag, 16> EXTENDED_TAGS;
+extern const std::array<ExtendedTag, 18> EXTENDED_TAGS;
 // The block name of an extended tag, or empty when the tag is not in the table.
 std::string_view extended_tag_name(int tag);
 
-// The nodes the block edits act on, recognised by the names this parser gives them.
+// The nodes the block edits act on, recognised by the names this parser
+// gives them, and only in a CTA-861 block (in_cta_block).
 bool is_video_data_block(const EdidField& n);
 bool is_svd(const EdidField& n);  // an "SVD n" of a video data block
 bool is_dtd_group(const EdidField& n);
@@ -71,17 +73,5 @@ bool is_capabilities(const EdidField& n);
 // `data` is the whole buffer; the caller guarantees block_offset + 128 <= size
 // (std::out_of_range otherwise). Never fails on the content of the block.
 FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t block_offset);
-
-// The descriptor area of a CTA block: 18-byte slots from the DTD offset in
-// byte 2 (from 4 when the offset is below 4), as long as a slot ends before
-// the checksum byte.
-inline constexpr std::size_t CTA_DTD_LENGTH = 18;
-inline constexpr std::size_t CTA_CHECKSUM_POS = 127;
-constexpr std::size_t cta_dtd_area_start(std::uint8_t dtd_offset) {
-    return dtd_offset < 4 ? 4 : dtd_offset;
-}
-// How many slots are in use: the count of slots before the first all-zero
-// slot, or of all slots when none is all zero. `block` is the block's 128 bytes.
-std::size_t cta_dtd_slots_in_use(std::span<const std::uint8_t> block);
 
 }  // namespace vantrel

@@ -103,7 +103,7 @@ constexpr std::array<BitName, 7> SPEAKER_NAMES = {{
 }};
 
 // Extended tag codes of data blocks with tag 7.
-constexpr std::array<ExtendedTag, 16> EXTENDED_TAGS = {{
+constexpr std::array<ExtendedTag, 18> EXTENDED_TAGS = {{
     {0, "Video Capability Data Block"},
     {1, "Vendor-Specific Video Data Block"},
     {2, "VESA Display Device Data Block"},
@@ -120,6 +120,8 @@ constexpr std::array<ExtendedTag, 16> EXTENDED_TAGS = {{
     {19, "Room Configuration Data Block"},
     {20, "Speaker Location Data Block"},
     {32, "InfoFrame Data Block"},
+    {0x78, "HDMI Forum EDID Extension Override Data Block"},
+    {0x79, "HDMI Forum Sink Capability Data Block"},
 }};
 static_assert(keys_ascend(EXTENDED_TAGS, &ExtendedTag::tag), "EXTENDED_TAGS codes must ascend");
 

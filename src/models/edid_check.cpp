@@ -1,5 +1,6 @@
 // Conformance rules of VESA E-EDID 1.3/1.4 (base block, 18-byte descriptors,
-// timings) and CTA-861 (extension blocks with tag 02), read from the bytes.
+// timings, block maps), CTA-861 (extension blocks with tag 02) and DisplayID
+// (tag 70), read from the bytes through each block's layout.
 #include "edid_check.h"
 
 #include <fmt/format.h>
@@ -11,9 +12,13 @@
 
 #include "bit_utils.h"
 #include "check_timings.h"
+#include "cta_layout.h"
 #include "cta_parser.h"
+#include "displayid.h"
+#include "displayid_layout.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
+#include "extension_blocks.h"
 #include "node_paths.h"
 #include "sorted_table.h"
 #include "text_rules.h"
@@ -130,6 +135,13 @@ public:
     std::optional<RangeLimits> limits;
     std::vector<CtaBlock> cta;
     std::vector<Timing> timings;  // base block first, then each CTA block's
+    struct DisplayIdSection {
+        std::size_t start;  // absolute offset of the block's byte 0
+        DisplayIdLayout layout;
+    };
+    std::vector<DisplayIdSection> displayid;
+    // The announced extension blocks present in full and not a repeat, in order.
+    std::size_t last_own_extension() const { return std::min(announced, own_blocks() - 1); }
 
     struct Pending {
         Finding finding;
@@ -162,6 +174,9 @@ CheckContext::CheckContext(std::span<const std::uint8_t> bytes_) : raw(bytes_) {
     }
     if (const Descriptor* r = first_display_descriptor(TAG_RANGE_LIMITS)) read_range_limits(*r);
     for (std::size_t block = 1; block <= announced && block < own_blocks(); ++block) {
+        if (raw[block * BLOCK_SIZE] == DISPLAYID_EXTENSION_TAG)
+            displayid.push_back(
+                {block * BLOCK_SIZE, read_displayid_layout(raw.subspan(block * BLOCK_SIZE, BLOCK_SIZE))});
         if (raw[block * BLOCK_SIZE] != CTA_EXTENSION_TAG) continue;
         read_cta_block(block);
         if (block == 1 && !cta.front().data_blocks.empty()) {
@@ -175,66 +190,30 @@ CheckContext::CheckContext(std::span<const std::uint8_t> bytes_) : raw(bytes_) {
 }
 
 void CheckContext::read_range_limits(const Descriptor& d) {
-    const auto b = [&](std::size_t k) { return static_cast<int>(raw[d.offset + k]); };
-    RangeLimits r{d.offset, b(5), b(6), b(7), b(8), b(9) * 10000};
-    if (from_revision(4)) {
-        // Byte 4: bits 1-0 vertical, 3-2 horizontal; 10 adds 255 to the
-        // maximum, 11 to both. 01 is reserved and adds nothing.
-        const unsigned flags = raw[d.offset + 4];
-        if (bits(flags, 1, 0) >= 2) r.max_v_hz += 255;
-        if (bits(flags, 1, 0) == 3) r.min_v_hz += 255;
-        if (bits(flags, 3, 2) >= 2) r.max_h_khz += 255;
-        if (bits(flags, 3, 2) == 3) r.min_h_khz += 255;
-        // With CVT data, byte 12 bits 7-2 take 0.25 MHz steps off the clock.
-        if (raw[d.offset + 10] == RANGE_FORMULA_CVT) r.max_clock_khz -= static_cast<int>(bits(b(12), 7, 2)) * 250;
-    }
+    // The rates as the decoder reads them, the EDID 1.4 offsets included.
+    const RangeLimitRates rates = vantrel::read_range_limits(fixed_at<DESCRIPTOR_LENGTH>(raw, d.offset), revision);
+    RangeLimits r{d.offset,        rates.min_v_hz,  rates.max_v_hz,
+                  rates.min_h_khz, rates.max_h_khz, rates.max_pixel_clock_mhz * 1000};
+    // With CVT data (EDID 1.4), byte 12 bits 7-2 take 0.25 MHz steps off the clock.
+    if (from_revision(4) && raw[d.offset + 10] == RANGE_FORMULA_CVT)
+        r.max_clock_khz -= static_cast<int>(bits(raw[d.offset + 12], 7, 2)) * 250;
     limits = r;
 }
 
 void CheckContext::read_cta_block(std::size_t block) {
     const std::size_t start = block * BLOCK_SIZE;
+    const CtaLayout layout = read_cta_layout(raw.subspan(start, BLOCK_SIZE));
     CtaBlock c{};
     c.start = start;
-    c.revision = raw[start + 1];
-    c.dtd_offset = raw[start + 2];
-    const std::size_t d = c.dtd_offset;
-    c.offset_valid = d == 0 || (d >= 4 && d <= CTA_CHECKSUM_POS);
-    if (c.offset_valid && c.revision != 1) {
-        // The data block collection: byte 4 up to the DTD offset.
-        for (std::size_t pos = 4; pos < d;) {
-            const std::uint8_t header = raw[start + pos];
-            const DataBlock db{start + pos, static_cast<int>(bits(header, 7, 5)), bits(header, 4, 0)};
-            const std::size_t next = pos + 1 + db.length;
-            if (next > d) {
-                c.overrun = db;
-                break;
-            }
-            c.data_blocks.push_back(db);
-            pos = next;
-        }
-    }
-    // After a data block that runs past the DTD offset, the bytes from the
-    // offset on are read two ways at once: nothing said of them would hold.
-    if (c.offset_valid && !c.overrun) {
-        std::size_t s = d == 0 ? 4 : d;
-        if (d != 0) {
-            // 18-byte descriptors follow one another, zero padding fills the
-            // rest. A slot without a clock but with a tag is a display
-            // descriptor (a dummy or a serial number, as real blocks hold)
-            // and takes its room; one without either, or of all 0xFF
-            // (unwritten memory), starts the padding.
-            for (; s + CTA_DTD_LENGTH <= CTA_CHECKSUM_POS; s += CTA_DTD_LENGTH) {
-                const auto slot = fixed_at<CTA_DTD_LENGTH>(raw, start + s);
-                if (std::all_of(slot.begin(), slot.end(), [](std::uint8_t x) { return x == 0xFF; })) break;
-                if (slot[0] == 0 && slot[1] == 0) {
-                    if (slot[3] == 0) break;
-                    continue;
-                }
-                timings.push_back({start + s, read_detailed_timing(slot)});
-            }
-        }
-        if (s < CTA_CHECKSUM_POS) c.padding_start = start + s;
-    }
+    c.revision = layout.revision;
+    c.dtd_offset = layout.dtd_offset;
+    c.offset_valid = layout.offset_valid;
+    const auto absolute = [start](const CtaDataBlockSpan& s) { return DataBlock{start + s.pos, s.tag, s.length}; };
+    for (const CtaDataBlockSpan& s : layout.standard_data_blocks()) c.data_blocks.push_back(absolute(s));
+    if (const auto over = layout.standard_overrun()) c.overrun = absolute(*over);
+    if (const auto pad = layout.padding_start()) c.padding_start = start + *pad;
+    for (const std::size_t s : layout.timing_slots())
+        timings.push_back({start + s, read_detailed_timing(fixed_at<DESCRIPTOR_LENGTH>(raw, start + s))});
     cta.push_back(std::move(c));
 }
 
@@ -501,18 +480,6 @@ void check_descriptor_reserved(CheckContext& c) {
                       "bytes 5-17 of a dummy descriptor are reserved (0x00), found {}", text::hex_pairs(payload));
         }
     }
-}
-
-void check_range_offsets(CheckContext& c) {
-    if (!c.limits || !c.from_revision(4)) return;
-    const auto& r = *c.limits;
-    const unsigned flags = c.at(r.offset + 4);
-    if (bits(flags, 1, 0) < 2 && bits(flags, 3, 2) < 2) return;
-    c.add(r.offset + 4, r.offset + 8,
-          "EDID 1.4 offset flags 0x{:02X} add 255: vertical {}-{} Hz, horizontal {}-{} kHz (bytes 5-8 alone read "
-          "{}-{} Hz, {}-{} kHz)",
-          flags, r.min_v_hz, r.max_v_hz, r.min_h_khz, r.max_h_khz, c.at(r.offset + 5), c.at(r.offset + 6),
-          c.at(r.offset + 7), c.at(r.offset + 8));
 }
 
 void check_range_order(CheckContext& c) {
@@ -905,9 +872,97 @@ void check_hdmi_address(CheckContext& c) {
         }
 }
 
+// ---- Block maps -----------------------------------------------------------
+
+void check_block_map_required(CheckContext& c) {
+    // EDID 1.3 puts a block map first when byte 126 counts more than one
+    // extension block. An HDMI Forum override announces its blocks its own
+    // way, with byte 126 at 1, and needs none.
+    const std::size_t count = c.at(126);
+    if (!c.is_revision(3) || count < 2 || c.own_blocks() < 2) return;
+    const std::uint8_t tag = c.at(BLOCK_SIZE);
+    if (tag != BLOCK_MAP_TAG)
+        c.add(BLOCK_SIZE, BLOCK_SIZE,
+              "EDID 1.3 with {} extension blocks needs a block map (tag 0xF0) in block 1, which has tag 0x{:02X} ({})",
+              count, tag, extension_kind(tag).short_name);
+}
+
+void check_block_map_tags(CheckContext& c) {
+    for (std::size_t map = 1; map <= c.last_own_extension(); ++map) {
+        const std::size_t start = map * BLOCK_SIZE;
+        if (c.at(start) != BLOCK_MAP_TAG) continue;
+        // Entry k lists the tag of block map + k.
+        for (std::size_t k = 1; k <= 126; ++k) {
+            const std::size_t block = map + k;
+            const std::uint8_t listed = c.at(start + k);
+            if (block > c.last_own_extension()) {
+                if (listed != 0)
+                    c.add(start + k, start + k, "lists tag 0x{:02X} for block {}, which the EDID does not hold", listed,
+                          block);
+                continue;
+            }
+            const std::uint8_t tag = c.at(block * BLOCK_SIZE);
+            if (listed != tag)
+                c.add(start + k, start + k, "lists tag 0x{:02X} ({}) for block {}, which has tag 0x{:02X} ({})", listed,
+                      listed == 0 ? "unused" : extension_kind(listed).short_name, block, tag,
+                      extension_kind(tag).short_name);
+        }
+    }
+}
+
+// ---- DisplayID extension blocks --------------------------------------------
+
+void check_displayid_checksum(CheckContext& c) {
+    for (const auto& [start, l] : c.displayid) {
+        const auto block = c.bytes(start, BLOCK_SIZE);
+        if (!l.checksum_pos || displayid_section_checksum_valid(block, l)) continue;
+        const std::size_t at = start + *l.checksum_pos;
+        const std::uint8_t fix = displayid_section_checksum(block, l);
+        c.add(at, at, "section checksum 0x{:02X} leaves the section's sum at 0x{:02X}; 0x{:02X} makes it 0x00",
+              c.at(at), (c.at(at) + 256u - fix) % 256u, fix);
+    }
+}
+
+void check_displayid_length(CheckContext& c) {
+    for (const auto& [start, l] : c.displayid) {
+        if (!l.section_fits())
+            c.add(start + 2, start + 2, "section length {} runs past the block: at most {} bytes fit", l.section_length,
+                  DISPLAYID_MAX_SECTION_LENGTH);
+        if (!l.overrun) continue;
+        const DisplayIdDataBlockSpan& o = *l.overrun;
+        c.add(start + o.pos, start + l.payload_end - 1,
+              "data block of tag 0x{:02X} with {} payload bytes ends at 0x{:04X}, past the {} last byte 0x{:04X}",
+              o.tag, o.length, start + o.end() - 1, l.section_fits() ? "section's" : "block's",
+              start + l.payload_end - 1);
+    }
+}
+
+void check_displayid_version(CheckContext& c) {
+    for (const auto& [start, l] : c.displayid)
+        if (l.major() != 1 && l.major() != 2)
+            c.add(start + 1, start + 1, "version byte 0x{:02X} is neither DisplayID 1.x nor 2.x", l.version);
+}
+
+void check_displayid_reserved_tags(CheckContext& c) {
+    for (const auto& [start, l] : c.displayid) {
+        const int major = l.major();
+        if (major != 1 && major != 2) continue;
+        for (const DisplayIdDataBlockSpan& db : l.data_blocks) {
+            if (displayid_tag(major, db.tag)) continue;
+            const DisplayIdTag* other = displayid_tag(3 - major, db.tag);
+            if (other)
+                c.add(start + db.pos, start + db.pos,
+                      "tag 0x{:02X} is reserved in DisplayID {}.x (DisplayID {}.x gives it to the {})", db.tag, major,
+                      3 - major, other->name);
+            else
+                c.add(start + db.pos, start + db.pos, "tag 0x{:02X} is reserved in DisplayID {}.x", db.tag, major);
+        }
+    }
+}
+
 }  // namespace
 
-constexpr std::array<CheckRule, 36> CHECK_RULES = {{
+constexpr std::array<CheckRule, 41> CHECK_RULES = {{
     {"base.continuous_frequency", Severity::warning,
      "EDID 1.4: continuous frequency (byte 24 bit 0) is flagged without a range limits descriptor",
      check_continuous_frequency},
@@ -924,6 +979,10 @@ constexpr std::array<CheckRule, 36> CHECK_RULES = {{
     {"base.range_limits", Severity::warning, "EDID 1.3: a range limits descriptor is present",
      check_range_limits_present},
     {"base.version", Severity::warning, "version byte is 1 and the revision at most 4", check_version},
+    {"blockmap.required", Severity::warning,
+     "EDID 1.3: an EDID of more than two blocks has a block map (tag 0xF0) in block 1", check_block_map_required},
+    {"blockmap.tags", Severity::warning, "a block map lists the tag of every extension block it covers, and no other",
+     check_block_map_tags},
     {"cta.audio_length", Severity::warning, "an audio data block holds whole 3-byte short audio descriptors",
      check_audio_length},
     {"cta.data_block_overrun", Severity::error, "every data block ends before the DTD offset of byte 2",
@@ -943,8 +1002,6 @@ constexpr std::array<CheckRule, 36> CHECK_RULES = {{
      check_svd_duplicates},
     {"cta.svd_reserved", Severity::warning, "no SVD byte is one of the reserved codes 0 and 128", check_svd_reserved},
     {"desc.range_inverted", Severity::warning, "range limits give no minimum above its maximum", check_range_order},
-    {"desc.range_offsets", Severity::note, "EDID 1.4 range limit offsets that add 255 to the rates",
-     check_range_offsets},
     {"desc.reserved", Severity::warning,
      "reserved bytes of display descriptors (bytes 2 and 4, a dummy descriptor's payload) are 0",
      check_descriptor_reserved},
@@ -953,6 +1010,13 @@ constexpr std::array<CheckRule, 36> CHECK_RULES = {{
     {"desc.text_chars", Severity::warning, "text descriptors hold printable ASCII only", check_text_characters},
     {"desc.text_end", Severity::warning, "text shorter than 13 bytes ends with 0x0A and is padded with 0x20",
      check_text_end},
+    {"displayid.checksum", Severity::error, "a DisplayID section's bytes sum to 0 mod 256", check_displayid_checksum},
+    {"displayid.length", Severity::error,
+     "a DisplayID section ends before the block's checksum, and each data block before the section's end",
+     check_displayid_length},
+    {"displayid.reserved_tag", Severity::warning, "DisplayID data blocks use the tags of their section's version",
+     check_displayid_reserved_tags},
+    {"displayid.version", Severity::warning, "a DisplayID section is of version 1.x or 2.x", check_displayid_version},
     {"dtd.blanking", Severity::warning, "front porch plus sync fits in the blanking of a detailed timing",
      check_blanking},
     {"dtd.image_size", Severity::warning, "a detailed timing's image size fits in the screen size of bytes 21-22",

@@ -1,6 +1,6 @@
 #pragma once
-// Conformance check of a loaded EDID against VESA E-EDID 1.3/1.4 and
-// CTA-861. The rules read the document's bytes as the standards do; the
+// Conformance check of a loaded EDID against VESA E-EDID 1.3/1.4, CTA-861
+// and DisplayID. The rules read the document's bytes as the standards do; the
 // field tree only names where a finding lies.
 
 #include <array>
@@ -42,7 +42,7 @@ struct CheckRule {
 };
 
 // Ordered by identifier; every identifier is unique.
-extern const std::array<CheckRule, 36> CHECK_RULES;
+extern const std::array<CheckRule, 41> CHECK_RULES;
 
 // The rule with identifier `id`, or nullptr.
 const CheckRule* find_check_rule(std::string_view id);

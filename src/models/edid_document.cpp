@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "base_block_parser.h"
-#include "cta_parser.h"
 #include "edid_layout.h"
+#include "extension_blocks.h"
 #include "text_rules.h"
 
 namespace vantrel {
@@ -66,7 +66,7 @@ EdidData load_edid_document(std::shared_ptr<Bytes> raw) {
     for (int i = 0; i < n; ++i) {
         const std::size_t start = BLOCK_SIZE * static_cast<std::size_t>(i + 1);
         if (start + BLOCK_SIZE > data.size()) continue;  // announced but not present in full
-        extensions.push_back(parse_cta_extension(data, start));
+        extensions.push_back(parse_extension_block(data, start));
     }
     return EdidData(std::move(raw), std::move(base), std::move(extensions));
 }
@@ -111,7 +111,10 @@ std::string build_summary(const EdidField& base, const std::vector<FieldPtr>& ex
 
     if (!extensions.empty()) {
         std::string ext = "+ ";
-        for (std::size_t i = 0; i < extensions.size(); ++i) ext += i == 0 ? "CTA-861" : ", CTA-861";
+        for (std::size_t i = 0; i < extensions.size(); ++i) {
+            if (i > 0) ext += ", ";
+            ext += extension_kind_of_root(*extensions[i]).short_name;
+        }
         parts.push_back(std::move(ext));
     }
 

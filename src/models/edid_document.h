@@ -10,9 +10,8 @@
 namespace vantrel {
 
 // Parses the base block, then every extension block that byte 126 announces
-// and that is present in full (each through the CTA parser, whatever its
-// tag). The document keeps `raw` itself, not a copy. Throws InvalidValue when
-// the buffer holds fewer than 128 bytes.
+// and that is present in full, each through the decoder of its tag. The document keeps `raw` itself, not a copy. Throws
+// InvalidValue when the buffer holds fewer than 128 bytes.
 EdidData load_edid_document(std::shared_ptr<Bytes> raw);
 
 // Byte 126, the announced extension count (0 for a buffer of 126 bytes or fewer).

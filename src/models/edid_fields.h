@@ -65,7 +65,10 @@ Decoded decode_screen_size(FixedBytes<2> data);
 Bytes encode_screen_size(const std::string& text);
 Decoded decode_gamma(FixedBytes<1> data);
 Bytes encode_gamma(const std::string& text);
-Decoded decode_feature_support(FixedBytes<1> data);
+// From EDID 1.4 on, a digital display's bits 4-3 are its color encodings
+// (RGB 4:4:4 always, YCrCb 4:4:4 and 4:2:2 by the bits); before, and for an
+// analog display, they are the display type.
+Decoded decode_feature_support(FixedBytes<1> data, int edid_revision = 3, bool digital = false);
 Decoded decode_chromaticity(FixedBytes<10> data);
 
 // --- Established and standard timings (bytes 35-53)
@@ -99,6 +102,14 @@ struct DetailedTiming {
     double refresh_hz;  // clock / (h total * v total); 0 when the totals are zero
 };
 DetailedTiming read_detailed_timing(FixedBytes<18> data);
+// Clock over the product of the totals; 0 when a total is zero.
+double timing_refresh_hz(const DetailedTiming& t);
+// What every detailed timing shows, wherever it stands (the base block, a
+// CTA-861 block, DisplayID): "{w}x{h}{p|i} @ {hz:.2f} Hz, {mhz:.2f} MHz".
+std::string detailed_timing_text(const DetailedTiming& t);
+// The keys of decode_detailed_timing's record; image size and borders only
+// `with_image` (DisplayID timings have neither).
+Record detailed_timing_record(const DetailedTiming& t, bool with_image);
 
 // Record keys, in order: pixel_clock_khz, h_active, h_blank, v_active, v_blank,
 // h_sync_offset, h_sync_width, v_sync_offset, v_sync_width, h_image_mm,
@@ -149,8 +160,12 @@ std::size_t new_timing_index(std::string_view key);
 // The 18 bytes of `t`, without borders.
 Bytes encode_new_timing(const NewTiming& t);
 
-// Appends the twelve read-only detail leaves of a base-block DTD node.
+// Appends the twelve read-only detail leaves of an 18-byte DTD node (base
+// block or CTA-861 block).
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent);
+// The detail leaves of any detailed timing, each covering the whole of
+// `parent`'s bytes; "Image Size" only `with_image`.
+void add_timing_children(FieldTree& tree, EdidField& parent, const DetailedTiming& t, bool with_image);
 
 // --- Display descriptors (bytes 54-125)
 struct DisplayDescriptor {
@@ -158,8 +173,17 @@ struct DisplayDescriptor {
     std::string display;
     std::string type_name;
 };
-DisplayDescriptor decode_display_descriptor(FixedBytes<18> data);
-Record _decode_range_limits(FixedBytes<18> data);
+// `edid_revision` is byte 19 of the base block: the range limits read it.
+DisplayDescriptor decode_display_descriptor(FixedBytes<18> data, int edid_revision = 3);
+// The rates and clock of a range limits descriptor. From EDID 1.4 on, the
+// offset flags of byte 4 add 255 to the rates they name: bits 1-0 the
+// vertical, bits 3-2 the horizontal; 10 adds it to the maximum, 11 to both.
+struct RangeLimitRates {
+    int min_v_hz, max_v_hz, min_h_khz, max_h_khz;
+    int max_pixel_clock_mhz;  // byte 9 in 10 MHz
+};
+RangeLimitRates read_range_limits(FixedBytes<18> data, int edid_revision);
+Record _decode_range_limits(FixedBytes<18> data, int edid_revision = 3);
 std::string format_range_limits(const Value& record);
 void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset);
 std::string_view _get_descriptor_description(std::uint8_t tag);

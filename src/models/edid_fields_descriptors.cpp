@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bit_utils.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
 #include "format_text.h"
@@ -42,7 +43,7 @@ Bytes payload_bytes(ByteSpan data) {
 
 }  // namespace
 
-DisplayDescriptor decode_display_descriptor(FixedBytes<18> data) {
+DisplayDescriptor decode_display_descriptor(FixedBytes<18> data, int edid_revision) {
     const std::uint8_t tag = data[3];
     switch (tag) {
         case TAG_SERIAL:
@@ -56,7 +57,7 @@ DisplayDescriptor decode_display_descriptor(FixedBytes<18> data) {
             return {Value(std::move(text)), std::move(display), type};
         }
         case TAG_RANGE_LIMITS: {
-            Value limits(_decode_range_limits(data));
+            Value limits(_decode_range_limits(data, edid_revision));
             std::string display = format_range_limits(limits);
             return {std::move(limits), std::move(display), "Monitor Range Limits"};
         }
@@ -70,12 +71,26 @@ DisplayDescriptor decode_display_descriptor(FixedBytes<18> data) {
     }
 }
 
-Record _decode_range_limits(FixedBytes<18> data) {
-    return Record{{"min_v_hz", static_cast<int>(data[5])},
-                  {"max_v_hz", static_cast<int>(data[6])},
-                  {"min_h_khz", static_cast<int>(data[7])},
-                  {"max_h_khz", static_cast<int>(data[8])},
-                  {"max_pixel_clock_mhz", data[9] * 10}};
+RangeLimitRates read_range_limits(FixedBytes<18> data, int edid_revision) {
+    RangeLimitRates r{data[5], data[6], data[7], data[8], data[9] * 10};
+    if (edid_revision >= 4) {
+        // 01 is reserved and adds nothing.
+        const unsigned flags = data[4];
+        if (bits(flags, 1, 0) >= 2) r.max_v_hz += 255;
+        if (bits(flags, 1, 0) == 3) r.min_v_hz += 255;
+        if (bits(flags, 3, 2) >= 2) r.max_h_khz += 255;
+        if (bits(flags, 3, 2) == 3) r.min_h_khz += 255;
+    }
+    return r;
+}
+
+Record _decode_range_limits(FixedBytes<18> data, int edid_revision) {
+    const RangeLimitRates r = read_range_limits(data, edid_revision);
+    return Record{{"min_v_hz", r.min_v_hz},
+                  {"max_v_hz", r.max_v_hz},
+                  {"min_h_khz", r.min_h_khz},
+                  {"max_h_khz", r.max_h_khz},
+                  {"max_pixel_clock_mhz", r.max_pixel_clock_mhz}};
 }
 
 std::string format_range_limits(const Value& record) {

@@ -94,7 +94,7 @@ Bytes encode_gamma(const std::string& text) {
     return Bytes{static_cast<std::uint8_t>(stored)};
 }
 
-Decoded decode_feature_support(FixedBytes<1> data) {
+Decoded decode_feature_support(FixedBytes<1> data, int edid_revision, bool digital) {
     const unsigned b = data[0];
     std::string display = "DPMS: ";
     const std::size_t prefix = display.size();
@@ -107,14 +107,22 @@ Decoded decode_feature_support(FixedBytes<1> data) {
     mode(bit(b, 6), "Suspend");
     mode(bit(b, 5), "Active-Off");
     if (display.size() == prefix) display += "None";
-    return {Value(Record{{"dpms_standby", bit(b, 7)},
-                         {"dpms_suspend", bit(b, 6)},
-                         {"dpms_active_off", bit(b, 5)},
-                         {"display_type", static_cast<int>(bits(b, 4, 3))},
-                         {"srgb_default", bit(b, 2)},
-                         {"preferred_timing", bit(b, 1)},
-                         {"continuous_frequency", bit(b, 0)}}),
-            std::move(display)};
+    Record r{{"dpms_standby", bit(b, 7)},        {"dpms_suspend", bit(b, 6)},
+             {"dpms_active_off", bit(b, 5)},     {"display_type", static_cast<int>(bits(b, 4, 3))},
+             {"srgb_default", bit(b, 2)},        {"preferred_timing", bit(b, 1)},
+             {"continuous_frequency", bit(b, 0)}};
+    if (edid_revision >= 4 && digital) {
+        std::vector<std::string> encodings = {"RGB 4:4:4"};
+        if (bit(b, 3)) encodings.emplace_back("YCrCb 4:4:4");
+        if (bit(b, 4)) encodings.emplace_back("YCrCb 4:2:2");
+        display += "; Color encodings: ";
+        for (std::size_t i = 0; i < encodings.size(); ++i) {
+            if (i > 0) display += ", ";
+            display += encodings[i];
+        }
+        r.push_back({"color_encodings", Value(std::move(encodings))});
+    }
+    return {Value(std::move(r)), std::move(display)};
 }
 
 namespace {

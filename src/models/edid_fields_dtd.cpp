@@ -20,7 +20,59 @@ struct Mhz {
 Mhz mhz_of(int khz) {
     return {khz / 1000, (khz % 1000) / 10};
 }
+
+// "{mhz:.2f}" of a clock in kHz: exact in integers for whole 10 kHz (every
+// EDID clock), through the real number otherwise (DisplayID's 1 kHz steps).
+template <class Out>
+void append_mhz(Out& out, int khz) {
+    if (khz % 10 == 0) {
+        const Mhz clock = mhz_of(khz);
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{}.{:02}"), clock.whole, clock.hundredths);
+    } else {
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("{:.2f}"), khz / 1000.0);
+    }
+}
 }  // namespace
+
+double timing_refresh_hz(const DetailedTiming& t) {
+    const long long total = static_cast<long long>(t.h_active + t.h_blank) * (t.v_active + t.v_blank);
+    return total > 0 ? t.pixel_clock_khz * 1000.0 / static_cast<double>(total) : 0.0;
+}
+
+std::string detailed_timing_text(const DetailedTiming& t) {
+    fmt::basic_memory_buffer<char, 64> text;
+    fmt::format_to(fmt::appender(text), FMT_COMPILE("{}x{}{} @ {:.2f} Hz, "), t.h_active, t.v_active,
+                   t.interlaced ? "i" : "p", t.refresh_hz);
+    append_mhz(text, t.pixel_clock_khz);
+    text.append(std::string_view(" MHz"));
+    return std::string(text.data(), text.size());
+}
+
+Record detailed_timing_record(const DetailedTiming& t, bool with_image) {
+    // Built in place: the entries of a braced list would each be copied in.
+    Record r;
+    r.reserve(15);
+    const auto put = [&r](StaticText key, Value v) { r.push_back({key, std::move(v)}); };
+    put("pixel_clock_khz", t.pixel_clock_khz);
+    put("h_active", t.h_active);
+    put("h_blank", t.h_blank);
+    put("v_active", t.v_active);
+    put("v_blank", t.v_blank);
+    put("h_sync_offset", t.h_sync_offset);
+    put("h_sync_width", t.h_sync_width);
+    put("v_sync_offset", t.v_sync_offset);
+    put("v_sync_width", t.v_sync_width);
+    if (with_image) {
+        put("h_image_mm", t.h_image_mm);
+        put("v_image_mm", t.v_image_mm);
+        put("h_border", t.h_border);
+        put("v_border", t.v_border);
+    }
+    put("interlaced", t.interlaced);
+    // With a clock, the rate is 0 only when the totals are.
+    put("refresh_hz", t.refresh_hz > 0 ? Value(t.refresh_hz) : Value(0));
+    return r;
+}
 
 DetailedTiming read_detailed_timing(FixedBytes<18> d) {
     DetailedTiming t{};
@@ -38,8 +90,7 @@ DetailedTiming read_detailed_timing(FixedBytes<18> d) {
     t.h_border = d[15];
     t.v_border = d[16];
     t.interlaced = (d[17] & 0x80) != 0;
-    const long long total = static_cast<long long>(t.h_active + t.h_blank) * (t.v_active + t.v_blank);
-    t.refresh_hz = total > 0 ? t.pixel_clock_khz * 1000.0 / static_cast<double>(total) : 0.0;
+    t.refresh_hz = timing_refresh_hz(t);
     return t;
 }
 
@@ -47,30 +98,7 @@ Decoded decode_detailed_timing(FixedBytes<18> d) {
     const DetailedTiming t = read_detailed_timing(d);
     if (t.pixel_clock_khz == 0) return {Value(Record{}), "Invalid (pixel clock = 0)"};
 
-    const Mhz clock = mhz_of(t.pixel_clock_khz);
-    std::string display = format_text(FMT_COMPILE("{}x{}{} @ {:.2f} Hz, {}.{:02} MHz"), t.h_active, t.v_active,
-                                      t.interlaced ? "i" : "p", t.refresh_hz, clock.whole, clock.hundredths);
-    // Built in place: the entries of a braced list would each be copied in.
-    Record r;
-    r.reserve(15);
-    const auto put = [&r](StaticText key, Value v) { r.push_back({key, std::move(v)}); };
-    put("pixel_clock_khz", t.pixel_clock_khz);
-    put("h_active", t.h_active);
-    put("h_blank", t.h_blank);
-    put("v_active", t.v_active);
-    put("v_blank", t.v_blank);
-    put("h_sync_offset", t.h_sync_offset);
-    put("h_sync_width", t.h_sync_width);
-    put("v_sync_offset", t.v_sync_offset);
-    put("v_sync_width", t.v_sync_width);
-    put("h_image_mm", t.h_image_mm);
-    put("v_image_mm", t.v_image_mm);
-    put("h_border", t.h_border);
-    put("v_border", t.v_border);
-    put("interlaced", t.interlaced);
-    // With a clock, the rate is 0 only when the totals are.
-    put("refresh_hz", t.refresh_hz > 0 ? Value(t.refresh_hz) : Value(0));
-    return {Value(std::move(r)), std::move(display)};
+    return {Value(detailed_timing_record(t, true)), detailed_timing_text(t)};
 }
 
 namespace {
@@ -139,18 +167,22 @@ Bytes encode_new_timing(const NewTiming& t) {
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
     const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
     if (raw.size() < DTD_LENGTH) return;
-    const DetailedTiming t = read_detailed_timing(raw.first<DTD_LENGTH>());
+    add_timing_children(tree, parent, read_detailed_timing(raw.first<DTD_LENGTH>()), true);
+}
+
+void add_timing_children(FieldTree& tree, EdidField& parent, const DetailedTiming& t, bool with_image) {
+    const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
     auto leaf = [&](std::string_view name, StaticText description) -> EdidField& {
-        EdidField& f = tree.make(name, parent.byte_offset, DTD_LENGTH, raw);
+        EdidField& f = tree.make(name, parent.byte_offset, parent.byte_length, raw);
         f.editable = false;
         f.describe(description);
         return parent.add(f);
     };
-    const Mhz clock = mhz_of(t.pixel_clock_khz);
-    leaf("Pixel Clock", "Pixel clock frequency in MHz")
-        .set_display(FMT_COMPILE("{}.{:02} MHz"), clock.whole, clock.hundredths);
-    // Every DTD has these leaves: their integer texts are joined rather than
-    // formatted.
+    EdidField& clock = leaf("Pixel Clock", "Pixel clock frequency in MHz");
+    append_mhz(clock.display_value, t.pixel_clock_khz);
+    clock.display_value.append(" MHz");
+    // Every timing has these leaves: their integer texts are joined rather
+    // than formatted.
     const auto count = [&](std::string_view name, StaticText description, int value, std::string_view unit) {
         assign_joined(leaf(name, description).display_value, value, unit);
     };
@@ -162,8 +194,9 @@ void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
     count("H Sync Width", "Horizontal sync pulse width", t.h_sync_width, " pixels");
     count("V Sync Offset", "Vertical sync offset from blanking start", t.v_sync_offset, " lines");
     count("V Sync Width", "Vertical sync pulse width", t.v_sync_width, " lines");
-    assign_joined(leaf("Image Size", "Physical image size in millimeters").display_value, t.h_image_mm, "mm x ",
-                  t.v_image_mm, "mm");
+    if (with_image)
+        assign_joined(leaf("Image Size", "Physical image size in millimeters").display_value, t.h_image_mm, "mm x ",
+                      t.v_image_mm, "mm");
     leaf("Interlaced", "Whether the timing uses interlaced scanning").display_value.assign(t.interlaced ? "Yes" : "No");
     leaf("Refresh Rate", "Calculated vertical refresh rate").set_display(FMT_COMPILE("{:.2f} Hz"), t.refresh_hz);
 }

@@ -36,7 +36,9 @@ inline constexpr std::uint8_t TAG_STANDARD_TIMINGS = 0xFA;
 inline constexpr std::uint8_t TAG_EST_TIMINGS_III = 0xF7;
 inline constexpr std::uint8_t TAG_DUMMY = 0x10;
 
-// Byte 0 of a CTA-861 extension block.
+// Byte 0 of an extension block: its tag, which names its kind.
 inline constexpr std::uint8_t CTA_EXTENSION_TAG = 0x02;
+inline constexpr std::uint8_t DISPLAYID_EXTENSION_TAG = 0x70;
+inline constexpr std::uint8_t BLOCK_MAP_TAG = 0xF0;
 
 }  // namespace vantrel

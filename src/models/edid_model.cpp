@@ -8,6 +8,8 @@
 #include <new>
 #include <numeric>
 
+#include "displayid_layout.h"
+
 namespace vantrel {
 
 EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
@@ -261,6 +263,22 @@ void EdidData::recalculate_checksum(std::size_t block_index) {
     (*raw)[start + 127] = checksum_for(*raw, start);
 }
 
+void EdidData::recalculate_checksums_at(std::size_t offset) {
+    if (!raw) return;
+    const std::size_t block_index = offset / BLOCK_SIZE;
+    const std::size_t start = block_index * BLOCK_SIZE;
+    if (start > 0 && start <= raw->size() && raw->size() - start >= BLOCK_SIZE &&
+        (*raw)[start] == DISPLAYID_EXTENSION_TAG) {
+        const std::span<const std::uint8_t> block(raw->data() + start, BLOCK_SIZE);
+        // The layout after the edit: a new section length moves the checksum byte.
+        const DisplayIdLayout layout = read_displayid_layout(block);
+        const std::size_t pos = offset - start;
+        if (layout.checksum_pos && pos >= DISPLAYID_SECTION_START && pos <= *layout.checksum_pos)
+            (*raw)[start + *layout.checksum_pos] = displayid_section_checksum(block, layout);
+    }
+    recalculate_checksum(block_index);
+}
+
 bool EdidData::write_byte(std::size_t offset, std::uint8_t value) {
     if (!raw || offset >= raw->size()) return false;
     (*raw)[offset] = value;
@@ -278,6 +296,16 @@ std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> ra
             "Byte 0x{:04X} is the checksum of block {}: it is computed from the block's other bytes, so it cannot "
             "be set by hand.",
             offset, block);
+    // A DisplayID section's own checksum is recomputed by the same edit, so it is no more typeable.
+    const std::size_t start = block * BLOCK_SIZE;
+    if (block > 0 && start + BLOCK_SIZE <= raw.size() && raw[start] == DISPLAYID_EXTENSION_TAG) {
+        const DisplayIdLayout layout = read_displayid_layout(raw.subspan(start, BLOCK_SIZE));
+        if (layout.checksum_pos && offset - start == *layout.checksum_pos)
+            return fmt::format(
+                "Byte 0x{:04X} is the checksum of the DisplayID section in block {}: it is computed from the "
+                "section's other bytes, so it cannot be set by hand.",
+                offset, block);
+    }
     return std::nullopt;
 }
 

@@ -224,6 +224,10 @@ public:
     bool update_field(const EdidField& edid_field, const std::string& new_value_str, std::string* reason = nullptr);
     // Makes block `block_index` sum to 0 mod 256; a block not present in full is left alone.
     void recalculate_checksum(std::size_t block_index = 0);
+    // After a byte edit at `offset`, every checksum that covers the byte: the
+    // DisplayID section's where the byte lies in a section (its checksum byte
+    // included), then its block's.
+    void recalculate_checksums_at(std::size_t offset);
     // Writes one byte as the hex view's edit does, before that block's
     // checksum is recomputed (which replaces a value typed into a checksum
     // byte); false, with nothing written, for an offset outside the buffer.
@@ -231,7 +235,8 @@ public:
     // The buffer starts with EDID_HEADER.
     bool header_valid() const;
 
-    // Structural edits of a CTA-861 block; false leaves the buffer byte-for-byte unchanged.
+    // Structural edits of a CTA-861 block; false, for a block of any other
+    // tag too, leaves the buffer byte-for-byte unchanged.
     bool insert_svd(const EdidField& vdb_field, int vic, bool native = false);
     bool delete_svd(const EdidField& svd_field);
     bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);

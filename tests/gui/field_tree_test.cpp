@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "displayid.h"
 #include "edid_fields.h"
 #include "edit_dialogs.h"
 #include "gui_test_support.h"
@@ -673,6 +674,27 @@ TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
         EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_COPY);
         for (const wxMenuItem* it : menu->GetMenuItems()) EXPECT_TRUE(it->IsSeparator() || it->IsEnabled());
     }
+}
+
+// A video data block carried in DisplayID has the CTA names, but the CTA
+// edits are for CTA-861 blocks: its rows offer the copies alone and raise
+// nothing when activated.
+TEST_F(FieldTreeTest, CtaRowsInsideDisplayIdOfferNoEdits) {
+    vantrel::Bytes edid(256, 0);
+    const vantrel::Bytes section = {0x70, 0x20, 0x06, 0x00, 0x00, 0x81, 0x00, 0x03, 0x42, 0x10, 0x04};
+    std::copy(section.begin(), section.end(), edid.begin() + 128);
+    const FieldPtr displayid = vantrel::parse_displayid_extension(edid, 128);
+    trees = {make_base_tree(), make_cta_tree()};
+    panel->populate(trees.base, {trees.cta, displayid});
+    gui::drain();
+    const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
+    for (const char* row : {"Video Data Block", "SVD 1"}) {
+        SCOPED_TRACE(row);
+        panel->select_field(find(displayid, row));
+        EXPECT_EQ(menu_labels(*panel->_build_context_menu()), copies);
+        activate(item(displayid, row));
+    }
+    for (const Posted& p : posted) EXPECT_EQ(p.kind, "selected");
 }
 
 TEST_F(FieldTreeTest, ContextMenuActionsRaiseRequestsForTheRightNodes) {

@@ -590,7 +590,7 @@ TEST_F(FrameLoad, SamplesShowTheirStatusAndSummary) {
          "Mfr. 2003 | EDID 1.3"},
         {"tv-4block.bin", "512 bytes, 3 extension(s)", "Checksum: Valid",
          "LIVING TV 65 | by VTL (0x6500 (25856)) | 1920x1080p @ 60.0 Hz | Digital | 143 cm x 80 cm | Mfr. 2019 | "
-         "EDID 1.3 | + CTA-861, CTA-861, CTA-861"},
+         "EDID 1.4 | + CTA-861, CTA-861, CTA-861"},
     };
     for (const SampleCase& c : cases) {
         SCOPED_TRACE(c.file);
