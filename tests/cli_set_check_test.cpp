@@ -191,7 +191,7 @@ TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
                                            "computed from the section's other bytes"));
     EXPECT_FALSE(fs::exists(out_));
 
-    const CommandResult byte = run_cli({"set", hmd, "--output", out_, "--byte", "0x90=11"});
+    const CommandResult byte = run_cli({"set", hmd, "--output", out_, "--byte", "0x90=0x11"});
     ASSERT_EQ(byte.exit_code, 0) << byte.err;
     const Bytes out = read_bytes(out_);
     EXPECT_EQ(out[0x90], 0x11);
