@@ -63,6 +63,13 @@ TEST_F(CliTools, HelpOfEveryCommand) {
     const CommandResult r = run_cli({"--help"});
     EXPECT_THAT(r.out, HasSubstr("drm.edid_firmware=HDMI-A-1:edid/monitor.bin"));
     EXPECT_THAT(r.out, HasSubstr("/usr/lib/firmware/edid/monitor.bin"));
+    // Each way the commands compose, with an example.
+    for (const char* text :
+         {"xrandr --verbose | vantrel-cli dump -", "vantrel-cli set - --byte 0x15=52 --output - < in.bin > out.bin",
+          "Example: vantrel-cli list --json", "Example: vantrel-cli read HDMI-A-1 --output monitor.bin",
+          "--byte OFFSET=VALUE", "(vantrel-cli read HDMI-A-1 | xxd)",
+          "\"monitor.bin: Error reading file: No such file or directory\""})
+        EXPECT_THAT(r.out, HasSubstr(text));
 }
 
 TEST_F(CliTools, UsageErrorsExitTwo) {
