@@ -1,6 +1,6 @@
 // Arbitrary text through every reader of text: the file routing by name, the
 // text file decoding, the text dump finder, the XML block scan, the hex parse,
-// the number readers, and every encoder. The input is used both as it is and
+// the number readers, every encoder and the timing specs. The input is used both as it is and
 // as decoded from a text file.
 //
 // Checks besides the sanitizers: an encoder gives exactly its field's length
@@ -23,6 +23,7 @@
 #include "fuzz_support.h"
 #include "input_rules.h"
 #include "text_rules.h"
+#include "timing_calc.h"
 
 namespace {
 
@@ -37,6 +38,16 @@ template <class F>
 void encode(const F& f, const std::string& s, std::size_t length) {
     try {
         if (f(s).size() != length) fail("an encoder gave the wrong number of bytes");
+    } catch (const vantrel::InvalidValue&) {
+    }
+}
+
+// A timing spec as `set --add-dtd` takes it: worked out or refused, and a
+// descriptor of exactly 18 bytes or a refusal.
+void timing_spec(const std::string& s) {
+    try {
+        const vantrel::VideoTiming t = vantrel::calculate_timing(vantrel::parse_timing_spec(s));
+        if (vantrel::timing_descriptor(t).size() != 18) fail("a timing descriptor is not 18 bytes");
     } catch (const vantrel::InvalidValue&) {
     }
 }
@@ -111,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)vantrel::text::parse_decimal(*s);
         (void)vantrel::text::parse_prefixed_hex(*s);
         (void)vantrel::text::parse_real(*s);
-        (void)vantrel::find_native_dtd_count(*s);
+        timing_spec(*s);
 
         encode(vantrel::encode_manufacturer_id, *s, 2);
         encode(vantrel::encode_product_code, *s, 2);

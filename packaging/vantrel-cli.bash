@@ -1,7 +1,7 @@
 # bash completion for vantrel-cli: its commands, each command's options, the
-# values of --format, connector names (from `vantrel-cli list`) for read, and
-# file names for the rest, with - (standard input or output) beside the
-# options.
+# values of --format, the methods of timing, connector names (from
+# `vantrel-cli list`) for read, and file names for the rest, with - (standard
+# input or output) beside the options.
 
 _vantrel_cli_files() {
     compopt -o filenames 2>/dev/null
@@ -14,7 +14,7 @@ _vantrel_cli() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "dump check diff set export list read help --help -h --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "dump check diff set export timing list read help --help -h --version" -- "$cur")
         return
     fi
 
@@ -24,6 +24,7 @@ _vantrel_cli() {
         set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --block --output --in-place" ;;
         export) options="--format --output" ;;
         read) options="--output" ;;
+        timing) options="--interlaced --json" ;;
         list) options="--json" ;;
         *) return ;;
     esac
@@ -64,13 +65,16 @@ _vantrel_cli() {
     if ((!after_dashes)) && [[ $cur == -* ]]; then
         # "-" is a FILE: standard input.
         local dash=-
-        [[ $command == list || $command == read ]] && dash=
+        [[ $command == list || $command == read || $command == timing ]] && dash=
         mapfile -t COMPREPLY < <(compgen -W "$options --help -- $dash" -- "$cur")
         return
     fi
 
     case $command in
         list) ;;
+        timing)
+            ((operands == 0)) && mapfile -t COMPREPLY < <(compgen -W "cvt cvt-rb cvt-rb2 gtf dmt vic hdmi-vic" -- "$cur")
+            ;;
         read)
             if ((operands == 0)); then
                 local cli=${COMP_WORDS[0]} name rest names=()

@@ -354,7 +354,7 @@ TEST(BaseBlockParser, EncodersWriteTheirFieldThroughTheDocument) {
     EXPECT_EQ(child(*again, "Manufacturer ID").display_value, "ABC");
     EXPECT_EQ(child(*again, "Descriptor Blocks").children[1]->display_value, "ABC");
     EXPECT_EQ(child(*again, "Standard Timings").children[2]->display_value, "1280x1024 @ 75 Hz (5:4)");
-    EXPECT_EQ(child(child(*again, "Basic Display Parameters"), "Display Gamma").display_value, "2.29");
+    EXPECT_EQ(child(child(*again, "Basic Display Parameters"), "Display Gamma").display_value, "2.30");
     EXPECT_EQ(child(*again, "Checksum").display_value.substr(5), "(Valid)");
 }
 

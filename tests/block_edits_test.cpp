@@ -10,6 +10,7 @@
 #include "cta_parser.h"
 #include "edid_document.h"
 #include "test_support.h"
+#include "timing_tables.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -122,15 +123,24 @@ TEST_F(BlockEdits, InsertSvdNeedsByte126Free) {
     EXPECT_EQ(*buf, before);
 }
 
-TEST_F(BlockEdits, InsertSvdStoresLowSevenBitsAndNativeFlag) {
+TEST_F(BlockEdits, InsertSvdStoresTheCodeAndNativeFlag) {
     load(make_cta_block(6, {0x41, 0x10}));
+    // Codes 193 up are the whole byte.
     ASSERT_TRUE(doc->insert_svd(vdb(), 200));
-    EXPECT_EQ(at(6), 200 & 0x7F);
+    EXPECT_EQ(at(6), 200);
     reparse();
     ASSERT_TRUE(doc->insert_svd(vdb(), 5, true));
     EXPECT_EQ(at(7), 0x85);
-    EXPECT_EQ(at(4), 0x43);
-    EXPECT_EQ(at(2), 8);
+    reparse();
+    ASSERT_TRUE(doc->insert_svd(vdb(), 127));
+    EXPECT_EQ(at(8), 127);
+    EXPECT_EQ(at(4), 0x44);
+    EXPECT_EQ(at(2), 9);
+    reparse();
+    const EdidField& v = vdb();
+    ASSERT_EQ(v.children.size(), 4u);
+    EXPECT_EQ(v.children[1]->value, Value(200));
+    EXPECT_EQ(v.children[1]->display_value, "VIC 200: 7680x4320p @ 100 Hz 16:9");
 }
 
 TEST_F(BlockEdits, InsertSvdRefusesWithoutDescriptorArea) {
@@ -393,7 +403,7 @@ TEST(BlockEditsCorpus, AddingAndDeletingAnSvdGivesBackTheBlock) {
             *root, [](const EdidField& f) { return f.name == "Video Data Block"; }, vdbs);
         for (const EdidField* v : vdbs) {
             int vic = 0;
-            for (const VicEntry& e : VIC_TABLE) {
+            for (const CtaVideoFormat& e : cta_video_formats()) {
                 const bool present = std::any_of(v->children.begin(), v->children.end(),
                                                  [&](const EdidField* s) { return s->value == Value(e.vic); });
                 if (!present) {

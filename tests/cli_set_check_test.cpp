@@ -14,6 +14,7 @@
 #include "edid_fields.h"
 #include "node_paths.h"
 #include "test_support.h"
+#include "timing_calc.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -96,6 +97,43 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
              const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
              ASSERT_TRUE(d.insert_dtd(*group, encode_new_timing(t)));
          }},
+        {"add svd of a code above 192",
+         {"--add-svd", "200"},
+         [](EdidData& d) {
+             const EdidField* vdb = node_at(d, "CTA-861 Extension Block > Data Blocks > Video Data Block");
+             ASSERT_TRUE(d.insert_svd(*vdb, 200));
+         }},
+        {"add dtd by a formula, the image size from the screen size",
+         {"--add-dtd", "cvt-rb:1920x1200@60"},
+         [](EdidData& d) {
+             const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
+             ASSERT_TRUE(d.insert_dtd(*group, timing_descriptor(cvt_rb_timing(1920, 1200, 60), 600, 340)));
+         }},
+        {"add dtd by a table's code",
+         {"--add-dtd", "dmt:0x52", "--add-dtd", "vic:4"},
+         [](EdidData& d) {
+             const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
+             ASSERT_TRUE(d.insert_dtd(*group, timing_descriptor(find_dmt(0x52)->timing, 600, 340)));
+             ASSERT_TRUE(d.insert_dtd(*group, timing_descriptor(find_cta_vic(4)->timing, 600, 340)));
+         }},
+        {"add dtd with the dialog's values and polarities",
+         {"--add-dtd", "clock=74.25,h_sync_positive=no,v_sync_positive=yes"},
+         [](EdidData& d) {
+             NewTiming t;
+             t.pixel_clock_mhz = 74.25;
+             t.h_sync_positive = false;
+             const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
+             ASSERT_TRUE(d.insert_dtd(*group, encode_new_timing(t)));
+         }},
+        {"capabilities as a byte",
+         {"--field", "CTA-861 Extension Block > Capabilities=0xC2"},
+         [](EdidData& d) { d.write_byte(0x83, 0xC2), d.recalculate_checksum(1); }},
+        {"capabilities as a decimal byte",
+         {"--field", "CTA-861 Extension Block > Capabilities=194"},
+         [](EdidData& d) { d.write_byte(0x83, 0xC2), d.recalculate_checksum(1); }},
+        {"gamma to the nearest step",
+         {"--field", "EDID Base Block > Basic Display Parameters > Display Gamma=2.3"},
+         [](EdidData& d) { d.write_byte(0x17, 130), d.recalculate_checksum(0); }},
         {"delete dtd",
          {"--block", "1", "--delete-dtd", "1"},
          [](EdidData& d) {
@@ -143,6 +181,19 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--byte", "255=00"}, "Byte 0x00FF is the checksum of block 1"},
         {{"--add-svd", "16"}, "in the Video Data Block already"},
         {{"--add-svd", "300"}, "is not a VIC"},
+        {{"--add-svd", "128"}, "VIC 128 is no CTA-861 video code (1 to 127, 193 to 219)"},
+        {{"--field", "CTA-861 Extension Block > Capabilities=junk"}, "Capabilities are the flags as shown"},
+        {{"--field", "CTA-861 Extension Block > Capabilities=256"}, "Capabilities byte must be 0-255"},
+        {{"--field", MONITOR_NAME + "=ABCDEFGHIJKLMN"}, "Text must be at most 13 characters"},
+        {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x1080@124"},
+         "Refresh rate must be 60-123 Hz"},
+        {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x800@75"},
+         "one of the aspect ratios 16:10, 4:3, 5:4, 16:9"},
+        {{"--field", "EDID Base Block > Basic Display Parameters > Display Gamma=3.55"}, "Gamma must be 1.00-3.54"},
+        {{"--add-dtd", "vic:117"}, "pixel clock 1188.00 MHz does not fit a detailed timing descriptor"},
+        {{"--add-dtd", "cvt:1920x1080"}, "is no WIDTHxHEIGHT@HZ"},
+        {{"--add-dtd", "vga:640x480@60"}, "no timing method 'vga'"},
+        {{"--add-dtd", "h_sync_positive=maybe"}, "h_sync_positive must be yes or no"},
         {{"--delete-svd", "99"}, "no SVD of VIC 99"},
         {{"--add-dtd", "h_active=5000"}, "h_active must be 0 to 4095"},
         {{"--add-dtd", "depth=8"}, "has no field 'depth'"},
@@ -157,6 +208,21 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         EXPECT_THAT(r.err, HasSubstr(message));
         EXPECT_FALSE(fs::exists(out_));
     }
+}
+
+// A timing outside the range limits goes in as the window adds it, with the
+// dialog's warning on stderr.
+TEST_F(CliSet, TimingOutsideTheRangeLimitsIsAddedWithAWarning) {
+    const CommandResult r = set({"--add-dtd", "cvt-rb:2560x1080@100"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "vantrel-cli: --add-dtd cvt-rb:2560x1080@100: warning: Outside the display's range limits: vertical "
+              "99.94 Hz above the maximum 75 Hz; horizontal 113.24 kHz above the maximum 90 kHz; pixel clock 308.00 "
+              "MHz above the maximum 250.00 MHz\n");
+    EXPECT_EQ(read_bytes(out_), expected_after([](EdidData& d) {
+                  const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
+                  ASSERT_TRUE(d.insert_dtd(*group, timing_descriptor(cvt_rb_timing(2560, 1080, 100), 600, 340)));
+              }));
 }
 
 // A DisplayID block takes byte edits, with its section's checksum kept

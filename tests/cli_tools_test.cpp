@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(CliTools, HelpOfEveryCommand) {
-    for (const char* command : {"diff", "export", "list", "read"}) {
+    for (const char* command : {"diff", "export", "list", "read", "timing"}) {
         const CommandResult r = run_cli({command, "--help"});
         EXPECT_EQ(r.exit_code, 0) << command;
         EXPECT_THAT(r.out, HasSubstr(std::string("Example: vantrel-cli ") + command));
@@ -91,6 +91,12 @@ TEST_F(CliTools, UsageErrorsExitTwo) {
         {"read", "../../../etc/passwd"},
         {"read", "card0-HDMI-A-1/../card0-DP-1"},
         {"read", "card0"},
+        {"timing"},
+        {"timing", "cvt"},
+        {"timing", "vga", "640x480@60"},
+        {"timing", "dmt", "0x52", "--interlaced"},
+        {"timing", "cvt", "1920x1080@60", "--yaml"},
+        {"timing", "cvt", "1920x1080@60", "--json", "--json"},
         // Options that take one value, or none, given twice.
         {"export", "--format", "hex", "--format", "bin", office},
         {"export", "--format", "hex", office, "--output", "a.hex", "--output", "b.hex"},
@@ -379,6 +385,103 @@ TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {
         EXPECT_EQ(r.exit_code, 1) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- timing
+
+TEST_F(CliTools, TimingNamesEveryNumberAndTheDescriptor) {
+    const CommandResult r = run_cli({"timing", "cvt-rb2", "2560x1080@75"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "method: cvt-rb2\n"
+              "name: CVT reduced blanking v2 2560x1080@75\n"
+              "summary: 2560x1080p @ 75.00 Hz\n"
+              "pixel_clock_mhz: 221.562\n"
+              "h_active: 2560\n"
+              "h_front_porch: 8\n"
+              "h_sync_width: 32\n"
+              "h_back_porch: 40\n"
+              "h_blank: 80\n"
+              "h_total: 2640\n"
+              "h_sync_polarity: +\n"
+              "v_active: 1080\n"
+              "v_front_porch: 25\n"
+              "v_sync_width: 8\n"
+              "v_back_porch: 6\n"
+              "v_blank: 39\n"
+              "v_total: 1119\n"
+              "v_sync_polarity: -\n"
+              "interlaced: no\n"
+              "h_rate_khz: 83.925\n"
+              "v_rate_hz: 75.000\n"
+              "descriptor: 8C 56 00 50 A0 38 27 40 08 20 98 04 00 00 00 00 00 1A\n");
+
+    // --interlaced and the "i" after the height ask for the same frame.
+    const CommandResult flag = run_cli({"timing", "gtf", "1920x1080@30", "--interlaced"});
+    const CommandResult letter = run_cli({"timing", "gtf", "1920x1080i@30"});
+    ASSERT_EQ(flag.exit_code, 0) << flag.err;
+    EXPECT_THAT(flag.out, HasSubstr("interlaced: yes\nh_rate_khz: 33.570\nv_rate_hz: 60.000\n"));
+    EXPECT_EQ(flag.out.substr(flag.out.find("summary")), letter.out.substr(letter.out.find("summary")));
+}
+
+TEST_F(CliTools, TimingJsonHoldsTheSameMembers) {
+    const CommandResult r = run_cli({"timing", "vic", "5", "--json"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["method"], "vic");
+    EXPECT_EQ(j["name"], "VIC 5: 1920x1080i @ 59.94/60 Hz 16:9");
+    EXPECT_EQ(j["pixel_clock_mhz"], 74.25);
+    EXPECT_EQ(j["v_active"], 540);
+    EXPECT_EQ(j["v_blank"], 22);
+    EXPECT_EQ(j["interlaced"], true);
+    EXPECT_EQ(j["h_sync_polarity"], "+");
+    EXPECT_EQ(j["descriptor"], "01 1D 80 18 71 1C 16 20 58 2C 25 00 00 00 00 00 00 9E");
+    // The text form names the same members in the same order.
+    const CommandResult text = run_cli({"timing", "vic", "5"});
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < text.out.size(); at = text.out.find('\n', at) + 1)
+        names.push_back(text.out.substr(at, text.out.find(':', at) - at));
+    std::vector<std::string> keys;
+    for (const auto& item : j.items()) keys.push_back(item.key());
+    EXPECT_EQ(names, keys);
+
+    const Json dmt = Json::parse(run_cli({"timing", "dmt", "0x52", "--json"}).out);
+    EXPECT_EQ(dmt["descriptor"], "02 3A 80 18 71 38 2D 40 58 2C 45 00 00 00 00 00 00 1E");
+    EXPECT_EQ(Json::parse(run_cli({"timing", "dmt", "82", "--json"}).out), dmt);
+    EXPECT_EQ(Json::parse(run_cli({"timing", "hdmi-vic", "1", "--json"}).out)["pixel_clock_mhz"], 297.0);
+}
+
+TEST_F(CliTools, TimingThatFitsNoDescriptorIsPrintedAndRefused) {
+    const CommandResult r = run_cli({"timing", "vic", "117", "--json"});
+    EXPECT_EQ(r.exit_code, 1);
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["pixel_clock_mhz"], 1188.0);
+    EXPECT_TRUE(j["descriptor"].is_null());
+    EXPECT_EQ(j["descriptor_refused"],
+              "pixel clock 1188.00 MHz does not fit a detailed timing descriptor (0.01 to 655.35 MHz)");
+    EXPECT_THAT(r.err, HasSubstr("no detailed timing descriptor: pixel clock 1188.00 MHz"));
+
+    const CommandResult wide = run_cli({"timing", "dmt", "0x57"});
+    EXPECT_EQ(wide.exit_code, 1);
+    EXPECT_THAT(wide.out, HasSubstr("descriptor: none\n"));
+    EXPECT_THAT(wide.err, HasSubstr("horizontal active 4096 does not fit"));
+
+    for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"timing", "dmt", "0x59"}, "DMT ID 0x59 (89) is no DMT mode"},
+             {{"timing", "vic", "0"}, "VIC 0 is no CTA-861 video code"},
+             {{"timing", "cvt", "1920x1080"}, "is no WIDTHxHEIGHT@HZ"},
+             {{"timing", "cvt-rb2", "1920x1080@30", "--interlaced"}, "has no interlaced timings"},
+             {{"timing", "cvt", "1920x1080@5000"}, "too high a rate"}}) {
+        const CommandResult bad = run_cli(args);
+        EXPECT_EQ(bad.exit_code, 1) << message;
+        EXPECT_EQ(bad.out, "");
+        EXPECT_THAT(bad.err, HasSubstr(message));
     }
 }
 

@@ -49,7 +49,7 @@ expect "diff dump" d
 # Every option the help lists is offered by some command, or first.
 all_options=$({
     complete_line -
-    for c in dump check diff set export list read; do complete_line "$c" -; done
+    for c in dump check diff set export timing list read; do complete_line "$c" -; done
 } | sort -u)
 for option in $(grep -oE '^ +--[a-z-]*' <<<"$help" | tr -d ' ' | sort -u) \
     $(sed -nE '/^(Usage:|  or:)/p' <<<"$help" | grep -oE -- '--[a-z-]+' | sort -u); do
@@ -89,6 +89,10 @@ expect "other file.xml" diff monitor.bin oth
 expect "" set monitor.bin --byte ""
 expect "monitor.bin monitor.txt" export --format hex monitor.bin --output mon
 expect "" list ""
+# timing: its methods first, then nothing to complete but its options.
+expect "cvt cvt-rb cvt-rb2" timing cv
+expect "" timing cvt ""
+expect "--interlaced" timing cvt 1920x1080@60 --i
 
 if ((failures)); then
     echo "completion: $failures failed" >&2

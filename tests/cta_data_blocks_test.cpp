@@ -94,14 +94,21 @@ const char* const VDB_DESCRIPTION =
 INSTANTIATE_TEST_SUITE_P(
     Video, CtaDataBlock,
     ::testing::Values(BlockCase{"ThreeSvds",
-                                {0x43, 0x90, 0x23, 0xC1},
+                                {0x45, 0x90, 0x23, 0xC1, 0xC0, 0xDC},
                                 "Video Data Block",
-                                "3 SVD(s)",
+                                "5 SVD(s)",
                                 VDB_DESCRIPTION,
                                 {{"SVD 1", 1, 1, "VIC 16: 1920x1080p @ 59.94/60 Hz 16:9 [Native]", Value(16),
                                   "Video Identification Code 16. Native resolution. 1920x1080p @ 59.94/60 Hz 16:9"},
-                                 {"SVD 2", 2, 1, "VIC 35: VIC 35", Value(35), "Video Identification Code 35. VIC 35"},
-                                 {"SVD 3", 3, 1, "VIC 65: 1280x720p @ 23.98/24 Hz 64:27 [Native]", Value(65)}}},
+                                 {"SVD 2", 2, 1, "VIC 35: 2880x480p @ 59.94/60 Hz 4:3", Value(35),
+                                  "Video Identification Code 35. 2880x480p @ 59.94/60 Hz 4:3"},
+                                 // Bytes 193 up are codes of their own, without a native flag (CTA-861-F).
+                                 {"SVD 3", 3, 1, "VIC 193: 5120x2160p @ 119.88/120 Hz 64:27", Value(193),
+                                  "Video Identification Code 193. 5120x2160p @ 119.88/120 Hz 64:27"},
+                                 {"SVD 4", 4, 1, "VIC 64: 1920x1080p @ 100 Hz 16:9 [Native]", Value(64)},
+                                 // A code beyond the table stays a number.
+                                 {"SVD 5", 5, 1, "VIC 220: VIC 220", Value(220),
+                                  "Video Identification Code 220. VIC 220"}}},
                       BlockCase{"ZeroVic",
                                 {0x42, 0x00, 0x61},
                                 "Video Data Block",
@@ -384,14 +391,18 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {{"YCbCr 4:2:0 SVD", 2, 1, "VIC 96: 3840x2160p @ 50 Hz 16:9 (4:2:0 only)", Value(96),
                     "This video format supports only YCbCr 4:2:0 sampling. 3840x2160p @ 50 Hz 16:9"},
-                   {"YCbCr 4:2:0 SVD", 3, 1, "VIC 97: 3840x2160p @ 59.94/60 Hz 16:9 (4:2:0 only)", Value(97)}}},
-        BlockCase{"Ycbcr420UnknownVic",
-                  {0xE2, 0x0E, 0x7F},
+                   // Read as a short video descriptor: 0xE1 is code 225, beyond the table.
+                   {"YCbCr 4:2:0 SVD", 3, 1, "VIC 225: VIC 225 (4:2:0 only)", Value(225)}}},
+        BlockCase{"Ycbcr420CodesAbove64",
+                  {0xE4, 0x0E, 0x41, 0xA1, 0xC1},
                   "YCbCr 4:2:0 Video Data Block",
                   "YCbCr 4:2:0 Video Data Block",
                   nullptr,
-                  {{"YCbCr 4:2:0 SVD", 2, 1, "VIC 127: VIC 127 (4:2:0 only)", Value(127),
-                    "This video format supports only YCbCr 4:2:0 sampling. VIC 127"}}},
+                  {{"YCbCr 4:2:0 SVD", 2, 1, "VIC 65: 1280x720p @ 23.98/24 Hz 64:27 (4:2:0 only)", Value(65)},
+                   // A native flag means nothing here; the code is read past it.
+                   {"YCbCr 4:2:0 SVD", 3, 1, "VIC 33: 1920x1080p @ 25 Hz 16:9 (4:2:0 only)", Value(33)},
+                   {"YCbCr 4:2:0 SVD", 4, 1, "VIC 193: 5120x2160p @ 119.88/120 Hz 64:27 (4:2:0 only)", Value(193),
+                    "This video format supports only YCbCr 4:2:0 sampling. 5120x2160p @ 119.88/120 Hz 64:27"}}},
         BlockCase{"Ycbcr420TagOnly",
                   {0xE1, 0x0E},
                   "YCbCr 4:2:0 Video Data Block",
@@ -399,6 +410,51 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {}}),
     label);
+
+// The HDMI VICs of an HDMI 1.4 block, found past the latency fields that
+// byte 8 flags, each under the payload that holds them.
+TEST(CtaDataBlock, HdmiBlockShowsItsHdmiVics) {
+    struct Case {
+        const char* label;
+        Bytes vsdb;
+        std::vector<std::pair<std::size_t, std::string>> vics;  // position in the block, display
+    };
+    const Case cases[] = {
+        {"both latency pairs",
+         {0x70, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0xE0, 0x11, 0x12, 0x13, 0x14, 0x00, 0x40, 0x01, 0x05},
+         {{15, "HDMI VIC 1: 3840x2160p @ 29.97/30 Hz 16:9"}, {16, "HDMI VIC 5"}}},
+        {"no latency",
+         {0x6B, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0x20, 0x00, 0x20, 0x04},
+         {{11, "HDMI VIC 4: 4096x2160p @ 23.98/24 Hz 256:135"}}},
+        // A count past the block's end: the VICs that are there.
+        {"count runs past the block",
+         {0x6B, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0x20, 0x00, 0xE0, 0x03},
+         {{11, "HDMI VIC 3: 3840x2160p @ 23.98/24 Hz 16:9"}}},
+        {"no video fields", {0x6B, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x3C, 0xC0, 0x00, 0x20, 0x04}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Bytes block = make_cta_block(static_cast<std::uint8_t>(4 + c.vsdb.size()));
+        std::copy(c.vsdb.begin(), c.vsdb.end(), block.begin() + 4);
+        fix_checksum(block, 0);
+        const Bytes edid = make_edid({block});
+        const FieldPtr root = parse_cta_extension(edid, 128);
+        ASSERT_EQ(root->children[4]->children.size(), 1u);
+        const EdidField& vsdb = *root->children[4]->children[0];
+        const EdidField& payload = *vsdb.children.back();
+        ASSERT_EQ(payload.name, "Additional Payload");
+        ASSERT_EQ(payload.children.size(), c.vics.size());
+        for (std::size_t i = 0; i < c.vics.size(); ++i) {
+            const EdidField& f = *payload.children[i];
+            EXPECT_EQ(f.name, "HDMI Video Format " + std::to_string(i + 1));
+            EXPECT_EQ(f.byte_offset, 132 + c.vics[i].first);
+            EXPECT_EQ(f.byte_length, 1u);
+            EXPECT_EQ(std::string_view(f.display_value), c.vics[i].second);
+            EXPECT_EQ(f.value, Value(static_cast<int>(edid[f.byte_offset])));
+            EXPECT_EQ(f.parent, &payload);
+        }
+    }
+}
 
 TEST(CtaDataBlock, HeaderByteOfAGroupIsCoveredByNoLeaf) {
     const Bytes edid = make_edid({make_cta_block(8, {0x43, 0x10, 0x04, 0x03})});
@@ -408,13 +464,7 @@ TEST(CtaDataBlock, HeaderByteOfAGroupIsCoveredByNoLeaf) {
     EXPECT_EQ(doc.field_at_offset(133)->name, "SVD 1");
 }
 
-TEST(CtaTables, VicTableAscendsAndLooksUp) {
-    for (std::size_t i = 1; i < VIC_TABLE.size(); ++i) EXPECT_LT(VIC_TABLE[i - 1].vic, VIC_TABLE[i].vic);
-    EXPECT_EQ(VIC_TABLE.front().vic, 1);
-    EXPECT_EQ(VIC_TABLE.back().vic, 107);
-    EXPECT_EQ(vic_description(39), "1920x1080i @ 50 Hz 16:9 (reduced blanking)");
-    EXPECT_EQ(vic_description(98), "4096x2160p @ 23.98/24 Hz 256:135");
-    for (const int vic : {0, 23, 35, 92, 108, 127, 200, -1}) EXPECT_EQ(vic_description(vic), "") << vic;
+TEST(CtaTables, AudioFormatsAndExtendedTagsLookUp) {
     EXPECT_EQ(audio_format_name(15), "Extension (see ext type code)");
     EXPECT_EQ(audio_format_name(0), "");
     EXPECT_EQ(extended_tag_name(32), "InfoFrame Data Block");

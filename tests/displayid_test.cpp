@@ -11,6 +11,7 @@
 #include "displayid_layout.h"
 #include "edid_document.h"
 #include "test_support.h"
+#include "timing_tables.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -310,14 +311,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {0x06, 0x00, 0x01, 0x52},
                       "Type IV Timing Code Data Block",
                       "1 code(s)",
-                      {{"Code Type", "DMT ID codes"}, {"Code 1", "DMT 0x52"}}},
-        DataBlockCase{
-            "TypeEightTwoByteHdmiCodes",
-            0x20,
-            {0x23, 0x88, 0x05, 0x01, 0x00, 0x04, 0x00, 0xEE},
-            "Type VIII Timing Code Data Block",
-            "2 code(s)",
-            {{"Code Type", "HDMI VICs"}, {"Code 1", "HDMI VIC 1"}, {"Code 2", "HDMI VIC 4"}, {"Payload", "EE"}}},
+                      {{"Code Type", "DMT ID codes"}, {"Code 1", "DMT 0x52: 1920x1080 @ 60 Hz"}}},
+        DataBlockCase{"TypeEightTwoByteHdmiCodes",
+                      0x20,
+                      {0x23, 0x88, 0x05, 0x01, 0x00, 0x04, 0x00, 0xEE},
+                      "Type VIII Timing Code Data Block",
+                      "2 code(s)",
+                      {{"Code Type", "HDMI VICs"},
+                       {"Code 1", "HDMI VIC 1: 3840x2160p @ 29.97/30 Hz 16:9"},
+                       {"Code 2", "HDMI VIC 4: 4096x2160p @ 23.98/24 Hz 256:135"},
+                       {"Payload", "EE"}}},
         DataBlockCase{"TypeNineFormula",
                       0x20,
                       {0x24, 0x00, 0x06, 0x02, 0xFF, 0x0E, 0x6F, 0x08, 0x3B},

@@ -614,10 +614,15 @@ const RuleCase RULE_CASES[] = {
      {{"cta.svd_duplicate", VDB + 5}},
      "VIC 16 is listed again (first at 0x0085)"},
     {"ReservedVideoCode", [](Bytes& b) { b[VDB + 5] = 0x80; }, {{"cta.svd_reserved", VDB + 5}}},
+    // VIC 193, read as the tree reads it, and checked against the range limits.
     {"VideoCodeAbove192",
      [](Bytes& b) { b[VDB + 5] = 0xC1; },
+     {{"timing.range_limits", VDB + 5}},
+     "VIC 193 (5120x2160p @ 119.88/120 Hz 64:27) outside the range limits"},
+    {"VideoCodeBeyondTheTable",
+     [](Bytes& b) { b[VDB + 5] = 0xE2; },
      {{"cta.svd_code_above_192", VDB + 5}},
-     "byte 0xC1 is VIC 193"},
+     "byte 0xE2 is VIC 226, which names no video format; before CTA-861-F it read as VIC 98 with the native flag"},
     {"NativeVideoCodeBelow193", [](Bytes& b) { b[VDB + 5] = 0x81; }, {}},
     {"AudioBlockOfFourBytes",
      [](Bytes& b) {

@@ -40,50 +40,58 @@ struct EncodeCase {
 
 class CtaCapabilitiesEncode : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(CtaCapabilitiesEncode, ReadsFlagsAndFirstNativeCount) {
+TEST_P(CtaCapabilitiesEncode, ReadsTheFlagListOrTheByte) {
     EXPECT_EQ(encode_cta_capabilities(GetParam().text), Bytes{GetParam().byte}) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CtaCapabilitiesEncode,
-    ::testing::Values(EncodeCase{"Basic Audio, 2 native DTD(s)", 0x42}, EncodeCase{"None, 0 native DTD(s)", 0x00},
-                      EncodeCase{"Underscan", 0x80},
-                      // Flag words are case-sensitive, the count pattern is not.
-                      EncodeCase{"underscan, 1 NATIVE dtd", 0x01}, EncodeCase{"YCbCr 4:2:2 YCbCr 4:4:4", 0x30},
-                      EncodeCase{"15 native DTD", 0x0F}, EncodeCase{"007 native DTDs", 0x07},
-                      // Any white space, Unicode included, and more than one of it.
-                      EncodeCase{"4\t native\xC2\xA0\xE3\x80\x80"
-                                 "DTD",
-                                 0x04},
-                      // The space is required on both sides; a digit run that does not start a match is skipped.
-                      EncodeCase{"3native DTD", 0x00}, EncodeCase{"3 nativeDTD", 0x00},
-                      EncodeCase{"3 natives DTD", 0x00}, EncodeCase{"12 dtd, 5 native DTD", 0x05},
-                      EncodeCase{"1 2 native DTD", 0x02}, EncodeCase{"x9 native DTD(s)", 0x09},
-                      // The leftmost match wins, even when a later one would be out of range.
-                      EncodeCase{"2 native DTD, 99 native DTD", 0x02}, EncodeCase{"", 0x00},
-                      EncodeCase{"00000000000000000000000000000000003 native DTD", 0x03}));
+INSTANTIATE_TEST_SUITE_P(Texts, CtaCapabilitiesEncode,
+                         ::testing::Values(EncodeCase{"Basic Audio, 2 native DTD(s)", 0x42},
+                                           EncodeCase{"None, 0 native DTD(s)", 0x00},
+                                           // A missing count is 0; letter case does not matter.
+                                           EncodeCase{"Underscan", 0x80}, EncodeCase{"underscan, 1 NATIVE dtd", 0x81},
+                                           EncodeCase{" YCbCr 4:2:2 ,YCbCr 4:4:4 ", 0x30},
+                                           EncodeCase{"15 native DTD", 0x0F}, EncodeCase{"007 native DTDs", 0x07},
+                                           // Any white space, Unicode included, and more than one of it.
+                                           EncodeCase{"4\t native\xC2\xA0\xE3\x80\x80"
+                                                      "DTD",
+                                                      0x04},
+                                           // The byte itself, decimal or 0x hex.
+                                           EncodeCase{"194", 0xC2}, EncodeCase{"0xC2", 0xC2},
+                                           EncodeCase{" 0x0f ", 0x0F}, EncodeCase{"0", 0x00}, EncodeCase{"255", 0xFF}));
 
-TEST(CtaCapabilities, RefusesNativeCountAboveFifteen) {
+TEST(CtaCapabilities, RefusesAnyOtherTextSayingWhatItTakes) {
     for (const std::string text :
-         {"16 native DTD(s)", "Basic Audio, 255 native dtd", "99999999999999999999999999999999999999 native DTD"}) {
+         {"", "junk", "Underscan,", "YCbCr 4:2:2 YCbCr 4:4:4", "3native DTD", "3 natives DTD", "12 dtd, 5 native DTD",
+          "x9 native DTD(s)", "2 native DTD, 3 native DTD", "None, Underscan", "Underscan, 1 native DTD(s) extra"}) {
         try {
             encode_cta_capabilities(text);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const InvalidValue& e) {
-            EXPECT_STREQ(e.what(), "Native DTD count must be 0-15");
+            EXPECT_NE(std::string(e.what()).find("Capabilities are the flags as shown (Underscan, Basic Audio, "
+                                                 "YCbCr 4:4:4, YCbCr 4:2:2, or None)"),
+                      std::string::npos)
+                << text << ": " << e.what();
         }
     }
 }
 
-TEST(CtaCapabilities, FindsNativeCountOrNothing) {
-    EXPECT_EQ(find_native_dtd_count("Underscan, 1 native DTD(s)"), 1);
-    EXPECT_EQ(find_native_dtd_count("native DTD"), std::nullopt);
-    EXPECT_EQ(find_native_dtd_count("5 native"), std::nullopt);
-    EXPECT_EQ(find_native_dtd_count("5 native DT"), std::nullopt);
-    // A huge digit run saturates instead of wrapping into range.
-    const auto huge = find_native_dtd_count("184467440737095516170000 native DTD");
-    ASSERT_TRUE(huge.has_value());
-    EXPECT_GT(*huge, 15);
+TEST(CtaCapabilities, RefusesAByteOrCountOutOfRange) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"16 native DTD(s)", "Native DTD count must be 0-15"},
+        {"Basic Audio, 255 native dtd", "Native DTD count must be 0-15"},
+        {"99999999999999999999999999999999999999 native DTD", "Native DTD count must be 0-15"},
+        {"256", "Capabilities byte must be 0-255"},
+        {"-1", "Capabilities byte must be 0-255"},
+        {"0x100", "Capabilities byte must be 0-255"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            encode_cta_capabilities(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const InvalidValue& e) {
+            EXPECT_EQ(e.what(), message) << text;
+        }
+    }
 }
 
 }  // namespace

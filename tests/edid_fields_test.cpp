@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "timing_tables.h"
 
 using namespace vantrel;
 using vantrel::testing::field_bytes;
@@ -63,7 +64,11 @@ const std::string SERIAL_MSG = "Serial number must be 0-4294967295";
 const std::string WEEK_MSG = "Week must be 0-255";
 const std::string YEAR_MSG = "Year must be 1990-2245";
 const std::string SCREEN_MSG = "Format: HxV (e.g. 60x34)";
-const std::string GAMMA_MSG = "Gamma must be 1.00-3.55";
+const std::string GAMMA_MSG = "Gamma must be 1.00-3.54";
+const std::string RATE_MSG = "Refresh rate must be 60-123 Hz";
+const std::string ASPECT_MSG = "Width and height must make one of the aspect ratios 16:10, 4:3, 5:4, 16:9";
+const std::string TEXT_LIMIT_MSG = "Text must be at most 13 characters";
+const std::string ASCII_MSG = "Text must be ASCII characters only";
 const std::string STD_MSG = "Format: WxH@R (e.g. 1920x1080@60)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,8 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"screen", encode_screen_size, "256x10", {}}, EncodeCase{"screen", encode_screen_size, "-1x10", {}},
         EncodeCase{"screen", encode_screen_size, "x10", {}}, EncodeCase{"screen", encode_screen_size, "6 0x10", {}},
         EncodeCase{"screen", encode_screen_size, "ccmmx10", {}}, EncodeCase{"gamma", encode_gamma, "2.2", {120}},
-        EncodeCase{"gamma", encode_gamma, "2.3", {129}}, EncodeCase{"gamma", encode_gamma, "1.15", {14}},
-        EncodeCase{"gamma", encode_gamma, "3.55", {255}}, EncodeCase{"gamma", encode_gamma, " 1 ", {0}},
+        // The nearest step, though 2.3 * 100 is just below 230.
+        EncodeCase{"gamma", encode_gamma, "2.3", {130}}, EncodeCase{"gamma", encode_gamma, "1.15", {15}},
+        EncodeCase{"gamma", encode_gamma, "2.204", {120}}, EncodeCase{"gamma", encode_gamma, "2.206", {121}},
+        EncodeCase{"gamma", encode_gamma, "3.54", {254}}, EncodeCase{"gamma", encode_gamma, " 1 ", {0}},
+        // FF is no gamma: 3.55 would read back as "Stored in extension block", which only that text stores.
+        EncodeCase{"gamma", encode_gamma, "3.55", {}, GAMMA_MSG},
+        EncodeCase{"gamma", encode_gamma, " stored in extension BLOCK ", {0xFF}},
         EncodeCase{"gamma", encode_gamma, "22e-1", {120}}, EncodeCase{"gamma", encode_gamma, "0.99", {}, GAMMA_MSG},
         EncodeCase{"gamma", encode_gamma, "3.56", {}, GAMMA_MSG},
         EncodeCase{"gamma", encode_gamma, "-2.2", {}, GAMMA_MSG},
@@ -147,8 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"standard", encode_standard_timing, "1366x768@60", {0x8B, 0xC0}},
                       EncodeCase{"standard", encode_standard_timing, "1024x768x70", {0x61, 0x4A}},
                       EncodeCase{"standard", encode_standard_timing, "1920x1080@60xjunk", {0xD1, 0xC0}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@59", {0xD1, 0xFF}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@124", {0xD1, 0xC0}},
+                      EncodeCase{"standard", encode_standard_timing, "1920x1080@123", {0xD1, 0xFF}},
+                      // Six bits hold 60 to 123 Hz; a rate outside would come back as another.
+                      EncodeCase{"standard", encode_standard_timing, "1920x1080@59", {}, RATE_MSG},
+                      EncodeCase{"standard", encode_standard_timing, "1920x1080@124", {}, RATE_MSG},
+                      EncodeCase{"standard", encode_standard_timing, "1920x1080@-4", {}, RATE_MSG},
+                      // The height is not stored: one that fits no aspect ratio would come back as another.
+                      EncodeCase{"standard", encode_standard_timing, "1920x800@75", {}, ASPECT_MSG},
+                      EncodeCase{"standard", encode_standard_timing, "1920x1125", {}, ASPECT_MSG},
                       // Near both 4:3 and 5:4: the 4:3 test runs first.
                       EncodeCase{"standard", encode_standard_timing, "1290x1000", {0x82, 0x40}},
                       EncodeCase{"standard", encode_standard_timing, "1280x1000", {0x81, 0x80}},
@@ -158,10 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"standard", encode_standard_timing, "1920X1080", {}, STD_MSG},
                       EncodeCase{"standard", encode_standard_timing, "1920", {}, STD_MSG},
                       EncodeCase{"standard", encode_standard_timing, "240x180", {}},
-                      EncodeCase{"standard", encode_standard_timing, "2296x1000", {}},
-                      EncodeCase{"standard", encode_standard_timing, "2295x1000", {0xFF, 0xC0}},
+                      EncodeCase{"standard", encode_standard_timing, "2296x1435", {}},
+                      EncodeCase{"standard", encode_standard_timing, "2295x1434", {0xFF, 0x00}},
                       EncodeCase{"standard", encode_standard_timing, "1920x0", {}},
-                      EncodeCase{"standard", encode_standard_timing, "-8x1", {}},
+                      EncodeCase{"standard", encode_standard_timing, "-8x-5", {}},
                       EncodeCase{"standard", encode_standard_timing, "1920x1080@", {}}));
 
 // The 13 payload bytes of a text descriptor, written as text.
@@ -176,16 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"text", encode_display_text, " A ", text_payload(" A \n         ")},
                       EncodeCase{"text", encode_display_text, "ABCDEFGHIJKL", text_payload("ABCDEFGHIJKL\n")},
                       EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM", text_payload("ABCDEFGHIJKLM")},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLMN", text_payload("ABCDEFGHIJKLM")},
+                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLMN", {}, TEXT_LIMIT_MSG},
                       EncodeCase{"text", encode_display_text, std::string("A\0B", 3),
                                  text_payload(std::string_view("A\0B\n         ", 13))},
                       // Characters, not bytes: the 14th character may be anything.
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\u00E9", text_payload("ABCDEFGHIJKLM")},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\xFF", text_payload("ABCDEFGHIJKLM")},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKL\u00E9", {}},
-                      EncodeCase{"text", encode_display_text, "Caf\u00E9", {}},
-                      EncodeCase{"text", encode_display_text, "\xFF\xFE", {}},
-                      EncodeCase{"text", encode_display_text, "AB\xC3", {}}));
+                      // Counted in characters, not bytes.
+                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\u00E9", {}, TEXT_LIMIT_MSG},
+                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\xFF", {}, TEXT_LIMIT_MSG},
+                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKL\u00E9", {}, ASCII_MSG},
+                      EncodeCase{"text", encode_display_text, "Caf\u00E9", {}, ASCII_MSG},
+                      EncodeCase{"text", encode_display_text, "\xFF\xFE", {}, ASCII_MSG},
+                      EncodeCase{"text", encode_display_text, "AB\xC3", {}, ASCII_MSG}));
 
 // --- Identity decoders
 
@@ -319,7 +336,7 @@ TEST(ScreenSize, SizesAndAspectRatios) {
     EXPECT_EQ(encode_screen_size(decode_screen_size(field_bytes<2>(Bytes{0x3C, 0x22})).display), (Bytes{0x3C, 0x22}));
 }
 
-TEST(Gamma, DecodesAndTruncatesOnEncode) {
+TEST(Gamma, DecodesAndRoundsOnEncode) {
     EXPECT_EQ(decode_gamma(field_bytes<1>(Bytes{0x78})).display, "2.20");
     EXPECT_EQ(decode_gamma(field_bytes<1>(Bytes{0x78})).value, Value(2.2));
     EXPECT_EQ(decode_gamma(field_bytes<1>(Bytes{0x00})).display, "1.00");
@@ -327,9 +344,11 @@ TEST(Gamma, DecodesAndTruncatesOnEncode) {
     const Decoded ext = decode_gamma(field_bytes<1>(Bytes{0xFF}));
     EXPECT_EQ(ext.display, "Stored in extension block");
     EXPECT_EQ(ext.value, Value(0.0));
-    // 2.3 is stored as 129 and so reads back as 2.29; 3.55 stores FF.
-    EXPECT_EQ(decode_gamma(field_bytes<1>(encode_gamma("2.3"))).display, "2.29");
-    EXPECT_EQ(decode_gamma(field_bytes<1>(encode_gamma("3.55"))).display, "Stored in extension block");
+    // Every byte's text stores that byte again, FF's included.
+    for (int b = 0; b < 256; ++b) {
+        const Bytes byte{static_cast<std::uint8_t>(b)};
+        EXPECT_EQ(encode_gamma(decode_gamma(field_bytes<1>(byte)).display), byte) << b;
+    }
 }
 
 TEST(FeatureSupport, PowerModesAndFlags) {
@@ -416,7 +435,7 @@ TEST(EstablishedTimings, NamesInBitOrder) {
     const auto& all = d.value.as_text_list();
     ASSERT_EQ(all.size(), 24u);
     EXPECT_EQ(d.display, "24 timing(s)");
-    for (std::size_t i = 0; i < ESTABLISHED_TIMINGS.size(); ++i) EXPECT_EQ(all[i], ESTABLISHED_TIMINGS[i]);
+    for (std::size_t i = 0; i < established_timings().size(); ++i) EXPECT_EQ(all[i], established_timings()[i].name);
     EXPECT_EQ(all[16], "1152x870 @ 75 Hz (Apple Macintosh II)");
     EXPECT_EQ(all[17], "Manufacturer-specific (byte 37 bit 6)");
     EXPECT_EQ(all[23], "Manufacturer-specific (byte 37 bit 0)");

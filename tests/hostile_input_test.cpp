@@ -385,13 +385,12 @@ std::vector<const EdidField*> editable_fields(const EdidData& doc) {
 // texts say more than the field's bytes in a form the encoder does not read:
 // the week and the product code carry words and a second notation, a
 // standard timing its aspect ratio and "Hz", "Not specified" stands for no
-// value, a screen size given as an aspect ratio has no centimetres, a gamma stored elsewhere has none, and a text with
-// bytes above 7F shows U+FFFD, which no descriptor byte can hold.
+// value, a screen size given as an aspect ratio has no centimetres, and a text
+// with bytes above 7F shows U+FFFD, which no descriptor byte can hold.
 bool refusal_expected(std::string_view name, std::string_view text) {
     if (name == "Manufacture Week" || name == "Product Code" || name.starts_with("Standard Timing ")) return true;
     if (name == "Serial Number") return text == "Not specified";
     if (name == "Screen Size") return text == "Not specified" || text.starts_with("Aspect ratio ");
-    if (name == "Display Gamma") return text == "Stored in extension block";
     if (name == "Monitor Name" || name == "Monitor Serial Number" || name.starts_with("Unspecified Text"))
         return text.find("\uFFFD") != std::string_view::npos;
     return false;
@@ -401,8 +400,7 @@ bool refusal_expected(std::string_view name, std::string_view text) {
 // a user who confirms an edit without changing it. The update either fails
 // with the buffer untouched, where the text is one its encoder is known not
 // to read, or writes only the field and its block's checksum and shows the
-// same text again; only a gamma, kept in hundredths, may come back one
-// hundredth off.
+// same text again.
 TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
     std::size_t updates = 0, refusals = 0;
     for (const fs::path& path : corpus_files()) {
@@ -437,14 +435,7 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
             for (const EdidField* f : editable_fields(after))
                 if (f->name == field.name && f->byte_offset == field.byte_offset) again = f;
             ASSERT_NE(again, nullptr) << where << " went";
-            if (field.name == "Display Gamma") {
-                const std::optional<double> before = text::parse_real(text),
-                                            now = text::parse_real(again->display_value);
-                ASSERT_TRUE(before && now) << where;
-                EXPECT_NEAR(*now, *before, 0.0101) << where;
-            } else {
-                EXPECT_EQ(again->display_value, field.display_value) << where;
-            }
+            EXPECT_EQ(again->display_value, field.display_value) << where;
         }
     }
     EXPECT_GT(updates, 1000u);

@@ -14,5 +14,6 @@ int run_list(const std::vector<std::string>& args);
 int run_read(const std::vector<std::string>& args);
 int run_check(const std::vector<std::string>& args);
 int run_set(const std::vector<std::string>& args);
+int run_timing(const std::vector<std::string>& args);
 
 }  // namespace cli

@@ -21,6 +21,8 @@
 #include "input_rules.h"
 #include "node_paths.h"
 #include "text_rules.h"
+#include "timing_calc.h"
+#include "timing_tables.h"
 
 namespace cli {
 
@@ -115,8 +117,9 @@ bool is_svd_of(const EdidField& n, int vic) {
 
 void add_svd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
     const int vic = parse_vic(text);
-    // The window offers only the codes it knows that the block lacks.
-    if (vantrel::vic_description(vic).empty()) throw Refusal{fmt::format("VIC {} is not one the program knows", vic)};
+    // The window offers only the codes of the table that the block lacks.
+    if (vantrel::find_cta_vic(vic) == nullptr)
+        throw Refusal{fmt::format("VIC {} is no CTA-861 video code (1 to 127, 193 to 219)", vic)};
     const EdidField* vdb = first_in_blocks(doc, block, vantrel::is_video_data_block);
     if (vdb == nullptr) throw Refusal{fmt::format("no Video Data Block {}", where(block))};
     if (find_below(*vdb, [vic](const EdidField& n) { return is_svd_of(n, vic); }))
@@ -151,9 +154,11 @@ vantrel::Bytes new_timing_bytes(const std::string& arg) {
                 throw Refusal{fmt::format("clock must be {} to {} MHz", vantrel::NEW_TIMING_CLOCK_MIN_MHZ,
                                           vantrel::NEW_TIMING_CLOCK_MAX_MHZ)};
             t.pixel_clock_mhz = *mhz;
-        } else if (key == "interlaced") {
-            if (value != "yes" && value != "no") throw Refusal{"interlaced must be yes or no"};
-            t.interlaced = value == "yes";
+        } else if (key == "interlaced" || key == "h_sync_positive" || key == "v_sync_positive") {
+            if (value != "yes" && value != "no") throw Refusal{fmt::format("{} must be yes or no", key)};
+            (key == "interlaced"        ? t.interlaced
+             : key == "h_sync_positive" ? t.h_sync_positive
+                                        : t.v_sync_positive) = value == "yes";
         } else {
             const vantrel::TimingParameter* p = nullptr;
             for (const vantrel::TimingParameter& candidate : vantrel::NEW_TIMING_PARAMETERS)
@@ -168,11 +173,34 @@ vantrel::Bytes new_timing_bytes(const std::string& arg) {
     return vantrel::encode_new_timing(t);
 }
 
+// "cvt-rb2:2560x1080@75", "dmt:0x52": the timing as `timing` gives it, with
+// the image size from the EDID's screen size, and the range limits warning
+// where it has one.
+struct SpecTiming {
+    vantrel::Bytes bytes;
+    std::string warning;
+};
+SpecTiming spec_timing(const EdidData& doc, const std::string& arg) {
+    try {
+        const vantrel::VideoTiming t = vantrel::calculate_timing(vantrel::parse_timing_spec(arg));
+        const vantrel::TimingContext context = vantrel::timing_context(*doc.raw);
+        return {vantrel::timing_descriptor(t, context.h_image_mm, context.v_image_mm),
+                vantrel::range_warning(context, t)};
+    } catch (const vantrel::InvalidValue& e) {
+        throw Refusal{e.what()};
+    }
+}
+
 void add_dtd(EdidData& doc, const std::string& arg, std::optional<std::size_t> block) {
-    const vantrel::Bytes bytes = new_timing_bytes(arg);
+    // The field list has no colon; a spec always has one.
+    const SpecTiming timing =
+        arg.find(':') != std::string::npos ? spec_timing(doc, arg) : SpecTiming{new_timing_bytes(arg), {}};
     const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
     if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
-    if (!doc.insert_dtd(*group, bytes)) throw Refusal{std::string(vantrel::MSG_DTD_ADD_REFUSED)};
+    if (!doc.insert_dtd(*group, timing.bytes)) throw Refusal{std::string(vantrel::MSG_DTD_ADD_REFUSED)};
+    // Added all the same, as the window adds it.
+    if (!timing.warning.empty())
+        write_out(stderr, fmt::format("vantrel-cli: --add-dtd {}: warning: {}\n", quoted_piece(arg), timing.warning));
 }
 
 void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {

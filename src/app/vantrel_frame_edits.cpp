@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cta_parser.h"
+#include "timing_tables.h"
 #include "vantrel_frame.h"
 
 void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
@@ -63,16 +64,21 @@ void Vantrel_Frame::_on_field_edited(FieldEditedEvent& event) {
     _guarded([&] {
         const vantrel::EdidField& field = *event.field;
         bool accepted = false;
+        std::string reason;
         _apply_edit(vantrel::text::visible(field.name) + " edit", [&] {
-            accepted = edid_data->update_field(field, event.new_value);
+            accepted = edid_data->update_field(field, event.new_value, &reason);
             return accepted;
         });
         if (accepted) {
             SetStatusText("Field updated", 0);
         } else {
-            wxMessageBox(to_wx(fmt::format("Could not update {}.\nCheck the value format and try again.",
-                                           vantrel::text::quoted_piece(event.field->name))),
-                         "Edit Error", wxOK | wxICON_WARNING, this);
+            // The encoder's own message where it has one says what the field takes.
+            const std::string field_name = vantrel::text::quoted_piece(event.field->name);
+            const std::string message =
+                reason.empty() || reason == vantrel::MSG_INVALID_VALUE
+                    ? fmt::format("Could not update {}.\nCheck the value format and try again.", field_name)
+                    : fmt::format("Could not update {}:\n{}", field_name, reason);
+            wxMessageBox(to_wx(message), "Edit Error", wxOK | wxICON_WARNING, this);
         }
     });
 }
@@ -87,7 +93,7 @@ void Vantrel_Frame::_on_svd_add(SvdAddRequestEvent& event) {
 
         std::vector<int> codes;
         wxArrayString choices;
-        for (const vantrel::VicEntry& entry : vantrel::VIC_TABLE) {  // the table ascends by code
+        for (const vantrel::CtaVideoFormat& entry : vantrel::cta_video_formats()) {  // the table ascends by code
             if (present.count(entry.vic)) continue;
             codes.push_back(entry.vic);
             choices.Add(to_wx(fmt::format("VIC {}: {}", entry.vic, entry.description)));

@@ -64,7 +64,10 @@ bool EdidData::insert_svd(const EdidField& vdb_field, int vic, bool native) {
 
     const std::size_t p = vdb->end();  // at most d, so at most 126
     std::copy_backward(block + p, block + LAST_DATA_POS, block + LAST_DATA_POS + 1);
-    block[p] = static_cast<std::uint8_t>((static_cast<unsigned>(vic) & 0x7Fu) | (native ? 0x80u : 0u));
+    // Codes 193 up take the whole byte and have no native flag.
+    block[p] = vic >= 193 && vic <= 255
+                   ? static_cast<std::uint8_t>(vic)
+                   : static_cast<std::uint8_t>((static_cast<unsigned>(vic) & 0x7Fu) | (native ? 0x80u : 0u));
     set_payload_length(block[vdb->pos], static_cast<unsigned>(vdb->length) + 1);
     block[2] = static_cast<std::uint8_t>(d + 1);
     recalculate_checksum(*b / BLOCK_SIZE);

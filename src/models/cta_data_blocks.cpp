@@ -8,6 +8,7 @@
 
 #include "format_text.h"
 #include "text_rules.h"
+#include "timing_tables.h"
 
 namespace vantrel {
 
@@ -98,20 +99,20 @@ private:
     std::string_view text_;
 };
 
-// An SVD's description for each of the 128 codes, native or not: made once,
-// then shared by every parse.
-StaticText svd_description(int vic, bool native) {
+// An SVD's description for each of the 256 bytes: made once, then shared
+// by every parse.
+StaticText svd_description(std::uint8_t svd) {
     static const std::array<std::string, 256> texts = [] {
         std::array<std::string, 256> t;
-        for (int code = 0; code < 128; ++code) {
-            const ShortText desc(vic_description(code), "VIC {}", code);
-            for (const bool is_native : {false, true})
-                t[static_cast<std::size_t>(2 * code + (is_native ? 1 : 0))] = fmt::format(
-                    "Video Identification Code {}. {}{}", code, is_native ? "Native resolution. " : "", desc.view());
+        for (std::size_t byte = 0; byte < t.size(); ++byte) {
+            const SvdCode code = svd_code(static_cast<std::uint8_t>(byte));
+            const ShortText desc(vic_description(code.vic), "VIC {}", code.vic);
+            t[byte] = fmt::format("Video Identification Code {}. {}{}", code.vic,
+                                  code.native ? "Native resolution. " : "", desc.view());
         }
         return t;
     }();
-    return StaticText::of_static(texts[static_cast<std::size_t>(2 * (vic & 0x7F) + (native ? 1 : 0))]);
+    return StaticText::of_static(texts[svd]);
 }
 
 // One-byte leaf at payload byte k of a data block.
@@ -123,14 +124,15 @@ EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::si
 }
 
 // The bytes of a data block from position s on, when any, as one hex leaf.
-void add_rest_leaf(FieldTree& tree, EdidField& node, ByteSpan db, std::size_t offset, std::size_t s,
-                   std::string_view name, StaticText description) {
-    if (s >= db.size()) return;
+// The leaf, or null where nothing is left from `s` on.
+EdidField* add_rest_leaf(FieldTree& tree, EdidField& node, ByteSpan db, std::size_t offset, std::size_t s,
+                         std::string_view name, StaticText description) {
+    if (s >= db.size()) return nullptr;
     const ByteSpan rest = db.subspan(s);
     EdidField& payload = make_fixed(tree, name, offset + s, rest.size(), rest);
     append_hex_pairs(payload.display_value, rest);
     payload.describe(description);
-    node.add(payload);
+    return &node.add(payload);
 }
 
 EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
@@ -185,8 +187,7 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     // rather than through the formatter.
     node.children.reserve(n);
     for (std::size_t i = 1; i <= n; ++i) {
-        const int vic = db[i] & 0x7F;
-        const bool native = (db[i] & 0x80) != 0;
+        const auto [vic, native] = svd_code(db[i]);
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         char name[16] = "SVD ";
         const auto end = std::to_chars(name + 4, name + sizeof name, i).ptr;
@@ -194,7 +195,7 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
                                     db.subspan(i, 1));
         svd.value = Value(vic);
         assign_joined(svd.display_value, "VIC ", vic, ": ", desc.view(), native ? " [Native]" : "");
-        svd.describe(svd_description(vic, native));
+        svd.describe(svd_description(db[i]));
         node.add(svd);
     }
     return node;
@@ -267,6 +268,33 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
 
 // Vendor-specific data block: IEEE OUI, and for HDMI 1.x the physical
 // address, capability flags and TMDS clock limit.
+namespace {
+// The HDMI VICs of an HDMI 1.4 block, under the payload that holds them:
+// byte 8 flags the latency fields (two bytes each pair) and the HDMI video
+// fields, which start with a byte of 3D flags and a byte whose bits 7-5
+// count the VICs that follow.
+void add_hdmi_vics(FieldTree& tree, EdidField& payload, ByteSpan db, std::size_t offset, std::size_t n) {
+    const std::uint8_t flags = db[8];
+    if ((flags & 0x20) == 0) return;
+    std::size_t pos = 9 + ((flags & 0x80) != 0 ? 2 : 0) + ((flags & 0x40) != 0 ? 2 : 0);
+    if (pos + 1 > n) return;
+    const std::size_t count = db[pos + 1] >> 5;
+    pos += 2;
+    for (std::size_t i = 1; i <= count && pos <= n; ++i, ++pos) {
+        const int code = db[pos];
+        const HdmiVic* known = find_hdmi_vic(code);
+        const std::string_view desc = known != nullptr ? known->format().description : std::string_view();
+        EdidField& f =
+            make_fixed_fmt(tree, offset + pos, 1, db.subspan(pos, 1), FMT_COMPILE("HDMI Video Format {}"), i);
+        f.value = Value(code);
+        assign_joined(f.display_value, "HDMI VIC ", code, desc.empty() ? "" : ": ", desc);
+        describe_joined(f, "A video format of the HDMI vendor block, by its HDMI VIC. ",
+                        desc.empty() ? std::string_view("An unknown code.") : desc);
+        payload.add(f);
+    }
+}
+}  // namespace
+
 EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     const ByteSpan whole = db.first(std::min(db.size(), 1 + n));
@@ -326,7 +354,9 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
 
     std::size_t s = hdmi ? std::min<std::size_t>(8, 1 + n) : 4;
     if (oui == OUI_HDMI_FORUM) s = _add_hdmi_forum_fields(tree, node, db, offset, n);
-    add_rest_leaf(tree, node, whole, offset, s, "Additional Payload", "Additional vendor-specific data bytes.");
+    if (EdidField* payload =
+            add_rest_leaf(tree, node, whole, offset, s, "Additional Payload", "Additional vendor-specific data bytes."))
+        if (hdmi) add_hdmi_vics(tree, *payload, db, offset, n);
     return node;
 }
 
@@ -419,7 +449,8 @@ void _parse_colorimetry(FieldTree& tree, ByteSpan db, std::size_t offset, int le
 void _parse_ycbcr420_vdb(FieldTree& tree, ByteSpan db, std::size_t offset, int length, EdidField& parent) {
     const std::size_t n = payload_length(db, length);
     for (std::size_t i = 2; i <= n; ++i) {
-        const int vic = db[i] & 0x7F;
+        // A list of codes without native flags; bytes 193 up are codes of their own.
+        const int vic = svd_code(db[i]).vic;
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         EdidField& f = make_fixed(tree, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
         f.value = Value(vic);

@@ -28,15 +28,6 @@ constexpr std::uint32_t oui_at(std::span<const std::uint8_t> bytes, std::size_t 
     return bytes[at] | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16);
 }
 
-struct VicEntry {
-    int vic;
-    std::string_view description;
-};
-// The 52 known video identification codes, in ascending order.
-extern const std::array<VicEntry, 52> VIC_TABLE;
-// The table's description of `vic`, or empty when the code is not in it.
-std::string_view vic_description(int vic);
-
 struct AudioFormat {
     int code;
     std::string_view name;

@@ -17,6 +17,7 @@
 #include "format_text.h"
 #include "sorted_table.h"
 #include "text_rules.h"
+#include "timing_tables.h"
 
 namespace vantrel {
 
@@ -364,7 +365,10 @@ void decode_timing_codes(DisplayIdBlock& b, bool two_byte) {
         EdidField& f = b.leaf(std::string_view(name, r.size), k, size, "One timing, by its code.");
         f.value = Value(code);
         if (type == 0) {
-            f.set_display("DMT 0x{:02X}", code);
+            if (const DmtMode* m = find_dmt(static_cast<int>(code)))
+                f.set_display("DMT 0x{:02X}: {}", code, m->description);
+            else
+                f.set_display("DMT 0x{:02X}", code);
         } else if (type == 1) {
             const std::string_view text = vic_description(static_cast<int>(code));
             if (text.empty())
@@ -372,7 +376,10 @@ void decode_timing_codes(DisplayIdBlock& b, bool two_byte) {
             else
                 f.set_display("VIC {}: {}", code, text);
         } else if (type == 2) {
-            f.set_display("HDMI VIC {}", code);
+            if (const HdmiVic* h = find_hdmi_vic(static_cast<int>(code)))
+                f.set_display("HDMI VIC {}: {}", code, h->format().description);
+            else
+                f.set_display("HDMI VIC {}", code);
         } else {
             f.set_display("Code {}", code);
         }

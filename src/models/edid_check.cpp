@@ -6,12 +6,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <span>
 
 #include "bit_utils.h"
-#include "check_timings.h"
 #include "cta_layout.h"
 #include "cta_parser.h"
 #include "displayid.h"
@@ -20,8 +18,10 @@
 #include "edid_layout.h"
 #include "extension_blocks.h"
 #include "node_paths.h"
+#include "range_limits.h"
 #include "sorted_table.h"
 #include "text_rules.h"
+#include "timing_tables.h"
 
 namespace vantrel {
 
@@ -30,7 +30,6 @@ namespace {
 constexpr std::size_t TEXT_START = DESCRIPTOR_PAYLOAD;
 constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
 
-constexpr std::uint8_t RANGE_FORMULA_CVT = 0x04;
 constexpr std::uint8_t EXT_TAG_HF_EEODB = 0x78;
 
 bool is_printable_ascii(std::uint8_t c) {
@@ -61,13 +60,7 @@ public:
         std::uint8_t tag;    // byte 3 of a display descriptor
     };
 
-    struct RangeLimits {
-        std::size_t offset;
-        int min_v_hz, max_v_hz, min_h_khz, max_h_khz;
-        int max_clock_khz;  // 0 when not given
-        bool v_usable() const { return max_v_hz > 0 && min_v_hz <= max_v_hz; }
-        bool h_usable() const { return max_h_khz > 0 && min_h_khz <= max_h_khz; }
-    };
+    using RangeLimits = vantrel::RangeLimits;
 
     struct DataBlock {
         std::size_t offset;  // the header byte
@@ -190,14 +183,7 @@ CheckContext::CheckContext(std::span<const std::uint8_t> bytes_) : raw(bytes_) {
 }
 
 void CheckContext::read_range_limits(const Descriptor& d) {
-    // The rates as the decoder reads them, the EDID 1.4 offsets included.
-    const RangeLimitRates rates = vantrel::read_range_limits(fixed_at<DESCRIPTOR_LENGTH>(raw, d.offset), revision);
-    RangeLimits r{d.offset,        rates.min_v_hz,  rates.max_v_hz,
-                  rates.min_h_khz, rates.max_h_khz, rates.max_pixel_clock_mhz * 1000};
-    // With CVT data (EDID 1.4), byte 12 bits 7-2 take 0.25 MHz steps off the clock.
-    if (from_revision(4) && raw[d.offset + 10] == RANGE_FORMULA_CVT)
-        r.max_clock_khz -= static_cast<int>(bits(raw[d.offset + 12], 7, 2)) * 250;
-    limits = r;
+    limits = vantrel::read_range_limits(raw, d.offset, from_revision(4));
 }
 
 void CheckContext::read_cta_block(std::size_t block) {
@@ -611,41 +597,12 @@ void for_each_svd(const CheckContext& c, F&& f) {
                 for (std::size_t k = 1; k <= db.length; ++k) f(db.offset + k, c.at(db.offset + k));
 }
 
-// The video code of an SVD byte: bit 7 flags a native format only for codes
-// 1 to 64 (bytes 129 to 192); 0 for the reserved bytes 0 and 128.
-int svd_vic(std::uint8_t svd) {
-    if (svd == 0 || svd == 128) return 0;
-    return svd >= 129 && svd <= 192 ? svd - 128 : svd;
-}
-
 // ---- Timings against the range limits --------------------------------------
 
-// What is known of a timing's rates: a span where two rates of one format
-// (60 and 59.94 Hz) both count, and for the horizontal rate and the clock of
-// a standard timing only a lower bound.
-struct RateSpan {
-    double v_low, v_high;
-    double h_low, h_high;
-    double clock_low_mhz;
-    bool lower_bounds;  // h_low and clock_low_mhz are bounds, not rates
-};
-
-RateSpan span_of(const TimingRates& r) {
-    return {r.v_hz, r.v_hz, r.h_khz, r.h_khz, r.pixel_clock_mhz, false};
-}
-
-RateSpan span_of(const KnownTiming& k) {
-    const TimingRates high = k.rates();
-    if (!k.slower_by_1001) return span_of(high);
-    const double f = 1000.0 / 1001.0;
-    return {high.v_hz * f, high.v_hz, high.h_khz * f, high.h_khz, high.pixel_clock_mhz * f, false};
-}
-
-// Compares timings with the range limits. The limits are whole Hz and kHz:
-// a rate counts as inside when it rounds to a value inside. The clock limit
-// is a ceiling in 10 MHz (or 0.25 MHz) steps. An axis whose minimum equals
-// its maximum admits a single rate; the timings outside it then share one
-// cause, given once on the descriptor instead of on each timing.
+// Compares timings with the range limits (compare_with_limits). An axis
+// whose minimum equals its maximum admits a single rate; the timings outside
+// it then share one cause, given once on the descriptor instead of on each
+// timing.
 class RangeCheck {
 public:
     RangeCheck(CheckContext& c, const CheckContext::RangeLimits& r) : c_(c), r_(r) {}
@@ -653,30 +610,16 @@ public:
     void check(std::size_t first, std::size_t last, std::string_view about, const std::string& name,
                const RateSpan& s) {
         std::string problems;
-        const auto problem = [&](std::string text) {
+        const auto problem = [&](const std::string& text) {
             if (!problems.empty()) problems += "; ";
             problems += text;
         };
-        const char* bound = s.lower_bounds ? "at least " : "";
-        if (r_.v_usable()) {
-            std::string text;
-            if (std::lround(s.v_high) < r_.min_v_hz)
-                text = fmt::format("vertical {:.2f} Hz below the minimum {} Hz", s.v_high, r_.min_v_hz);
-            else if (std::lround(s.v_low) > r_.max_v_hz)
-                text = fmt::format("vertical {:.2f} Hz above the maximum {} Hz", s.v_low, r_.max_v_hz);
-            if (!text.empty()) outside(r_.min_v_hz == r_.max_v_hz ? &v_single_ : nullptr, name, text, problem);
-        }
-        if (r_.h_usable()) {
-            std::string text;
-            if (!s.lower_bounds && std::lround(s.h_high) < r_.min_h_khz)
-                text = fmt::format("horizontal {:.2f} kHz below the minimum {} kHz", s.h_high, r_.min_h_khz);
-            else if (std::lround(s.h_low) > r_.max_h_khz)
-                text = fmt::format("horizontal {}{:.2f} kHz above the maximum {} kHz", bound, s.h_low, r_.max_h_khz);
-            if (!text.empty()) outside(r_.min_h_khz == r_.max_h_khz ? &h_single_ : nullptr, name, text, problem);
-        }
-        if (r_.max_clock_khz > 0 && s.clock_low_mhz * 1000.0 > r_.max_clock_khz + 1e-6)
-            problem(fmt::format("pixel clock {}{:.2f} MHz above the maximum {:.2f} MHz", bound, s.clock_low_mhz,
-                                r_.max_clock_khz / 1000.0));
+        const RangeVerdict verdict = compare_with_limits(r_, s);
+        if (!verdict.vertical.empty())
+            outside(r_.min_v_hz == r_.max_v_hz ? &v_single_ : nullptr, name, verdict.vertical, problem);
+        if (!verdict.horizontal.empty())
+            outside(r_.min_h_khz == r_.max_h_khz ? &h_single_ : nullptr, name, verdict.horizontal, problem);
+        if (!verdict.clock.empty()) problem(verdict.clock);
         ++checked_;
         if (!problems.empty())
             c_.emit(first, last, fmt::format("{} outside the range limits: {}", name, problems), about);
@@ -725,11 +668,12 @@ void check_timings_in_range(CheckContext& c) {
         range.check(offset, offset + DESCRIPTOR_LENGTH - 1, {}, fmt::format("detailed timing {}", timing_name(t)),
                     span_of(detailed_rates(t)));
     }
-    for (std::size_t i = 0; i < ESTABLISHED_TIMING_MODES.size(); ++i) {
+    const auto established = established_timings();
+    for (std::size_t i = 0; i < established.size(); ++i) {
         const std::size_t byte = 35 + i / 8;
         if (!bit(c.at(byte), 7 - static_cast<unsigned>(i % 8))) continue;
-        range.check(byte, byte, ESTABLISHED_TIMINGS[i], fmt::format("established timing {}", ESTABLISHED_TIMINGS[i]),
-                    span_of(ESTABLISHED_TIMING_MODES[i]));
+        const EstablishedTiming& e = established[i];
+        range.check(byte, byte, e.name, fmt::format("established timing {}", e.name), span_of(e.timing, e.variant));
     }
     // Without a table of the DMT and CVT timings a standard timing stands
     // for, only its vertical rate is known; the active area times that rate
@@ -748,9 +692,10 @@ void check_timings_in_range(CheckContext& c) {
                     span);
     });
     for_each_svd(c, [&](std::size_t offset, std::uint8_t svd) {
-        const int vic = svd_vic(svd);
-        if (const KnownTiming* known = vic_timing(vic))
-            range.check(offset, offset, {}, fmt::format("VIC {} ({})", vic, vic_description(vic)), span_of(*known));
+        const int vic = svd_code(svd).vic;
+        if (const CtaVideoFormat* known = find_cta_vic(vic))
+            range.check(offset, offset, {}, fmt::format("VIC {} ({})", vic, known->description),
+                        span_of(known->timing, known->variant));
     });
     range.finish();
 }
@@ -796,7 +741,7 @@ void check_cta_native_count(CheckContext& c) {
 void check_svd_duplicates(CheckContext& c) {
     std::array<std::size_t, 256> first_at{};
     for_each_svd(c, [&](std::size_t offset, std::uint8_t svd) {
-        const int vic = svd_vic(svd);
+        const int vic = svd_code(svd).vic;
         if (vic == 0) return;
         std::size_t& first = first_at[static_cast<std::size_t>(vic)];
         if (first == 0)
@@ -812,12 +757,15 @@ void check_svd_reserved(CheckContext& c) {
     });
 }
 
+// The tree reads bytes 193 up as codes of their own, as CTA-861-F does;
+// where that code names no format, the older reading may be the one meant.
 void check_svd_high_codes(CheckContext& c) {
     for_each_svd(c, [&](std::size_t offset, std::uint8_t svd) {
-        if (svd >= 193)
+        if (svd >= 193 && find_cta_vic(svd) == nullptr)
             c.add(offset, offset,
-                  "byte 0x{:02X} is VIC {} (codes 193 to 255 since CTA-861-F), not VIC {} with the native flag", svd,
-                  svd, svd & 0x7F);
+                  "byte 0x{:02X} is VIC {}, which names no video format; before CTA-861-F it read as VIC {} with the "
+                  "native flag",
+                  svd, svd, svd & 0x7F);
     });
 }
 
@@ -997,7 +945,9 @@ constexpr std::array<CheckRule, 41> CHECK_RULES = {{
     {"cta.rev1_data_blocks", Severity::warning, "a revision 1 block leaves no room for data blocks",
      check_cta_revision_1},
     {"cta.svd_code_above_192", Severity::note,
-     "SVD bytes 193 to 255 are video codes 193 to 255, not native flags on codes 65 to 127", check_svd_high_codes},
+     "SVD bytes 193 to 255 are video codes of their own; one that names no format may mean a native flag as before "
+     "CTA-861-F",
+     check_svd_high_codes},
     {"cta.svd_duplicate", Severity::warning, "no video code is listed twice in the video data blocks",
      check_svd_duplicates},
     {"cta.svd_reserved", Severity::warning, "no SVD byte is one of the reserved codes 0 and 128", check_svd_reserved},

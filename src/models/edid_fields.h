@@ -72,12 +72,14 @@ Decoded decode_feature_support(FixedBytes<1> data, int edid_revision = 3, bool d
 Decoded decode_chromaticity(FixedBytes<10> data);
 
 // --- Established and standard timings (bytes 35-53)
-extern const std::array<std::string_view, 17> ESTABLISHED_TIMINGS;
 struct AspectRatio {
     int w;
     int h;
 };
 inline constexpr std::array<AspectRatio, 4> ASPECT_RATIOS = {{{16, 10}, {4, 3}, {5, 4}, {16, 9}}};
+// The refresh rates six bits of a standard timing hold.
+inline constexpr int STANDARD_TIMING_MIN_HZ = 60;
+inline constexpr int STANDARD_TIMING_MAX_HZ = 123;
 Decoded decode_established_timings(FixedBytes<3> data);
 // A standard timing slot's numbers, for the node and the checker; aspect
 // bits 00 read as 16:10 (EDID 1.3 on).
@@ -99,6 +101,11 @@ struct DetailedTiming {
     int h_image_mm, v_image_mm;
     int h_border, v_border;
     bool interlaced;
+    // Byte 17: digital separate sync (bits 4-3 both set) with its polarities
+    // in bits 2 (vertical) and 1 (horizontal); other sync types give no
+    // polarity of their own here.
+    bool separate_sync;
+    bool h_sync_positive, v_sync_positive;
     double refresh_hz;  // clock / (h total * v total); 0 when the totals are zero
 };
 DetailedTiming read_detailed_timing(FixedBytes<18> data);
@@ -118,7 +125,8 @@ Record detailed_timing_record(const DetailedTiming& t, bool with_image);
 Decoded decode_detailed_timing(FixedBytes<18> data);
 Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, int v_active, int v_blank,
                              int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width, int h_image_mm,
-                             int v_image_mm, int h_border = 0, int v_border = 0, bool interlaced = false);
+                             int v_image_mm, int h_border = 0, int v_border = 0, bool interlaced = false,
+                             bool h_sync_positive = true, bool v_sync_positive = true);
 // The parameters of a new timing, as the add-timing dialog asks for them
 // and `vantrel-cli set --add-dtd` takes them: each range is the width of
 // the descriptor field it fills.
@@ -151,6 +159,9 @@ struct NewTiming {
         return v;
     }();
     bool interlaced = false;
+    // Digital separate sync, as every new timing is stored.
+    bool h_sync_positive = true;
+    bool v_sync_positive = true;
     // By key; std::out_of_range for a key not in the table.
     int& operator[](std::string_view key);
     int operator[](std::string_view key) const;
@@ -159,6 +170,9 @@ struct NewTiming {
 std::size_t new_timing_index(std::string_view key);
 // The 18 bytes of `t`, without borders.
 Bytes encode_new_timing(const NewTiming& t);
+// The parameters of a stored timing, to open it again for editing; fields
+// too wide for their parameter's range are kept, borders dropped.
+NewTiming new_timing_of(FixedBytes<18> data);
 
 // Appends the twelve read-only detail leaves of an 18-byte DTD node (base
 // block or CTA-861 block).
@@ -191,10 +205,18 @@ Bytes encode_display_text(const std::string& text);  // 13 bytes
 Encoder make_text_encoder(std::uint8_t tag, FixedBytes<18> slot_bytes);
 
 // --- CTA-861 capabilities byte (block byte 3)
+// The four support flags, bit 7 first: the names the field shows and the
+// capabilities dialog's check boxes, with the dialog's tooltips. Bits 3-0
+// count the native detailed timings.
+struct CapabilityFlag {
+    std::uint8_t mask;
+    std::string_view name;
+    std::string_view tooltip;
+};
+extern const std::array<CapabilityFlag, 4> CTA_CAPABILITY_FLAGS;
 std::string decode_cta_capabilities(std::uint8_t byte);
+// The flag list as the field shows it (any letter case; a missing count is
+// 0), or the byte in decimal or 0x hex; any other text is refused.
 Bytes encode_cta_capabilities(const std::string& text);
-// The native DTD count of a capabilities text ("{n} native DTD", any letter
-// case): nullopt when the text has none. Shared with the capabilities dialog.
-std::optional<std::int64_t> find_native_dtd_count(std::string_view text);
 
 }  // namespace vantrel

@@ -145,12 +145,14 @@ std::string_view _get_descriptor_description(std::uint8_t tag) {
 }
 
 Bytes encode_display_text(const std::string& text) {
-    // Counted in characters of the UTF-8 input: the first 13 are kept, then LF, then space padding.
+    // Counted in characters of the UTF-8 input: up to 13, then LF, then space padding.
     Bytes out;
     out.reserve(TEXT_LENGTH);
-    for (std::size_t pos = 0; pos < text.size() && out.size() < TEXT_LENGTH;) {
+    for (std::size_t pos = 0; pos < text.size();) {
         const char32_t c = text::decode_utf8(text, pos);  // malformed input decodes to U+FFFD
-        if (c > 0x7F) throw InvalidValue();
+        if (out.size() == TEXT_LENGTH)
+            throw InvalidValue(format_text(FMT_COMPILE("Text must be at most {} characters"), TEXT_LENGTH));
+        if (c > 0x7F) throw InvalidValue("Text must be ASCII characters only");
         out.push_back(static_cast<std::uint8_t>(c));
     }
     if (out.size() < TEXT_LENGTH) out.push_back(0x0A);

@@ -79,18 +79,25 @@ Bytes encode_screen_size(const std::string& text) {
     return Bytes{read_side(t.substr(0, x)), read_side(t.substr(x + 1))};
 }
 
+namespace {
+constexpr std::uint8_t GAMMA_IN_EXTENSION = 0xFF;
+}  // namespace
+
 Decoded decode_gamma(FixedBytes<1> data) {
-    if (data[0] == 0xFF) return {Value(0.0), "Stored in extension block"};
+    if (data[0] == GAMMA_IN_EXTENSION) return {Value(0.0), "Stored in extension block"};
     const double gamma = (data[0] + 100) / 100.0;
     return {Value(gamma), format_text(FMT_COMPILE("{:.2f}"), gamma)};
 }
 
 Bytes encode_gamma(const std::string& text) {
+    // The display text of byte FF, typed back, stores it again.
+    if (text::to_upper_ascii(text::trim(text)) == "STORED IN EXTENSION BLOCK") return Bytes{GAMMA_IN_EXTENSION};
     const std::optional<double> gamma = text::parse_real(text);
     if (!gamma) throw InvalidValue();
-    // Truncated, not rounded: 2.3 * 100 is just below 230 and stores 129.
-    const double stored = std::trunc(*gamma * 100.0) - 100.0;
-    if (!(stored >= 0.0 && stored <= 255.0)) throw InvalidValue("Gamma must be 1.00-3.55");
+    // The nearest step: 2.3 * 100 is just below 230 and still stores 130.
+    // FF is no gamma but the mark for one stored elsewhere.
+    const double stored = std::nearbyint(*gamma * 100.0) - 100.0;
+    if (!(stored >= 0.0 && stored < GAMMA_IN_EXTENSION)) throw InvalidValue("Gamma must be 1.00-3.54");
     return Bytes{static_cast<std::uint8_t>(stored)};
 }
 

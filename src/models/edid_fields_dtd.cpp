@@ -90,6 +90,9 @@ DetailedTiming read_detailed_timing(FixedBytes<18> d) {
     t.h_border = d[15];
     t.v_border = d[16];
     t.interlaced = (d[17] & 0x80) != 0;
+    t.separate_sync = (d[17] & 0x18) == 0x18;
+    t.h_sync_positive = (d[17] & 0x02) != 0;
+    t.v_sync_positive = (d[17] & 0x04) != 0;
     t.refresh_hz = timing_refresh_hz(t);
     return t;
 }
@@ -117,7 +120,8 @@ unsigned cut(int v, int bits) {
 
 Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, int v_active, int v_blank,
                              int h_sync_offset, int h_sync_width, int v_sync_offset, int v_sync_width, int h_image_mm,
-                             int v_image_mm, int h_border, int v_border, bool interlaced) {
+                             int v_image_mm, int h_border, int v_border, bool interlaced, bool h_sync_positive,
+                             bool v_sync_positive) {
     // Default rounding mode: nearest, exact ties to even (100.005 MHz stores 10000).
     const unsigned clock = wrap_bits(std::nearbyint(pixel_clock_mhz * 100.0), 16);
     const unsigned ha = cut(h_active, 12), hb = cut(h_blank, 12), va = cut(v_active, 12), vb = cut(v_blank, 12);
@@ -125,24 +129,13 @@ Bytes encode_detailed_timing(double pixel_clock_mhz, int h_active, int h_blank, 
     const unsigned vso = cut(v_sync_offset, 6), vsw = cut(v_sync_width, 6);
     const unsigned him = cut(h_image_mm, 12), vim = cut(v_image_mm, 12);
     auto b = [](unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); };
-    return Bytes{b(clock),
-                 b(clock >> 8),
-                 b(ha),
-                 b(hb),
-                 b(((ha >> 8) << 4) | (hb >> 8)),
-                 b(va),
-                 b(vb),
-                 b(((va >> 8) << 4) | (vb >> 8)),
-                 b(hso),
-                 b(hsw),
-                 b(((vso & 0x0F) << 4) | (vsw & 0x0F)),
-                 b(((hso >> 8) << 6) | ((hsw >> 8) << 4) | ((vso >> 4) << 2) | (vsw >> 4)),
-                 b(him),
-                 b(vim),
-                 b(((him >> 8) << 4) | (vim >> 8)),
-                 b(cut(h_border, 8)),
-                 b(cut(v_border, 8)),
-                 b(interlaced ? 0x9E : 0x1E)};
+    return Bytes{
+        b(clock), b(clock >> 8), b(ha), b(hb), b(((ha >> 8) << 4) | (hb >> 8)), b(va), b(vb),
+        b(((va >> 8) << 4) | (vb >> 8)), b(hso), b(hsw), b(((vso & 0x0F) << 4) | (vsw & 0x0F)),
+        b(((hso >> 8) << 6) | ((hsw >> 8) << 4) | ((vso >> 4) << 2) | (vsw >> 4)), b(him), b(vim),
+        b(((him >> 8) << 4) | (vim >> 8)), b(cut(h_border, 8)), b(cut(v_border, 8)),
+        // Digital separate sync: bits 4-3 set, the polarities in bits 2 and 1.
+        b((interlaced ? 0x80u : 0u) | 0x18u | (v_sync_positive ? 0x04u : 0u) | (h_sync_positive ? 0x02u : 0u))};
 }
 
 std::size_t new_timing_index(std::string_view key) {
@@ -161,7 +154,30 @@ int NewTiming::operator[](std::string_view key) const {
 Bytes encode_new_timing(const NewTiming& t) {
     return encode_detailed_timing(t.pixel_clock_mhz, t["h_active"], t["h_blank"], t["v_active"], t["v_blank"],
                                   t["h_sync_offset"], t["h_sync_width"], t["v_sync_offset"], t["v_sync_width"],
-                                  t["h_image_mm"], t["v_image_mm"], 0, 0, t.interlaced);
+                                  t["h_image_mm"], t["v_image_mm"], 0, 0, t.interlaced, t.h_sync_positive,
+                                  t.v_sync_positive);
+}
+
+NewTiming new_timing_of(FixedBytes<18> data) {
+    const DetailedTiming d = read_detailed_timing(data);
+    NewTiming t;
+    t.pixel_clock_mhz = d.pixel_clock_khz / 1000.0;
+    t["h_active"] = d.h_active;
+    t["h_blank"] = d.h_blank;
+    t["h_sync_offset"] = d.h_sync_offset;
+    t["h_sync_width"] = d.h_sync_width;
+    t["h_image_mm"] = d.h_image_mm;
+    t["v_active"] = d.v_active;
+    t["v_blank"] = d.v_blank;
+    t["v_sync_offset"] = d.v_sync_offset;
+    t["v_sync_width"] = d.v_sync_width;
+    t["v_image_mm"] = d.v_image_mm;
+    t.interlaced = d.interlaced;
+    if (d.separate_sync) {
+        t.h_sync_positive = d.h_sync_positive;
+        t.v_sync_positive = d.v_sync_positive;
+    }
+    return t;
 }
 
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {

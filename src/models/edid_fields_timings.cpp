@@ -9,28 +9,9 @@
 #include "edid_fields.h"
 #include "format_text.h"
 #include "text_rules.h"
+#include "timing_tables.h"
 
 namespace vantrel {
-
-const std::array<std::string_view, 17> ESTABLISHED_TIMINGS = {
-    "720x400 @ 70 Hz (VGA)",
-    "720x400 @ 88 Hz (XGA)",
-    "640x480 @ 60 Hz (VGA)",
-    "640x480 @ 67 Hz (Apple Macintosh II)",
-    "640x480 @ 72 Hz",
-    "640x480 @ 75 Hz",
-    "800x600 @ 56 Hz",
-    "800x600 @ 60 Hz",
-    "800x600 @ 72 Hz",
-    "800x600 @ 75 Hz",
-    "832x624 @ 75 Hz (Apple Macintosh II)",
-    "1024x768 @ 87 Hz interlaced (IBM)",
-    "1024x768 @ 60 Hz",
-    "1024x768 @ 70 Hz",
-    "1024x768 @ 75 Hz",
-    "1280x1024 @ 75 Hz",
-    "1152x870 @ 75 Hz (Apple Macintosh II)",
-};
 
 Decoded decode_established_timings(FixedBytes<3> data) {
     std::vector<std::string> names;
@@ -38,8 +19,8 @@ Decoded decode_established_timings(FixedBytes<3> data) {
         for (unsigned b = 8; b-- > 0;) {
             if (!bit(data[byte], b)) continue;
             const std::size_t index = 8 * byte + (7 - b);
-            if (index < ESTABLISHED_TIMINGS.size())
-                names.emplace_back(ESTABLISHED_TIMINGS[index]);
+            if (index < established_timings().size())
+                names.emplace_back(established_timings()[index].name);
             else
                 names.push_back(format_text(FMT_COMPILE("Manufacturer-specific (byte 37 bit {})"), b));
         }
@@ -51,7 +32,8 @@ Decoded decode_established_timings(FixedBytes<3> data) {
 StandardTiming read_standard_timing(FixedBytes<2> data) {
     const int h_active = static_cast<int>(data[0] + 31) * 8;
     const AspectRatio aspect = ASPECT_RATIOS[bits(data[1], 7, 6)];
-    return {h_active, h_active * aspect.h / aspect.w, static_cast<int>(bits(data[1], 5, 0)) + 60, aspect};
+    return {h_active, h_active * aspect.h / aspect.w, static_cast<int>(bits(data[1], 5, 0)) + STANDARD_TIMING_MIN_HZ,
+            aspect};
 }
 
 Decoded decode_standard_timing(FixedBytes<2> data) {
@@ -93,18 +75,26 @@ Bytes encode_standard_timing(const std::string& text) {
     if (height == 0) throw InvalidValue();
     const double ratio = static_cast<double>(width) / static_cast<double>(height);
 
-    unsigned aspect = 3;
-    if (std::fabs(ratio - 1.6) < 0.05)
-        aspect = 0;
-    else if (std::fabs(ratio - 1.3333333333333333) < 0.05)
-        aspect = 1;
-    else if (std::fabs(ratio - 1.25) < 0.05)
-        aspect = 2;
-
+    // The first ratio within 0.05, in code order: a ratio near both 4:3 and
+    // 5:4 takes 4:3. The height is not stored, so one that fits none of the
+    // four would come back as another.
+    std::optional<unsigned> aspect;
+    for (unsigned code = 0; code < ASPECT_RATIOS.size() && !aspect; ++code) {
+        const AspectRatio a = ASPECT_RATIOS[code];
+        if (std::fabs(ratio - static_cast<double>(a.w) / a.h) < 0.05) aspect = code;
+    }
+    if (!aspect) {
+        std::string names;
+        for (const AspectRatio a : ASPECT_RATIOS)
+            names += format_text(FMT_COMPILE("{}{}:{}"), names.empty() ? "" : ", ", a.w, a.h);
+        throw InvalidValue(format_text(FMT_COMPILE("Width and height must make one of the aspect ratios {}"), names));
+    }
+    if (refresh < STANDARD_TIMING_MIN_HZ || refresh > STANDARD_TIMING_MAX_HZ)
+        throw InvalidValue(
+            format_text(FMT_COMPILE("Refresh rate must be {}-{} Hz"), STANDARD_TIMING_MIN_HZ, STANDARD_TIMING_MAX_HZ));
     if (first < 0 || first > 255) throw InvalidValue();
-    // The refresh offset keeps its low six bits, two's complement: 59 Hz stores 3F.
-    const auto offset = static_cast<unsigned>((static_cast<std::uint64_t>(refresh) - 60u) & 0x3Fu);
-    return Bytes{static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(aspect * 64 + offset)};
+    const auto offset = static_cast<unsigned>(refresh - STANDARD_TIMING_MIN_HZ);
+    return Bytes{static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(*aspect * 64 + offset)};
 }
 
 }  // namespace vantrel

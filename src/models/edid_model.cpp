@@ -246,7 +246,7 @@ bool EdidData::update_field(const EdidField& edid_field, const std::string& new_
     } catch (const std::exception& e) {
         return refuse(e.what());
     } catch (...) {
-        return refuse("invalid value");
+        return refuse(std::string(MSG_INVALID_VALUE));
     }
     if (bytes.size() != edid_field.byte_length) return refuse("the encoder gave the wrong number of bytes");
     if (!raw || edid_field.byte_offset > raw->size() || raw->size() - edid_field.byte_offset < bytes.size())

@@ -29,11 +29,15 @@
 
 namespace vantrel {
 
+// What an encoder's refusal says when it has no message of its own.
+inline constexpr std::string_view MSG_INVALID_VALUE = "invalid value";
+
 // An encoder's refusal of the user's text; what() is the encoder's own
 // message where it has one.
 class InvalidValue : public std::invalid_argument {
 public:
-    explicit InvalidValue(const std::string& message = "invalid value") : std::invalid_argument(message) {}
+    explicit InvalidValue(const std::string& message = std::string(MSG_INVALID_VALUE))
+        : std::invalid_argument(message) {}
 };
 
 using Encoder = std::function<Bytes(const std::string&)>;

@@ -331,8 +331,10 @@ void FieldTreePanel::_edit_field(const EdidField& node) {
     const std::string current = vantrel::text::visible(field->display_value);
     std::string entered;
     if (is_capabilities(*field)) {
-        CapabilitiesDialog dialog(this, current);
-        if (dialog.ShowModal() != wxID_OK) return;
+        // The leaf's one byte.
+        const std::uint8_t byte = field->raw_bytes.empty() ? 0 : field->raw_bytes.front();
+        CapabilitiesDialog dialog(this, byte);
+        if (dialog.ShowModal() != wxID_OK || dialog.get_byte() == byte) return;
         entered = dialog.get_value();
     } else {
         wxTextEntryDialog dialog(this,
@@ -357,9 +359,14 @@ void FieldTreePanel::_on_delete_svd_request(const EdidField& svd_field) {
 
 void FieldTreePanel::_on_add_dtd_request(const EdidField& dtd_parent_field) {
     const FieldPtr group = dtd_parent_field.handle();
-    AddDtdDialog dialog(this);
+    // The screen size and range limits of the EDID on show (its base block's root comes first).
+    vantrel::TimingContext context;
+    if (!_roots.empty()) context = vantrel::timing_context(_roots.front()->raw_bytes);
+    AddDtdDialog dialog(this, context);
     if (dialog.ShowModal() != wxID_OK) return;
-    post_view_event(this, new DtdAddRequestEvent(group, dialog.get_dtd_bytes()));
+    vantrel::Bytes bytes = dialog.get_dtd_bytes();
+    if (bytes.empty()) return;  // OK is disabled while the numbers make no descriptor
+    post_view_event(this, new DtdAddRequestEvent(group, std::move(bytes)));
 }
 
 void FieldTreePanel::_on_delete_dtd_request(const EdidField& dtd_field) {

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "edid_fields.h"
 #include "gui_test_support.h"
+#include "timing_calc.h"
+#include "timing_diagram.h"
+#include "wx_strings.h"
 
 namespace {
 
@@ -51,6 +56,59 @@ void change(wxSpinCtrlDouble* spin, double value) {
     wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, spin->GetId(), value);
     event.SetEventObject(spin);
     spin->ProcessWindowEvent(event);
+}
+
+void choose(wxChoice* choice, int index) {
+    choice->SetSelection(index);
+    wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+    event.SetEventObject(choice);
+    event.SetInt(index);
+    choice->ProcessWindowEvent(event);
+}
+
+void choose(wxChoice* choice, const wxString& label) {
+    const int index = choice->FindString(label);
+    ASSERT_NE(index, wxNOT_FOUND) << label;
+    choose(choice, index);
+}
+
+// A shown window as the user sees it, saved by ImageMagick's import where
+// VANTREL_SCREENSHOTS names a folder: for looking at, not for asserting.
+void screenshot(wxWindow* w, const wxString& name) {
+    const char* dir = std::getenv("VANTREL_SCREENSHOTS");
+    if (dir == nullptr) return;
+    // Long enough for the X server to have the window painted.
+    gui::wait_until([] { return false; }, 500);
+    const wxRect r = w->GetScreenRect();
+    wxExecute(wxString::Format("import -window root -crop %dx%d+%d+%d %s/%s.png", r.width, r.height, r.x, r.y,
+                               wxString::FromUTF8(dir), name),
+              wxEXEC_SYNC);
+}
+
+// Types `text` one key at a time into the focused control, checking `after`
+// once each key has been handled.
+void type_keys(const std::string& text, const std::function<void(const std::string& typed)>& after) {
+    wxUIActionSimulator sim;
+    std::string typed;
+    for (const char c : text) {
+        sim.Char(c);
+        typed += c;
+        gui::drain();
+        after(typed);
+    }
+}
+
+// The range limits descriptor of a display for 56-76 Hz, 30-83 kHz and 170
+// MHz, with a screen of 60 x 34 cm.
+vantrel::TimingContext office_display() {
+    vantrel::Bytes base(128, 0);
+    base[18] = 1;
+    base[19] = 3;
+    base[21] = 60;
+    base[22] = 34;
+    const std::uint8_t limits[] = {0, 0, 0, 0xFD, 0, 56, 76, 30, 83, 17, 0, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+    std::copy(std::begin(limits), std::end(limits), base.begin() + 72);
+    return vantrel::timing_context(base);
 }
 
 }  // namespace
@@ -151,10 +209,239 @@ TEST_F(EditDialogs, AddDtdInterlacedBoxRespondsToAClick) {
     gui::drain();
 }
 
+TEST_F(EditDialogs, AddDtdListsTheMethodsManualFirst) {
+    AddDtdDialog d(frame);
+    const wxArrayString methods = d._method->GetStrings();
+    const std::vector<wxString> expected = {"Manual", "CVT", "CVT reduced blanking", "CVT reduced blanking v2",
+                                            "GTF",    "DMT", "CTA video code"};
+    ASSERT_EQ(methods.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(methods[i], expected[i]);
+    EXPECT_EQ(d._method->GetSelection(), 0);
+    EXPECT_FALSE(d.method().has_value());
+    EXPECT_FALSE(d._width->IsShown());
+    EXPECT_FALSE(d._mode_list->IsShown());
+}
+
+// Each formula fills the numbers with the calculator's timing; the image
+// size stays what its fields say.
+TEST_F(EditDialogs, AddDtdFormulaFillsTheNumbersWhichStayEditable) {
+    struct Case {
+        const char* method;
+        int width, height;
+        double rate;
+        bool interlaced;
+        vantrel::VideoTiming expected;
+    };
+    const Case cases[] = {
+        {"CVT", 1920, 1080, 60, false, vantrel::cvt_timing(1920, 1080, 60)},
+        {"CVT reduced blanking", 2560, 1440, 144, false, vantrel::cvt_rb_timing(2560, 1440, 144)},
+        {"CVT reduced blanking v2", 2560, 1080, 75, false, vantrel::cvt_rb2_timing(2560, 1080, 75)},
+        {"GTF", 1920, 1080, 30, true, vantrel::gtf_timing(1920, 1080, 30, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        AddDtdDialog d(frame);
+        change(d._h_image, 600);
+        choose(d._method, c.method);
+        EXPECT_TRUE(d._width->IsShown());
+        EXPECT_FALSE(d._mode_list->IsShown());
+        change(d._width, c.width);
+        change(d._height, c.height);
+        change(d._rate, c.rate);
+        if (c.interlaced) change(d._interlaced, true);
+        vantrel::NewTiming expected = vantrel::descriptor_fields(c.expected, 600, 296);
+        EXPECT_EQ(d.get_dtd_bytes(), vantrel::encode_new_timing(expected));
+        EXPECT_EQ(d._h_polarity->GetSelection(), c.expected.h_sync_positive ? 0 : 1);
+        EXPECT_EQ(d._v_polarity->GetSelection(), c.expected.v_sync_positive ? 0 : 1);
+        ASSERT_TRUE(d._diagram->timing().has_value());
+        EXPECT_EQ(d._diagram->timing()->h_back, c.expected.h_back);
+        EXPECT_EQ(d._diagram->timing()->v_back, c.expected.v_back);
+
+        // The numbers stay editable after the formula filled them.
+        change(d._h_sync_w, d._h_sync_w->GetValue() + 8);
+        expected["h_sync_width"] += 8;
+        EXPECT_EQ(d.get_dtd_bytes(), vantrel::encode_new_timing(expected));
+    }
+}
+
+TEST_F(EditDialogs, AddDtdTablesListEveryModeAndFillFromTheRow) {
+    AddDtdDialog d(frame);
+    choose(d._method, "DMT");
+    EXPECT_TRUE(d._mode_list->IsShown());
+    EXPECT_FALSE(d._width->IsShown());
+    ASSERT_EQ(d._mode_list->GetCount(), vantrel::dmt_modes().size());
+    EXPECT_EQ(d._mode_list->GetString(0), "DMT 0x01: 640x350 @ 85 Hz");
+    // It starts on the first mode of the size the numbers had: 1920x1080.
+    EXPECT_EQ(d._mode_list->GetStringSelection(), "DMT 0x52: 1920x1080 @ 60 Hz");
+    choose(d._mode_list, "DMT 0x2E: 1440x900 @ 60 Hz (reduced blanking)");
+    EXPECT_EQ(d.refresh_text(), "Calculated: 1440x900p @ 59.90 Hz");
+    EXPECT_EQ(d._pc->GetValue(), 88.75);
+    EXPECT_EQ(d._h_polarity->GetSelection(), 0);
+    EXPECT_EQ(d._v_polarity->GetSelection(), 1);
+
+    choose(d._method, "CTA video code");
+    ASSERT_EQ(d._mode_list->GetCount(), vantrel::cta_video_formats().size() + vantrel::hdmi_vics().size());
+    EXPECT_EQ(d._mode_list->GetString(0), "VIC 1: 640x480p @ 59.94/60 Hz 4:3");
+    EXPECT_EQ(d._mode_list->GetString(d._mode_list->GetCount() - 1), "HDMI VIC 4: 4096x2160p @ 23.98/24 Hz 256:135");
+    choose(d._mode_list, "VIC 5: 1920x1080i @ 59.94/60 Hz 16:9");
+    EXPECT_TRUE(d._interlaced->GetValue());
+    EXPECT_EQ(d._v_active->GetValue(), 540);
+    EXPECT_EQ(d._v_blank->GetValue(), 22);
+    EXPECT_EQ(d.refresh_text(), "Calculated: 1920x540i @ 60.05 Hz");
+    EXPECT_EQ(d.get_dtd_bytes()[17], 0x9E);
+}
+
+// A timing the descriptor cannot hold says which field overflows; OK waits
+// until the numbers make a descriptor again.
+TEST_F(EditDialogs, AddDtdRefusesATimingThatFitsNoDescriptor) {
+    AddDtdDialog d(frame);
+    d.Show();
+    choose(d._method, "CVT");
+    change(d._width, 3840);
+    change(d._height, 2160);
+    EXPECT_EQ(d.refresh_text(),
+              "Calculated: (pixel clock 712.75 MHz does not fit a detailed timing descriptor (0.01 to 655.35 MHz))");
+    EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
+    EXPECT_TRUE(d.get_dtd_bytes().empty());
+    EXPECT_FALSE(d._diagram->timing().has_value());
+    change(d._rate, 50);
+    EXPECT_EQ(d.refresh_text(), "Calculated: 3840x2160p @ 49.97 Hz");
+    EXPECT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
+
+    choose(d._method, "CVT reduced blanking v2");
+    change(d._interlaced, true);
+    EXPECT_EQ(d.refresh_text(), "Calculated: (CVT reduced blanking v2 has no interlaced timings)");
+    EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
+    d.Hide();
+}
+
+TEST_F(EditDialogs, AddDtdSyncPolaritiesGoIntoByte17) {
+    AddDtdDialog d(frame);
+    const std::pair<int, int> selections[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    const std::uint8_t bytes[] = {0x1E, 0x1A, 0x1C, 0x18};
+    for (std::size_t i = 0; i < 4; ++i) {
+        choose(d._h_polarity, selections[i].first);
+        choose(d._v_polarity, selections[i].second);
+        EXPECT_EQ(d.get_dtd_bytes()[17], bytes[i]) << i;
+        EXPECT_EQ(d._diagram->timing()->h_sync_positive, selections[i].first == 0);
+        EXPECT_EQ(d._diagram->timing()->v_sync_positive, selections[i].second == 0);
+    }
+    change(d._interlaced, true);
+    EXPECT_EQ(d.get_dtd_bytes()[17], 0x98);
+}
+
+TEST_F(EditDialogs, AddDtdTakesTheImageSizeAndWarnsOutsideTheRangeLimits) {
+    AddDtdDialog d(frame, office_display());
+    d.Show();
+    EXPECT_EQ(d._h_image->GetValue(), 600);
+    EXPECT_EQ(d._v_image->GetValue(), 340);
+    EXPECT_EQ(d.warning_text(), "");
+
+    choose(d._method, "CVT reduced blanking");
+    change(d._width, 2560);
+    change(d._height, 1440);
+    change(d._rate, 144);
+    const vantrel::VideoTiming stored =
+        vantrel::video_timing_of(vantrel::descriptor_fields(vantrel::cvt_rb_timing(2560, 1440, 144)));
+    EXPECT_EQ(d.warning_text(),
+              to_wx("Warning: " + vantrel::range_warning(office_display(), stored) + ". It can still be added."));
+    EXPECT_TRUE(
+        d.warning_text().StartsWith("Warning: Outside the display's range limits: vertical 143.97 Hz above "
+                                    "the maximum 76 Hz; horizontal 222.15 kHz above the maximum 83 kHz; "
+                                    "pixel clock 604.25 MHz above the maximum 170.00 MHz"))
+        << d.warning_text();
+    // Still to be added.
+    EXPECT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
+    EXPECT_EQ(d.get_dtd_bytes().size(), 18u);
+    screenshot(&d, "add-timing-warning");
+
+    change(d._width, 1280);
+    change(d._height, 720);
+    change(d._rate, 60);
+    EXPECT_EQ(d.warning_text(), "");
+}
+
+TEST_F(EditDialogs, AddDtdOpensOnATimingOfItsOwn) {
+    const vantrel::Bytes stored = vantrel::timing_descriptor(vantrel::find_dmt(0x2E)->timing, 480, 300);
+    const vantrel::NewTiming t = vantrel::new_timing_of(vantrel::fixed_at<18>(stored, 0));
+    AddDtdDialog d(frame, office_display(), t, "Edit Detailed Timing Descriptor");
+    EXPECT_EQ(d.GetTitle(), "Edit Detailed Timing Descriptor");
+    EXPECT_EQ(d._h_image->GetValue(), 480);
+    EXPECT_EQ(d._v_polarity->GetSelection(), 1);
+    EXPECT_EQ(d.get_dtd_bytes(), stored);
+}
+
+// Every keystroke counts, in the numbers and in a formula's inputs, with
+// no Enter and no arrow: what the line shows is what OK would store.
+TEST_F(EditDialogs, AddDtdFollowsEveryKeystroke) {
+    auto* d = new AddDtdDialog(frame);
+    d->Show();
+    gui::drain();
+    d->_h_active->SetFocus();
+    d->_h_active->SetSelection(-1, -1);
+    gui::drain();
+    type_keys("1280", [&](const std::string& typed) {
+        const int width = std::stoi(typed);
+        const double rate = 148.5e6 / ((width + 280.0) * 1125.0);
+        EXPECT_EQ(d->refresh_text(), to_wx(fmt::format("Calculated: {}x1080p @ {:.2f} Hz", width, rate))) << typed;
+        EXPECT_EQ(d->current_timing().value()["h_active"], width) << typed;
+    });
+    const vantrel::Bytes bytes = d->get_dtd_bytes();
+    EXPECT_EQ(bytes[2], 1280 & 0xFF);
+    EXPECT_EQ(bytes[4] >> 4, 1280 >> 8);
+
+    // A number beyond its field: said in the line, and OK waits.
+    type_keys("0", [&](const std::string&) {});
+    EXPECT_EQ(d->refresh_text(), "Calculated: (Horizontal Active must be 0 to 4095)");
+    EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+
+    choose(d->_method, "CVT reduced blanking v2");
+    d->_rate->SetFocus();
+    d->_rate->SetSelection(-1, -1);
+    gui::drain();
+    type_keys("75", [&](const std::string& typed) {
+        const vantrel::VideoTiming t = vantrel::cvt_rb2_timing(1920, 1080, std::stod(typed));
+        EXPECT_EQ(d->_pc->GetValue(), std::nearbyint(t.pixel_clock_khz / 10.0) / 100.0) << typed;
+    });
+    EXPECT_EQ(d->refresh_text(), "Calculated: 1920x1080p @ 75.00 Hz");
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    screenshot(d, "add-timing-cvt-rb2");
+    d->Destroy();
+    gui::drain();
+}
+
+TEST_F(EditDialogs, TimingDiagramDrawsToScale) {
+    // Parts add up to the bar, in proportion; one that has a count keeps a pixel.
+    EXPECT_EQ(bar_widths({1920, 88, 44, 148}, 220), (std::array<int, 4>{192, 9, 4, 15}));
+    EXPECT_EQ(bar_widths({3840, 1, 1, 1}, 100), (std::array<int, 4>{97, 1, 1, 1}));
+    EXPECT_EQ(bar_widths({1080, 0, 5, 36}, 300), (std::array<int, 4>{289, 0, 1, 10}));
+    EXPECT_EQ(bar_widths({0, 0, 0, 0}, 300), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(bar_widths({100, -5, 10, 10}, 120), (std::array<int, 4>{100, 0, 10, 10}));
+    for (const int width : {4, 57, 333, 1000}) {
+        const std::array<int, 4> w = bar_widths({2560, 48, 32, 80}, width);
+        EXPECT_EQ(w[0] + w[1] + w[2] + w[3], width) << width;
+    }
+
+    auto* d = new AddDtdDialog(frame, office_display());
+    d->Show();
+    choose(d->_method, "CTA video code");
+    choose(d->_mode_list, "VIC 16: 1920x1080p @ 59.94/60 Hz 16:9");
+    choose(d->_v_polarity, 1);
+    const vantrel::VideoTiming& shown = *d->_diagram->timing();
+    EXPECT_EQ(shown.h_front, 88);
+    EXPECT_EQ(shown.h_sync, 44);
+    EXPECT_EQ(shown.h_back, 148);
+    EXPECT_EQ(shown.v_back, 36);
+    EXPECT_FALSE(shown.v_sync_positive);
+    screenshot(d, "add-timing-vic16");
+    d->Destroy();
+    gui::drain();
+}
+
 // --- CapabilitiesDialog
 
-TEST_F(EditDialogs, CapabilitiesStartsFromTheLeafText) {
-    CapabilitiesDialog d(frame, "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)");
+TEST_F(EditDialogs, CapabilitiesStartsFromTheByte) {
+    CapabilitiesDialog d(frame, 0x61);
     EXPECT_EQ(d.GetTitle(), "Edit Capabilities");
     EXPECT_FALSE(d.HasFlag(wxRESIZE_BORDER));
     EXPECT_FALSE(d.check("Underscan")->GetValue());
@@ -163,39 +450,25 @@ TEST_F(EditDialogs, CapabilitiesStartsFromTheLeafText) {
     EXPECT_FALSE(d.check("YCbCr 4:2:2")->GetValue());
     EXPECT_EQ(d.dtd_spin()->GetValue(), 1);
     EXPECT_EQ(d.dtd_spin()->GetMax(), 15);
+    EXPECT_EQ(d.get_byte(), 0x61);
     EXPECT_EQ(d.get_value(), "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)");
     EXPECT_EQ(d.check("Underscan")->GetToolTipText(), "Bit 7: Display supports underscan");
     EXPECT_EQ(d.check("YCbCr 4:2:2")->GetToolTipText(), "Bit 4: YCbCr 4:2:2 supported");
     EXPECT_EQ(d.check("none such"), nullptr);
-}
 
-TEST_F(EditDialogs, CapabilitiesEmptyTextAndNothingChecked) {
-    CapabilitiesDialog d(frame, "");
-    for (const auto& flag : CapabilitiesDialog::_FLAGS) EXPECT_FALSE(d.check(std::string(flag.label))->GetValue());
-    EXPECT_EQ(d.dtd_spin()->GetValue(), 0);
-    EXPECT_EQ(d.get_value(), "None, 0 native DTD(s)");
-    EXPECT_EQ(vantrel::encode_cta_capabilities(d.get_value()), vantrel::Bytes{0x00});
-
+    d.check("Basic Audio")->SetValue(false);
     d.check("Underscan")->SetValue(true);
     d.check("YCbCr 4:2:2")->SetValue(true);
-    d.dtd_spin()->SetValue(1);
-    EXPECT_EQ(d.get_value(), "Underscan, YCbCr 4:2:2, 1 native DTD(s)");
+    d.dtd_spin()->SetValue(15);
+    EXPECT_EQ(d.get_byte(), 0xBF);
+    EXPECT_EQ(d.get_value(), "Underscan, YCbCr 4:4:4, YCbCr 4:2:2, 15 native DTD(s)");
 }
 
-TEST_F(EditDialogs, CapabilitiesCountIsFoundLikeTheEncoderFindsIt) {
-    CapabilitiesDialog mixed_case(frame, "underscan, 07 NATIVE dtd");
-    EXPECT_EQ(mixed_case.dtd_spin()->GetValue(), 7);
-    EXPECT_FALSE(mixed_case.check("Underscan")->GetValue()) << "flag words are case-sensitive";
-    CapabilitiesDialog no_count(frame, "Basic Audio, 3 DTDs");
-    EXPECT_EQ(no_count.dtd_spin()->GetValue(), 0);
-}
-
-TEST_F(EditDialogs, CapabilitiesRoundTripsTheLeafText) {
-    for (const int b : {0x00, 0x01, 0x0F, 0x10, 0x20, 0x40, 0x80, 0x5A, 0xA5, 0xF3, 0xFF}) {
+TEST_F(EditDialogs, CapabilitiesGivesBackEveryByteItOpensOn) {
+    for (int b = 0; b < 256; b += 5) {
         const auto byte = static_cast<std::uint8_t>(b);
-        const std::string shown = vantrel::decode_cta_capabilities(byte);
-        CapabilitiesDialog d(frame, shown);
-        EXPECT_EQ(d.get_value(), shown);
+        CapabilitiesDialog d(frame, byte);
+        EXPECT_EQ(d.get_byte(), byte);
         EXPECT_EQ(vantrel::encode_cta_capabilities(d.get_value()), vantrel::Bytes{byte});
     }
 }

@@ -73,9 +73,11 @@ FieldPtr make_cta_tree(std::size_t at = 128, int svds = 3) {
     auto t = FieldTree::create();
     EdidField& root = t->make("CTA-861 Extension Block", at, 128, {});
     root.editable = false;
-    EdidField& caps = leaf(*t, root, "Capabilities", at + 3, 1, "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)",
-                           "Bits of the capabilities byte");
-    caps.editable = true;
+    // The dialog reads the byte itself.
+    static constexpr std::uint8_t CAPABILITIES_BYTE[] = {0x61};
+    EdidField& caps = root.add(t->make("Capabilities", at + 3, 1, CAPABILITIES_BYTE));
+    caps.display_value = "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)";
+    caps.description = "Bits of the capabilities byte";
     caps.encoder = vantrel::encode_cta_capabilities;
     EdidField& blocks = leaf(*t, root, "Data Blocks", at + 4, 20);
     EdidField& vdb = leaf(*t, blocks, "Video Data Block", at + 4, 4, "3 SVDs");

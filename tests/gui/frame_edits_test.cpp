@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/choicdlg.h>
+#include <wx/dataview.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
@@ -21,7 +22,10 @@
 #include "../test_support.h"
 #include "cta_parser.h"
 #include "edid_document.h"
+#include "edit_dialogs.h"
 #include "frame_test_support.h"
+#include "timing_calc.h"
+#include "timing_tables.h"
 
 namespace {
 
@@ -146,6 +150,25 @@ private:
     int index_;
     std::vector<wxString>* offered_;
     std::function<void()> during_;
+};
+
+// The add-timing dialog, driven as the user drives it: shown, its method
+// chosen, its fields typed into key by key; then OK.
+class DriveAddTiming : public wxExpectModalBase<AddDtdDialog, DriveAddTiming> {
+public:
+    explicit DriveAddTiming(std::function<void(AddDtdDialog*)> drive) : drive_(std::move(drive)) {}
+
+protected:
+    int OnInvoked(AddDtdDialog* dlg) const override {
+        dlg->Show();
+        gui::drain();
+        drive_(dlg);
+        dlg->Hide();
+        return wxID_OK;
+    }
+
+private:
+    std::function<void(AddDtdDialog*)> drive_;
 };
 
 class FrameEdits : public gui::FrameTest {
@@ -379,34 +402,48 @@ TEST_F(FrameEdits, FieldEditAppliesThroughTheEncoder) {
     expect_fresh_views();
 }
 
-TEST_F(FrameEdits, RejectedFieldTextChangesNothing) {
-    const Bytes b = sample_edid();
+// The encoder's own message says what the field takes; without one, the
+// general advice.
+TEST_F(FrameEdits, RejectedFieldTextChangesNothingAndSaysWhy) {
+    Bytes b = sample_edid();
+    vt::put(b, 72, {0, 0, 0, 0xFC, 0, 'D', 'E', 'S', 'K', 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
     load_bytes(b);
     mark_status();
-    post_from_tree(new FieldEditedEvent(node("Manufacturer ID", -1), "A1"));
-    wxTEST_DIALOG(gui::drain(),
-                  ExpectMessage("Could not update Manufacturer ID.\nCheck the value format and try again.",
-                                "Edit Error", wxOK | wxICON_WARNING));
-    EXPECT_EQ(shown(), b);
-    EXPECT_EQ(*doc().raw, b);
-    EXPECT_EQ(status(0), "marker");
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Manufacturer ID", "A1", "Could not update Manufacturer ID:\nManufacturer ID must be exactly 3 letters"},
+        {"Monitor Name", "ABCDEFGHIJKLMN", "Could not update Monitor Name:\nText must be at most 13 characters"},
+        {"Display Gamma", "abc", "Could not update Display Gamma.\nCheck the value format and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        post_from_tree(new FieldEditedEvent(node(c.field, -1), c.text));
+        wxTEST_DIALOG(gui::drain(), ExpectMessage(c.message, "Edit Error", wxOK | wxICON_WARNING));
+        EXPECT_EQ(shown(), b);
+        EXPECT_EQ(*doc().raw, b);
+        EXPECT_EQ(status(0), "marker");
+    }
 }
 
 // ------------------------------------------------------------ short video descriptors
 
 TEST_F(FrameEdits, AddSvdOffersMissingCodesInOrderAndAppends) {
     load_bytes(sample_edid());
-    std::vector<wxString> offered;
-    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
-    wxTEST_DIALOG(gui::drain(), PickVideoFormat(0, &offered));
-
     std::vector<wxString> expected;
-    for (const vantrel::VicEntry& e : vantrel::VIC_TABLE)
+    for (const vantrel::CtaVideoFormat& e : vantrel::cta_video_formats())
         if (e.vic != 3 && e.vic != 4 && e.vic != 16)  // 16 is there as a native descriptor
             expected.push_back(wxString::Format("VIC %d: %s", e.vic, to_wx(e.description)));
-    EXPECT_EQ(offered, expected);
     ASSERT_FALSE(expected.empty());
-    const int vic = vantrel::VIC_TABLE[0].vic;
+    // The last code of the table, 219: a code past 192 is its whole byte.
+    const int vic = vantrel::cta_video_formats().back().vic;
+    std::vector<wxString> offered;
+    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+    wxTEST_DIALOG(gui::drain(), PickVideoFormat(static_cast<int>(expected.size()) - 1, &offered));
+    EXPECT_EQ(offered, expected);
 
     const Bytes& b = shown();
     EXPECT_EQ(b[128 + 4], 0x44);
@@ -504,6 +541,59 @@ TEST_F(FrameEdits, AddDtdFillsTheFirstEmptySlot) {
     EXPECT_TRUE(block_sums_to_zero(shown(), 1));
     EXPECT_EQ(status(0), "Extension DTD added");
     EXPECT_TRUE(row("Extension DTD 3").IsOk());
+    expect_fresh_views();
+}
+
+// Double-click on the timings of a CTA block, CVT reduced blanking chosen,
+// 2560 typed over the width and 1440 over the height: the timing goes in with
+// the image size of the EDID's screen, and the warning of its range limits
+// stays in the dialog.
+TEST_F(FrameEdits, AddTimingByFormulaThroughTheWindow) {
+    Bytes b = sample_edid();
+    vt::put(b, 21, {60, 34});
+    vt::put(b, 72, {0, 0, 0, 0xFD, 0, 48, 75, 30, 90, 20, 0, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
+    load_bytes(b);
+    wxDataViewCtrl* view = frame->tree()->tree()->GetDataView();
+    const wxTreeListItem group = row("Detailed Timing Descriptors");
+    ASSERT_TRUE(group.IsOk());
+    view->EnsureVisible(wxDataViewItem(group.GetID()));
+    gui::drain();
+    const wxRect r = view->GetItemRect(wxDataViewItem(group.GetID()));
+    wxUIActionSimulator sim;
+    sim.MouseMove(view->ClientToScreen(wxPoint(r.x + 60, r.y + r.height / 2)));
+    gui::drain();
+
+    wxString warning;
+    wxTEST_DIALOG(
+        {
+            sim.MouseDblClick();
+            gui::wait_until([] { return false; }, 300);
+        },
+        DriveAddTiming([&](AddDtdDialog* d) {
+            EXPECT_EQ(d->_h_image->GetValue(), 600);
+            EXPECT_EQ(d->_v_image->GetValue(), 340);
+            d->_method->SetSelection(d->_method->FindString("CVT reduced blanking"));
+            wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
+            chosen.SetInt(d->_method->GetSelection());
+            d->_method->ProcessWindowEvent(chosen);
+            for (const auto& [spin, text] : {std::pair{d->_width, "2560"}, std::pair{d->_height, "1440"}}) {
+                spin->SetFocus();
+                spin->SetSelection(-1, -1);
+                gui::drain();
+                sim.Text(text);
+                gui::wait_until([&] { return spin->GetTextValue() == text; });
+            }
+            EXPECT_EQ(d->refresh_text(), "Calculated: 2560x1440p @ 59.95 Hz");
+            warning = d->warning_text();
+        }));
+    EXPECT_EQ(warning,
+              "Warning: Outside the display's range limits: pixel clock 241.50 MHz above the maximum "
+              "200.00 MHz. It can still be added.");
+
+    const Bytes expected = vantrel::timing_descriptor(vantrel::cvt_rb_timing(2560, 1440, 60), 600, 340);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown().begin() + 128 + 8 + 36));
+    EXPECT_EQ(status(0), "Extension DTD added");
+    EXPECT_EQ(row_value("Extension DTD 3"), "2560x1440p @ 59.95 Hz, 241.50 MHz");
     expect_fresh_views();
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// A video timing in numbers: active, front porch, sync and back porch in each
+// direction, the sync polarities and the pixel clock, with the rates they
+// give. The timing tables, the formulas, the checker and the dialogs all
+// speak in it.
+
+namespace vantrel {
+
+struct TimingRates {
+    double pixel_clock_mhz;
+    double h_khz;
+    double v_hz;  // field rate for an interlaced timing
+};
+
+// Horizontal rate = clock / h total; vertical = clock / (h total * lines of
+// one field). An interlaced frame of `frame_lines` has two fields of
+// frame_lines / 2 lines each (a half line when the count is odd).
+constexpr TimingRates timing_rates(double pixel_clock_khz, int h_total, int frame_lines, bool interlaced) {
+    const double field_lines = interlaced ? frame_lines / 2.0 : frame_lines;
+    const double h_khz = h_total > 0 ? pixel_clock_khz / static_cast<double>(h_total) : 0.0;
+    const double v_hz = h_total > 0 && field_lines > 0 ? h_khz * 1000.0 / field_lines : 0.0;
+    return {pixel_clock_khz / 1000.0, h_khz, v_hz};
+}
+
+struct VideoTiming {
+    int h_active, h_front, h_sync, h_back;
+    // For an interlaced timing, the lines of one field; each field has half a
+    // line more than front porch, sync and back porch count (1080i: 540
+    // active and 22 blanking lines, 1125 lines a frame).
+    int v_active, v_front, v_sync, v_back;
+    bool interlaced;
+    bool h_sync_positive, v_sync_positive;
+    double pixel_clock_khz;
+
+    constexpr int h_blank() const { return h_front + h_sync + h_back; }
+    constexpr int h_total() const { return h_active + h_blank(); }
+    constexpr int v_blank() const { return v_front + v_sync + v_back; }
+    // Whole lines of one field (the frame for a progressive timing).
+    constexpr int v_total() const { return v_active + v_blank(); }
+    constexpr int frame_lines() const { return interlaced ? 2 * v_total() + 1 : v_total(); }
+    constexpr TimingRates rates() const { return timing_rates(pixel_clock_khz, h_total(), frame_lines(), interlaced); }
+    // The frame's active lines: 1080 for 1080i.
+    constexpr int frame_height() const { return interlaced ? 2 * v_active : v_active; }
+};
+
+}  // namespace vantrel
