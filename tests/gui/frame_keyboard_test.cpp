@@ -171,6 +171,35 @@ TEST_F(HexKeyboard, TypingTwoDigitsWritesTheByteAsOneUndoStep) {
     EXPECT_EQ(*frame->document()->raw, original);
 }
 
+// Keys that come faster than the window reloads queue up behind the reloads:
+// each byte still lands where it was typed, in order, as its own step.
+TEST_F(HexKeyboard, ABurstOfDigitsWritesEveryByteInOrder) {
+    for (int i = 0; i < 12; ++i) press(WXK_RIGHT);  // byte 12, the serial number
+    ASSERT_EQ(cursor(), 12);
+    const Bytes original = *frame->document()->raw;
+    wxUIActionSimulator sim;
+    for (const char key : std::string("DEADbeef")) sim.Char(key);
+    ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[15] == 0xEF; }));
+    gui::drain();
+    Bytes expected = original;
+    expected[12] = 0xDE;
+    expected[13] = 0xAD;
+    expected[14] = 0xBE;
+    expected[15] = 0xEF;
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i) sum += expected[i];
+    expected[127] = static_cast<std::uint8_t>(-sum);
+    EXPECT_EQ(*frame->document()->raw, expected);
+    EXPECT_EQ(cursor(), 16);
+    EXPECT_EQ(frame->status_text(0), "Byte 0x000F updated to 0xEF");
+
+    wxCommandEvent e;
+    for (int step = 0; step < 4; ++step) frame->_on_undo(e);
+    gui::drain();
+    EXPECT_EQ(*frame->document()->raw, original);
+    EXPECT_FALSE(frame->history().can_undo());
+}
+
 TEST_F(HexKeyboard, EnterOpensTheByteEditorAtTheCursor) {
     press(WXK_DOWN);
     press(WXK_RIGHT);  // byte 0x11, the year of manufacture
