@@ -1,6 +1,7 @@
 # bash completion for vantrel-cli: its commands, each command's options, the
-# values of --format, the methods of timing, connector names (from `vantrel-cli list`) for read, and
-# file names for the rest.
+# values of --format, the methods of timing, connector names (from
+# `vantrel-cli list`) for read, and file names for the rest, with - (standard
+# input or output) beside the options.
 
 _vantrel_cli_files() {
     compopt -o filenames 2>/dev/null
@@ -24,7 +25,7 @@ _vantrel_cli() {
         export) options="--format --output" ;;
         read) options="--output" ;;
         timing) options="--interlaced --json" ;;
-        list) options="" ;;
+        list) options="--json" ;;
         *) return ;;
     esac
 
@@ -36,6 +37,7 @@ _vantrel_cli() {
             ;;
         --output)
             _vantrel_cli_files "$cur"
+            [[ $cur == - ]] && COMPREPLY+=(-)
             return
             ;;
         --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --edit-dtd | --delete-data-block | --block)
@@ -61,7 +63,10 @@ _vantrel_cli() {
     done
 
     if ((!after_dashes)) && [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$options --help --" -- "$cur")
+        # "-" is a FILE: standard input.
+        local dash=-
+        [[ $command == list || $command == read || $command == timing ]] && dash=
+        mapfile -t COMPREPLY < <(compgen -W "$options --help -- $dash" -- "$cur")
         return
     fi
 

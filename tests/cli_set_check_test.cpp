@@ -63,9 +63,22 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
          {"--field", MONITOR_NAME + "=DESK 1"},
          [](EdidData& d) { ASSERT_TRUE(d.update_field(*node_at(d, MONITOR_NAME), "DESK 1")); }},
         {"byte and its checksum",
-         {"--byte", "0x10=2A"},
+         {"--byte", "0x10=0x2A"},
          [](EdidData& d) {
              d.write_byte(0x10, 0x2A);
+             d.recalculate_checksum(0);
+         }},
+        // A byte value takes an offset's forms: decimal, or hex after 0x.
+        {"byte in decimal",
+         {"--byte", "16=42"},
+         [](EdidData& d) {
+             d.write_byte(0x10, 0x2A);
+             d.recalculate_checksum(0);
+         }},
+        {"hex offset, decimal value",
+         {"--byte", "0x10=12"},
+         [](EdidData& d) {
+             d.write_byte(0x10, 12);
              d.recalculate_checksum(0);
          }},
         {"add svd",
@@ -181,9 +194,12 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--field", "EDID Base Block > Nowhere=1"}, "no field 'EDID Base Block > Nowhere'"},
         {{"--field", "EDID Base Block > Header=x"}, "cannot be edited"},
         {{"--byte", "256=00"}, "not one of the 256 bytes"},
-        {{"--byte", "0=100"}, "Invalid hex value"},
+        // A byte value is decimal or 0x hex, as an offset is; hex without 0x is no number.
+        {{"--byte", "0=256"}, "'256' is not a byte value: give decimal 0 to 255 or hex 0x00 to 0xFF (12 or 0x0C)"},
+        {{"--byte", "0=2A"}, "'2A' is not a byte value"},
+        {{"--byte", "0=0x100"}, "'0x100' is not a byte value"},
         // A checksum byte takes no value of its own: it would be recomputed at once.
-        {{"--byte", "0x7F=AA"},
+        {{"--byte", "0x7F=0xAA"},
          "Byte 0x007F is the checksum of block 0: it is computed from the block's other bytes, so it cannot be set "
          "by hand."},
         {{"--byte", "255=00"}, "Byte 0x00FF is the checksum of block 1"},
@@ -214,7 +230,7 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--delete-data-block", "CTA-861 Extension Block > Data Blocks"}, "is not a data block of a CTA-861 block"},
         {{"--delete-data-block", "CTA-861 Extension Block > Data Blocks > Nothing"}, "no node"},
         // The edit before the refused one is not saved either.
-        {{"--byte", "0x10=2A", "--delete-dtd", "9"}, "no Extension DTD 9"},
+        {{"--byte", "0x10=0x2A", "--delete-dtd", "9"}, "no Extension DTD 9"},
     };
     for (const auto& [edits, message] : cases) {
         SCOPED_TRACE(edits.back());
@@ -272,7 +288,7 @@ TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
                                            "computed from the section's other bytes"));
     EXPECT_FALSE(fs::exists(out_));
 
-    const CommandResult byte = run_cli({"set", hmd, "--output", out_, "--byte", "0x90=11"});
+    const CommandResult byte = run_cli({"set", hmd, "--output", out_, "--byte", "0x90=0x11"});
     ASSERT_EQ(byte.exit_code, 0) << byte.err;
     const Bytes out = read_bytes(out_);
     EXPECT_EQ(out[0x90], 0x11);
@@ -291,17 +307,17 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
     fs::create_hard_link(xml, dir_ / "second.bin");
     const std::string other = (dir_ / "other.bin").string();
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"set", OFFICE, "--byte", "0x10=2A"},                                  // no output
-             {"set", OFFICE, "--byte", "0x10=2A", "--output", out_, "--in-place"},  // both
-             {"set", OFFICE, "--output", out_},                                     // no edit
-             {"set", text, "--byte", "0x10=2A", "--in-place"},                      // text overwritten with bytes
-             {"set", text, "--byte", "0x10=2A", "--output", text},
-             {"set", text, "--byte", "0x10=2A", "--output", (dir_ / "." / "link.bin").string()},
-             {"set", xml, "--byte", "0x10=2A", "--output", (dir_ / "second.bin").string()},
+             {"set", OFFICE, "--byte", "0x10=0x2A"},                                  // no output
+             {"set", OFFICE, "--byte", "0x10=0x2A", "--output", out_, "--in-place"},  // both
+             {"set", OFFICE, "--output", out_},                                       // no edit
+             {"set", text, "--byte", "0x10=0x2A", "--in-place"},                      // text overwritten with bytes
+             {"set", text, "--byte", "0x10=0x2A", "--output", text},
+             {"set", text, "--byte", "0x10=0x2A", "--output", (dir_ / "." / "link.bin").string()},
+             {"set", xml, "--byte", "0x10=0x2A", "--output", (dir_ / "second.bin").string()},
              {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_},
              // An option that takes one value given twice: no last one silently wins.
-             {"set", OFFICE, "--byte", "0x10=2A", "--output", out_, "--output", other},
-             {"set", OFFICE, "--byte", "0x10=2A", "--in-place", "--in-place"}}) {
+             {"set", OFFICE, "--byte", "0x10=0x2A", "--output", out_, "--output", other},
+             {"set", OFFICE, "--byte", "0x10=0x2A", "--in-place", "--in-place"}}) {
         const CommandResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 2) << r.err;
         EXPECT_THAT(r.err, HasSubstr("Usage: vantrel-cli"));
@@ -317,6 +333,39 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_bytes(copy),
               expected_after([](EdidData& d) { d.update_field(*node_at(d, MONITOR_NAME), "DESK 1"); }));
+}
+
+// FILE and OUT as "-": standard input in, standard output out, and no
+// file to write over.
+TEST_F(CliSet, DashReadsStandardInputAndWritesStandardOutput) {
+    const Bytes office = read_bytes(OFFICE);
+    const Bytes expected = expected_after([](EdidData& d) {
+        d.write_byte(0x10, 0x2A);
+        d.recalculate_checksum(0);
+    });
+    const CommandStreams office_in{.input = std::string(office.begin(), office.end())};
+    const CommandResult piped = run_cli({"set", "-", "--byte", "0x10=0x2A", "--output", "-"}, office_in);
+    ASSERT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, std::string(expected.begin(), expected.end()));
+
+    const CommandResult saved = run_cli({"set", "-", "--byte", "0x10=0x2A", "--output", out_}, office_in);
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    EXPECT_EQ(read_bytes(out_), expected);
+    fs::remove(out_);
+
+    // A text FILE may go to stdout: nothing is written over it.
+    const CommandResult from_text =
+        run_cli({"set", std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt", "--byte", "16=42", "--output", "-"});
+    ASSERT_EQ(from_text.exit_code, 0) << from_text.err;
+    EXPECT_EQ(from_text.out, std::string(expected.begin(), expected.end()));
+
+    const CommandResult in_place = run_cli({"set", "-", "--byte", "0x10=0x2A", "--in-place"}, office_in);
+    EXPECT_EQ(in_place.exit_code, 2);
+    EXPECT_THAT(in_place.err,
+                HasSubstr("vantrel-cli: --in-place needs a FILE to write over: give --output OUT when reading "
+                          "standard input"));
+    EXPECT_EQ(in_place.out, "");
+    EXPECT_FALSE(fs::exists(dir_ / "-"));
 }
 
 TEST(CliCheck, FindingsLinesJsonAndExitStatus) {

@@ -83,9 +83,9 @@ TEST_F(Cli, FailuresGoToStderrAndTheOthersStillPrint) {
     const CommandResult r = run_cli({"dump", small, crt, missing, bad_hex, folder, text});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, small + ": File is too small to be a valid EDID (< 128 bytes).\n" + missing +
-                         ": Error reading file:\nNo such file or directory\n" + bad_hex +
+                         ": Error reading file: No such file or directory\n" + bad_hex +
                          ": Invalid hex data. Only hex characters (0-9, A-F) are accepted.\n" + folder +
-                         ": Error reading file:\nIs a directory\n");
+                         ": Error reading file: Is a directory\n");
     const std::vector<std::string> lines = lines_of(r.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "== " + crt + " ==");
@@ -168,6 +168,65 @@ TEST_F(Cli, ByteStringsAndControlCharactersSurvive) {
               "A\x1B[2J\x07\uFFFD"
               "B");
     EXPECT_EQ((*find_node(blocks, "Established Timings III"))["value"], "0A 1B FF 00 00 00 00 00 00 00 00 00 00");
+}
+
+// Standard input as FILE "-": raw bytes or any text form, told apart by
+// what it holds, load what the same content loads from a file.
+TEST_F(Cli, DashReadsStandardInputByItsContent) {
+    const std::string pasted = std::string(VANTREL_TEST_DATA_DIR) + "/pasted/";
+    for (const std::string& path :
+         {sample("office27-dp.bin"), sample("office27-dp.txt"), sample("office27-dp.xml"), sample("tv-4block.bin"),
+          pasted + "xrandr-verbose-two-displays.txt", pasted + "xxd-p-crt13.txt", pasted + "hexdump-C-tv4block.txt"}) {
+        SCOPED_TRACE(path);
+        const Bytes content = read_bytes(path);
+        const CommandResult from_file = run_cli({"dump", "--json", path});
+        ASSERT_EQ(from_file.exit_code, 0) << from_file.err;
+        const CommandResult piped =
+            run_cli({"dump", "--json", "-"}, {.input = std::string(content.begin(), content.end())});
+        ASSERT_EQ(piped.exit_code, 0) << piped.err;
+        Json expected = Json::parse(from_file.out);
+        expected[0]["file"] = "-";
+        EXPECT_EQ(Json::parse(piped.out), expected);
+    }
+}
+
+TEST_F(Cli, DashAsFileInEveryCommandThatReadsOne) {
+    const Bytes office = read_bytes(sample("office27-dp.bin"));
+    const std::string office_text(office.begin(), office.end());
+    const CommandStreams office_in{.input = office_text};
+
+    const CommandResult check = run_cli({"check", "-"}, office_in);
+    EXPECT_EQ(check.exit_code, 0) << check.err;
+    EXPECT_EQ(run_cli({"diff", sample("office27-dp.txt"), "-"}, office_in).exit_code, 0);
+    EXPECT_EQ(run_cli({"diff", "-", sample("tv-4block.bin")}, office_in).exit_code, 1);
+    const CommandResult hex = run_cli({"export", "--format", "hex", "-"}, office_in);
+    EXPECT_EQ(hex.out, run_cli({"export", "--format", "hex", sample("office27-dp.bin")}).out);
+    const CommandResult text = run_cli({"dump", sample("crt-analog-13.bin"), "-"}, {.input = hex.out});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_THAT(lines_of(text.out), ::testing::Contains("== - =="));
+    EXPECT_THAT(lines_of(text.out), ::testing::Contains(OFFICE_SUMMARY));
+
+    // A refusal names "-" as it would a file, in one line; nothing at all is an empty file.
+    const CommandResult small = run_cli({"dump", "-"}, {.input = std::string(100, '\0')});
+    EXPECT_EQ(small.exit_code, 1);
+    EXPECT_EQ(small.err, "-: File is too small to be a valid EDID (< 128 bytes).\n");
+    EXPECT_EQ(run_cli({"check", "-"}).err, "-: File is too small to be a valid EDID (< 128 bytes).\n");
+    const CommandResult no_blocks = run_cli({"dump", "-"}, {.input = "<EDID></EDID>\n"});
+    EXPECT_EQ(no_blocks.err, "-: No EDID data found in XML. Expected <BLOCK0>hex</BLOCK0> format.\n");
+
+    // Standard input is read once: a second "-" would find it empty.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"dump", "-", "-"}, {"check", "-", sample("office27-dp.bin"), "-"}, {"diff", "-", "-"}}) {
+        const CommandResult r = run_cli(args, office_in);
+        EXPECT_EQ(r.exit_code, 2) << args[0];
+        EXPECT_THAT(r.err, HasSubstr("vantrel-cli: standard input (-) can be read only once"));
+        EXPECT_EQ(r.out, "");
+    }
+    // A file of that name is still there to be read, as ./-.
+    fs::copy_file(sample("office27-dp.bin"), dir_ / "-");
+    const CommandResult dot =
+        run_command({"/bin/sh", "-c", "cd '" + dir_.string() + "' && " + VANTREL_CLI_PATH + " check ./-"});
+    EXPECT_EQ(dot.exit_code, 0) << dot.err;
 }
 
 TEST_F(Cli, FileNamesInMessagesShowControlCharacters) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "drm_connectors.h"
 #include "test_support.h"
 
 using namespace vantrel;
@@ -62,6 +63,13 @@ TEST_F(CliTools, HelpOfEveryCommand) {
     const CommandResult r = run_cli({"--help"});
     EXPECT_THAT(r.out, HasSubstr("drm.edid_firmware=HDMI-A-1:edid/monitor.bin"));
     EXPECT_THAT(r.out, HasSubstr("/usr/lib/firmware/edid/monitor.bin"));
+    // Each way the commands compose, with an example.
+    for (const char* text :
+         {"xrandr --verbose | vantrel-cli dump -", "vantrel-cli set - --byte 0x15=52 --output - < in.bin > out.bin",
+          "Example: vantrel-cli list --json", "Example: vantrel-cli read HDMI-A-1 --output monitor.bin",
+          "--byte OFFSET=VALUE", "(vantrel-cli read HDMI-A-1 | xxd)",
+          "\"monitor.bin: Error reading file: No such file or directory\""})
+        EXPECT_THAT(r.out, HasSubstr(text));
 }
 
 TEST_F(CliTools, UsageErrorsExitTwo) {
@@ -77,7 +85,7 @@ TEST_F(CliTools, UsageErrorsExitTwo) {
         {"export", "--format", "hex", office, office},
         {"export", "--format"},
         {"list", "card0-DP-1"},
-        {"list", "--json"},
+        {"list", "--json", "--json"},
         {"read"},
         {"read", "card0-DP-1", "card0-HDMI-A-1"},
         {"read", "../../../etc/passwd"},
@@ -117,12 +125,12 @@ TEST_F(CliTools, DiffExitsAsDiffDoes) {
         {{office, office}, 0, ""},
         {{office, sample("office27-dp.xml")}, 0, ""},  // same bytes, other form
         {{office, sample("tv-4block.bin")}, 1, ""},
-        {{office, missing}, 2, missing + ": Error reading file:\nNo such file or directory\n"},
+        {{office, missing}, 2, missing + ": Error reading file: No such file or directory\n"},
         {{dir_.string(), file("bad.txt", Bytes{'0', '0', ':'})},
          2,
-         dir_.string() + ": Error reading file:\nIs a directory\n" + (dir_ / "bad.txt").string() +
+         dir_.string() + ": Error reading file: Is a directory\n" + (dir_ / "bad.txt").string() +
              ": Invalid hex data. Only hex characters (0-9, A-F) are accepted.\n"},
-        {{"/dev/zero", office}, 2, "/dev/zero: Error reading file:\nFile is larger than 64 MiB\n"},
+        {{"/dev/zero", office}, 2, "/dev/zero: Error reading file: File is larger than 64 MiB\n"},
     };
     for (const Case& c : cases) {
         const CommandResult r = run_cli({"diff", c.files[0], c.files[1]});
@@ -238,12 +246,12 @@ TEST_F(CliTools, ExportReportsFilesItCannotLoadOrSave) {
     const std::string missing = (dir_ / "missing.bin").string();
     const CommandResult load = run_cli({"export", "--format", "hex", missing});
     EXPECT_EQ(load.exit_code, 1);
-    EXPECT_EQ(load.err, missing + ": Error reading file:\nNo such file or directory\n");
+    EXPECT_EQ(load.err, missing + ": Error reading file: No such file or directory\n");
 
     const std::string nowhere = (dir_ / "no-folder" / "out.txt").string();
     const CommandResult save = run_cli({"export", "--format", "hex", sample("office27-dp.bin"), "--output", nowhere});
     EXPECT_EQ(save.exit_code, 1);
-    EXPECT_EQ(save.err, nowhere + ": Error saving file:\nNo such file or directory\n");
+    EXPECT_EQ(save.err, nowhere + ": Error saving file: No such file or directory\n");
     EXPECT_EQ(save.out, "");
 }
 
@@ -260,6 +268,27 @@ TEST_F(CliTools, ListShowsEveryConnectorOfTheTree) {
                                            "Mfr. 2021" + sep + "EDID 1.4" + sep + "+ CTA-861"));
 }
 
+TEST_F(CliTools, ListJsonHoldsTheTextsColumns) {
+    const SysfsRoot root(FAKE_ROOT);
+    const CommandResult r = run_cli({"list", "--json"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const Json list = Json::parse(r.out);
+    EXPECT_EQ(r.out, list.dump(2) + "\n");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], Json::parse(R"({"name":"card0-DP-1","status":"disconnected","enabled":"disabled",)"
+                                   R"("bytes":0,"summary":""})"));
+    EXPECT_EQ(list[1]["name"], "card0-HDMI-A-1");
+    EXPECT_EQ(list[1]["bytes"], 256);
+    EXPECT_EQ(list[1]["summary"], describe_edid(*find_connector(FAKE_ROOT, "card0-HDMI-A-1")));
+
+    // Attributes that cannot be read are null, where the text shows "?".
+    fs::create_directories(dir_ / "bare/class/drm/card1-VGA-1");
+    const SysfsRoot bare((dir_ / "bare").string());
+    EXPECT_EQ(Json::parse(run_cli({"list", "--json"}).out),
+              Json::parse(R"([{"name":"card1-VGA-1","status":null,"enabled":null,"bytes":0,)"
+                          R"j("summary":"(EDID unreadable: No such file or directory)"}])j"));
+}
+
 TEST_F(CliTools, ReadCopiesTheConnectorsEdid) {
     const SysfsRoot root(FAKE_ROOT);
     const Bytes office = read_bytes(sample("office27-dp.bin"));
@@ -271,6 +300,59 @@ TEST_F(CliTools, ReadCopiesTheConnectorsEdid) {
     const CommandResult to_file = run_cli({"read", "--output", saved, "card0-HDMI-A-1"});
     EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
     EXPECT_EQ(read_bytes(saved), office);
+
+    // Without its card prefix, where one card has it; "-" is stdout.
+    const CommandResult short_name = run_cli({"read", "HDMI-A-1", "--output", "-"});
+    EXPECT_EQ(short_name.exit_code, 0) << short_name.err;
+    EXPECT_EQ(short_name.out, as_text(office));
+}
+
+TEST_F(CliTools, ReadRefusesANameSeveralCardsHave) {
+    for (const char* name : {"card0-HDMI-A-1", "card1-HDMI-A-1", "card1-DP-2"}) {
+        fs::create_directories(dir_ / "class/drm" / name);
+        std::ofstream(dir_ / "class/drm" / name / "status") << "connected\n";
+        fs::copy_file(sample("office27-dp.bin"), dir_ / "class/drm" / name / "edid");
+    }
+    const SysfsRoot root(dir_.string());
+    const CommandResult both = run_cli({"read", "HDMI-A-1"});
+    EXPECT_EQ(both.exit_code, 2);
+    EXPECT_EQ(both.err,
+              "vantrel-cli: HDMI-A-1 names 2 connectors: card0-HDMI-A-1, card1-HDMI-A-1; give one of these names\n");
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(run_cli({"read", "card1-HDMI-A-1"}).exit_code, 0);
+    EXPECT_EQ(run_cli({"read", "DP-2"}).exit_code, 0);
+    const CommandResult none = run_cli({"read", "DP-1"});
+    EXPECT_EQ(none.exit_code, 1);
+    EXPECT_THAT(none.err, HasSubstr("vantrel-cli: no connector DP-1 in "));
+}
+
+// Raw bytes would garble a terminal: refused before anything is read, with
+// the ways round it; text forms and saved files go on as before.
+TEST_F(CliTools, RawBytesAreNotWrittenToATerminal) {
+    const SysfsRoot root(FAKE_ROOT);
+    const std::string office = sample("office27-dp.bin");
+    const std::string hint =
+        "vantrel-cli: raw bytes are not written to a terminal: give --output FILE, or pipe them on (| xxd, | "
+        "vantrel-cli dump -)\n";
+    const CommandStreams terminal{.terminal_output = true};
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"read", "card0-HDMI-A-1"},
+             {"read", "card9-missing", "--output", "-"},
+             {"export", "--format", "bin", office},
+             {"export", "--format", "bin", (dir_ / "missing.bin").string(), "--output", "-"},
+             {"set", office, "--byte", "0x10=1", "--output", "-"}}) {
+        const CommandResult r = run_cli(args, terminal);
+        EXPECT_EQ(r.exit_code, 2) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.err, hint);
+        EXPECT_EQ(r.out, "");
+    }
+    const CommandResult hex = run_cli({"export", "--format", "hex", office}, terminal);
+    EXPECT_EQ(hex.exit_code, 0) << hex.err;
+    EXPECT_THAT(hex.out, HasSubstr("00 FF FF FF FF FF FF 00"));
+    const std::string saved = (dir_ / "saved.bin").string();
+    const CommandResult to_file = run_cli({"read", "HDMI-A-1", "--output", saved}, terminal);
+    EXPECT_EQ(to_file.exit_code, 0) << to_file.err;
+    EXPECT_EQ(read_bytes(saved), read_bytes(office));
 }
 
 TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {

@@ -58,6 +58,12 @@ done
 expect "--add-dtd --add-svd" set x.bin --add-
 expect "--in-place" set x.bin --field "A=B" --in
 expect "--json" check --j
+expect "--json" list --j
+# "-" as FILE and as OUT; read and list take no FILE.
+offers "-" dump -
+offers "-" set -
+offers "-" export --format bin monitor.bin --output -
+complete_line read - | grep -qx -- - && fail "read offers -"
 
 # --format values as the usage line names them.
 formats=$(sed -nE 's/.*--format ([a-z|]+) .*/\1/p' <<<"$help" | head -n 1 | tr '|' '\n' | sort | tr '\n' ' ' | sed 's/ $//')

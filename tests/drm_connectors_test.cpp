@@ -45,6 +45,31 @@ TEST(DrmConnectors, NamesAreSingleConnectorEntries) {
         EXPECT_FALSE(is_connector_name(name)) << name;
 }
 
+TEST(DrmConnectors, ANameWithoutItsCardPrefixNamesEveryCardsConnector) {
+    const std::vector<std::string> names = {"card0-DP-1", "card0-HDMI-A-1", "card1-HDMI-A-1", "card10-eDP-1"};
+    using Names = std::vector<std::string>;
+    const std::vector<std::pair<const char*, Names>> cases = {
+        {"card0-HDMI-A-1", {"card0-HDMI-A-1"}},
+        {"HDMI-A-1", {"card0-HDMI-A-1", "card1-HDMI-A-1"}},
+        {"DP-1", {"card0-DP-1"}},
+        {"eDP-1", {"card10-eDP-1"}},
+        {"P-1", {}},
+        {"HDMI-A", {}},
+        {"card2-HDMI-A-1", {}},
+        {"0-DP-1", {}},
+        {"card0", {}},
+        {"", {}},
+        {"../card0-DP-1", {}},
+        {"DP-1/edid", {}},
+    };
+    for (const auto& [query, expected] : cases) EXPECT_EQ(connectors_named(names, query), expected) << query;
+
+    for (const char* query : {"HDMI-A-1", "card0-HDMI-A-1", "eDP-1", "Virtual-1", "x"})
+        EXPECT_TRUE(is_connector_query(query)) << query;
+    for (const char* query : {"", "card0", "card12", "card0-", "DP-1/..", "/DP-1", "..//x"})
+        EXPECT_FALSE(is_connector_query(query)) << query;
+}
+
 TEST(DrmConnectors, TheFakeTreeReadsThroughItsLinks) {
     EXPECT_THAT(connector_names(FAKE_ROOT), ::testing::ElementsAre("card0-DP-1", "card0-HDMI-A-1"));
     const std::vector<DrmConnector> all = read_connectors(FAKE_ROOT);

@@ -213,14 +213,14 @@ TEST_P(HostileFiles, EndInTheProgramsMessageOrADocument) {
         ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
         EXPECT_EQ(std::get<std::string>(outcome), c.message);
         EXPECT_EQ(cli.exit_code, 1);
-        EXPECT_EQ(cli.err, path.string() + ": " + c.message + "\n");
+        // The window's message, on one line.
+        const std::string line = path.string() + ": " + one_line(c.message);
+        EXPECT_EQ(cli.err, line + "\n");
         EXPECT_EQ(cli.out, "");
         for (const auto& command : commands) {
             const CommandResult r = run_cli(command);
             EXPECT_EQ(r.exit_code, command[0] == "diff" ? 2 : 1) << command[0];
-            EXPECT_EQ(r.err.substr(0, r.err.find('\n', path.string().size() + c.message.size())),
-                      path.string() + ": " + c.message)
-                << command[0];
+            EXPECT_EQ(r.err.substr(0, r.err.find('\n')), line) << command[0];
             EXPECT_FALSE(fs::exists(out)) << command[0];
         }
         return;
@@ -257,7 +257,7 @@ TEST_F(HostileTemp, UnreadableFileIsRefusedWithTheSystemsReason) {
     const CommandResult cli = cli_dump_without_override(path.string(), dir_);
     if (cli.exit_code == 125) GTEST_SKIP() << "root's permission override could not be dropped for vantrel-cli";
     EXPECT_EQ(cli.exit_code, 1);
-    EXPECT_EQ(cli.err, path.string() + ": " + READ_ERROR + "Permission denied\n");
+    EXPECT_EQ(cli.err, path.string() + ": Error reading file: Permission denied\n");
 }
 
 // The window takes regular files only, without blocking on a FIFO or
@@ -272,7 +272,7 @@ TEST_F(HostileTemp, SpecialFilesEndInTheProgramsMessage) {
     }
     const CommandResult endless = cli_dump("/dev/zero");
     EXPECT_EQ(endless.exit_code, 1);
-    EXPECT_EQ(endless.err, "/dev/zero: " + READ_ERROR + "File is larger than 64 MiB\n");
+    EXPECT_EQ(endless.err, "/dev/zero: Error reading file: File is larger than 64 MiB\n");
 
     const fs::path edid = dir_ / "edid.bin";
     write(edid, EDID);
@@ -280,6 +280,21 @@ TEST_F(HostileTemp, SpecialFilesEndInTheProgramsMessage) {
         run_command({"/bin/sh", "-c", std::string(VANTREL_CLI_PATH) + " dump /dev/stdin < " + edid.string()});
     EXPECT_EQ(piped.exit_code, 0) << piped.err;
     EXPECT_NE(piped.out.find("256 bytes, 1 extension(s)"), std::string::npos);
+
+    // Standard input ("-") within the same bound, whatever it is.
+    const fs::path sparse = dir_ / "sparse.bin";
+    write(sparse, EDID);
+    fs::resize_file(sparse, MAX_READ_BYTES + 1);
+    const std::string too_large = "-: Error reading file: File is larger than 64 MiB\n";
+    for (const auto& [source, err] :
+         {std::pair{std::string("/dev/zero"), too_large}, std::pair{sparse.string(), too_large},
+          std::pair{dir_.string(), std::string("-: Error reading file: Is a directory\n")}}) {
+        const CommandResult r =
+            run_command({"/bin/sh", "-c", std::string(VANTREL_CLI_PATH) + " dump - < '" + source + "'"});
+        EXPECT_EQ(r.exit_code, 1) << source;
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // An output that cannot be written is a failure in both forms, not a silent success.
@@ -306,9 +321,9 @@ TEST_F(HostileTemp, LimitsOfTheSystemEndInTheProgramsMessage) {
     write(target, three_blocks);
     fs::create_hard_link(target, dir_ / "link.bin");
     const CommandResult cut = run_command({"/usr/bin/prlimit", "--fsize=300", VANTREL_CLI_PATH, "set", target.string(),
-                                           "--byte", "0x10=2A", "--byte", "0x110=01", "--in-place"});
+                                           "--byte", "0x10=0x2A", "--byte", "0x110=1", "--in-place"});
     EXPECT_EQ(cut.exit_code, 1);
-    EXPECT_EQ(cut.err, target.string() + ": Error saving file:\nFile too large\n");
+    EXPECT_EQ(cut.err, target.string() + ": Error saving file: File too large\n");
     EXPECT_EQ(read_bytes(dir_ / "link.bin"), three_blocks);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 

@@ -259,6 +259,46 @@ TEST(Routing, TakesTheExtensionOfTheLastComponent) {
     EXPECT_EQ(file_name_of("mon.bin"), "mon.bin");
 }
 
+TEST(Routing, TellsBytesWithoutANameByWhatTheyHold) {
+    const Bytes edid = vantrel::testing::make_edid();
+    const std::vector<std::pair<std::string, InputFormat>> cases = {
+        {std::string(edid.begin(), edid.end()), InputFormat::binary},
+        {"", InputFormat::text_hex},
+        {"00 FF FF FF FF FF FF 00\r\n\t\v\f", InputFormat::text_hex},
+        {"Report \xC3\xA9\xFF: 00ffffffffffff00", InputFormat::text_hex},  // Latin-1 or broken UTF-8 is still text
+        {"00 FF\x1B[0m", InputFormat::binary},
+        {std::string("00 FF \0", 7), InputFormat::binary},
+        {"  \n<?xml version=\"1.0\"?><EDID>", InputFormat::xml},
+        {"\xEF\xBB\xBF<EDID><BLOCK0>00</BLOCK0>", InputFormat::xml},
+        {"EDID: <BLOCK0>00</BLOCK0>", InputFormat::text_hex},
+    };
+    for (const auto& [content, format] : cases)
+        EXPECT_EQ(route_by_content(Bytes(content.begin(), content.end())), format) << content;
+}
+
+TEST(ByteValue, TakesAnOffsetsFormsAndNoBareHex) {
+    const std::vector<std::pair<const char*, std::optional<int>>> cases = {
+        {"0", 0},       {"12", 12}, {" 255 ", 255}, {"0x0C", 12}, {"0X0c", 12},  {"0xFF", 255},
+        {"0x000A", 10}, {"+7", 7},  {"256", {}},    {"-1", {}},   {"0x100", {}}, {"2A", {}},
+        {"AA", {}},     {"0x", {}}, {"", {}},       {"12h", {}},  {"1 2", {}},   {"0x1G", {}},
+    };
+    for (const auto& [text, value] : cases) {
+        const std::optional<std::uint8_t> got = parse_byte_value(text);
+        EXPECT_EQ(got ? std::optional<int>(*got) : std::nullopt, value) << text;
+    }
+    EXPECT_EQ(parse_number("0x80"), 128);
+    EXPECT_EQ(parse_number("128"), 128);
+    EXPECT_EQ(parse_number("80h"), std::nullopt);
+}
+
+TEST(Messages, OneLineJoinsLinesWithABlank) {
+    EXPECT_EQ(one_line(read_error_message("No such file or directory")),
+              "Error reading file: No such file or directory");
+    EXPECT_EQ(one_line(MSG_NO_XML_BLOCKS), "No EDID data found in XML. Expected <BLOCK0>hex</BLOCK0> format.");
+    EXPECT_EQ(one_line("a\r\n\nb\u2028c\n"), "a b c");
+    EXPECT_EQ(one_line("plain"), "plain");
+}
+
 TEST(ReadEdidInput, BinaryNeedsOneWholeBlock) {
     EXPECT_EQ(message_of(read_edid_input("x.bin", Bytes(127, 0))), MSG_FILE_TOO_SMALL);
     const Bytes odd = counting_bytes(300);

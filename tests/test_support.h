@@ -161,6 +161,7 @@ inline Bytes read_bytes(const std::filesystem::path& p) {
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 namespace vantrel::testing {
 
@@ -170,9 +171,18 @@ struct CommandResult {
     std::string err;
 };
 
+// What a command gets besides its arguments.
+struct CommandStreams {
+    // Standard input, through a pipe that holds all of it (at most 64 KiB);
+    // without it, /dev/null.
+    std::optional<std::string> input = std::nullopt;
+    // Standard output a terminal (a pseudo-terminal's other end) instead of a file.
+    bool terminal_output = false;
+};
+
 // Runs `argv` (argv[0] is the program's path) with stdout and stderr captured
 // in files, so neither stream can block the other.
-inline CommandResult run_command(const std::vector<std::string>& argv) {
+inline CommandResult run_command(const std::vector<std::string>& argv, const CommandStreams& streams = {}) {
     namespace fs = std::filesystem;
     std::string dir_template = (fs::temp_directory_path() / "vantrel-run-XXXXXX").string();
     const fs::path dir = ::mkdtemp(dir_template.data());
@@ -180,7 +190,27 @@ inline CommandResult run_command(const std::vector<std::string>& argv) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int pipe_fds[2] = {-1, -1};
+    if (streams.input) {
+        // Written whole before the program starts: a pipe's buffer takes 64 KiB without a reader.
+        if (streams.input->size() > 65536 || ::pipe2(pipe_fds, O_CLOEXEC) != 0 ||
+            ::write(pipe_fds[1], streams.input->data(), streams.input->size()) !=
+                static_cast<ssize_t>(streams.input->size()))
+            throw std::runtime_error("cannot feed standard input");
+        ::close(pipe_fds[1]);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    int terminal = -1;
+    if (streams.terminal_output) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)
+            throw std::runtime_error("cannot open a pseudo-terminal");
+        posix_spawn_file_actions_addopen(&actions, 1, ::ptsname(terminal), O_WRONLY | O_NOCTTY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -195,8 +225,16 @@ inline CommandResult run_command(const std::vector<std::string>& argv) {
         if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe_fds[0] >= 0) ::close(pipe_fds[0]);
+    if (terminal >= 0) {
+        // Whatever reached the terminal, read without waiting for more.
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+            r.out.append(buffer, static_cast<std::size_t>(n));
+        ::close(terminal);
+    }
     const Bytes out = read_bytes(out_path), err = read_bytes(err_path);
-    r.out.assign(out.begin(), out.end());
+    r.out.append(out.begin(), out.end());
     r.err.assign(err.begin(), err.end());
     fs::remove_all(dir);
     return r;
@@ -204,9 +242,9 @@ inline CommandResult run_command(const std::vector<std::string>& argv) {
 
 #ifdef VANTREL_CLI_PATH
 // Runs the built vantrel-cli with `args`.
-inline CommandResult run_cli(std::vector<std::string> args) {
+inline CommandResult run_cli(std::vector<std::string> args, const CommandStreams& streams = {}) {
     args.insert(args.begin(), VANTREL_CLI_PATH);
-    return run_command(args);
+    return run_command(args, streams);
 }
 #endif
 

@@ -35,6 +35,7 @@ int run_check(const std::vector<std::string>& args) {
     if (!parsed) return EXIT_USAGE;
     const std::vector<std::string>& files = parsed->operands;
     if (files.empty()) return usage_error("check needs at least one FILE");
+    if (!standard_input_once(files)) return EXIT_USAGE;
     const bool as_json = parsed->has("--json");
 
     bool any_error = false;

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cli_support.h"
 #include "drm_connectors.h"
 #include "file_io.h"
+#include "input_rules.h"
 #include "text_rules.h"
 
 namespace cli {
@@ -19,6 +21,7 @@ namespace {
 
 using vantrel::DrmConnector;
 using vantrel::text::visible;
+using Json = nlohmann::ordered_json;
 
 int no_connectors(const std::string& folder) {
     write_out(stderr, fmt::format("vantrel-cli: no display connectors in {}\n", folder));
@@ -34,10 +37,21 @@ std::string or_unknown(const std::string& s) {
     return s.empty() ? "?" : visible(s);
 }
 
+// The columns of list's text; an attribute that could not be read is null.
+Json connector_json(const DrmConnector& c) {
+    Json out = Json::object();
+    out["name"] = c.name;
+    out["status"] = c.status.empty() ? Json(nullptr) : Json(c.status);
+    out["enabled"] = c.enabled.empty() ? Json(nullptr) : Json(c.enabled);
+    out["bytes"] = c.edid.size();
+    out["summary"] = vantrel::describe_edid(c);
+    return out;
+}
+
 }  // namespace
 
 int run_list(const std::vector<std::string>& args) {
-    const std::optional<Args> parsed = parse_args(args, {});
+    const std::optional<Args> parsed = parse_args(args, {{"--json", false}});
     if (!parsed) return EXIT_USAGE;
     if (!parsed->operands.empty()) return usage_error("list takes no arguments");
 
@@ -49,6 +63,12 @@ int run_list(const std::vector<std::string>& args) {
         return unreadable_folder(vantrel::drm_folder(root), e);
     }
     if (connectors.empty()) return no_connectors(vantrel::drm_folder(root));
+    if (parsed->has("--json")) {
+        Json list = Json::array();
+        for (const DrmConnector& c : connectors) list.push_back(connector_json(c));
+        write_json(list);
+        return finish_output(EXIT_OK);
+    }
 
     struct Row {
         std::string name, status, enabled, size, edid;
@@ -77,28 +97,43 @@ int run_read(const std::vector<std::string>& args) {
     const std::optional<Args> parsed = parse_args(args, {{"--output", true}});
     if (!parsed) return EXIT_USAGE;
     if (parsed->operands.size() != 1) return usage_error("read needs one CONNECTOR, as list shows it");
-    const std::string& name = parsed->operands[0];
-    if (!vantrel::is_connector_name(name))
-        return usage_error(
-            fmt::format("'{}' is not a connector name such as card0-HDMI-A-1", vantrel::text::quoted_piece(name)));
+    const std::string& query = parsed->operands[0];
+    if (!vantrel::is_connector_query(query))
+        return usage_error(fmt::format("'{}' is not a connector name such as card0-HDMI-A-1 or HDMI-A-1",
+                                       vantrel::text::quoted_piece(query)));
+    const std::optional<std::string> output = parsed->value("--output");
+    if (refuse_binary_to_terminal(output)) return EXIT_USAGE;
 
     const std::string root = vantrel::sysfs_root();
     const std::string folder = vantrel::drm_folder(root);
     std::optional<DrmConnector> connector;
+    std::string name;
     try {
-        if (vantrel::connector_names(root).empty()) return no_connectors(folder);
-        connector = vantrel::find_connector(root, name);
+        const std::vector<std::string> names = vantrel::connector_names(root);
+        if (names.empty()) return no_connectors(folder);
+        const std::vector<std::string> matches = vantrel::connectors_named(names, query);
+        if (matches.size() > 1) {
+            std::string candidates;
+            for (const std::string& m : matches) candidates += (candidates.empty() ? "" : ", ") + visible(m);
+            write_out(stderr, fmt::format("vantrel-cli: {} names {} connectors: {}; give one of these names\n",
+                                          visible(query), matches.size(), candidates));
+            return finish_output(EXIT_USAGE);
+        }
+        if (matches.size() == 1) {
+            name = matches[0];
+            connector = vantrel::find_connector(root, name);
+        }
     } catch (const vantrel::FileError& e) {
         return unreadable_folder(folder, e);
     }
     if (!connector) {
         write_out(stderr, fmt::format("vantrel-cli: no connector {} in {} (vantrel-cli list shows them)\n",
-                                      visible(name), folder));
+                                      visible(query), folder));
         return finish_output(EXIT_FAILED);
     }
     if (!connector->edid_error.empty()) {
         write_out(stderr, fmt::format("{}/{}/edid: {}\n", folder, visible(name),
-                                      vantrel::read_error_message(connector->edid_error)));
+                                      vantrel::one_line(vantrel::read_error_message(connector->edid_error))));
         return finish_output(EXIT_FAILED);
     }
     if (connector->edid.empty()) {
@@ -106,7 +141,7 @@ int run_read(const std::vector<std::string>& args) {
                                       or_unknown(connector->status)));
         return finish_output(EXIT_FAILED);
     }
-    return write_output(parsed->value("--output"), connector->edid);
+    return write_output(output, connector->edid);
 }
 
 }  // namespace cli

@@ -119,6 +119,7 @@ int run_diff(const std::vector<std::string>& args) {
     const std::optional<Args> parsed = parse_args(args, {{"--json", false}});
     if (!parsed) return EXIT_USAGE;
     if (parsed->operands.size() != 2) return usage_error("diff needs two files, A and B");
+    if (!standard_input_once(parsed->operands)) return EXIT_USAGE;
     const std::string& path_a = parsed->operands[0];
     const std::string& path_b = parsed->operands[1];
 

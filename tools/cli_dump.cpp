@@ -111,6 +111,7 @@ int run_dump(const std::vector<std::string>& args) {
     if (!parsed) return EXIT_USAGE;
     const std::vector<std::string>& files = parsed->operands;
     if (files.empty()) return usage_error("dump needs at least one FILE");
+    if (!standard_input_once(files)) return EXIT_USAGE;
     const bool as_json = parsed->has("--json");
 
     int status = EXIT_OK;

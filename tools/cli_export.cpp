@@ -23,10 +23,12 @@ int run_export(const std::vector<std::string>& args) {
         return usage_error(
             fmt::format("unknown format '{}' (hex, c, xml or bin)", vantrel::text::quoted_piece(*format_name)));
     if (parsed->operands.size() != 1) return usage_error("export needs exactly one FILE");
+    const std::optional<std::string> output = parsed->value("--output");
+    if (*format == vantrel::ExportFormat::binary && refuse_binary_to_terminal(output)) return EXIT_USAGE;
 
     const std::optional<vantrel::EdidData> doc = load_file(parsed->operands[0]);
     if (!doc) return finish_output(EXIT_FAILED);
-    return write_output(parsed->value("--output"), vantrel::export_bytes(*format, *doc->raw));
+    return write_output(output, vantrel::export_bytes(*format, *doc->raw));
 }
 
 }  // namespace cli

@@ -37,11 +37,6 @@ struct Refusal {
     std::string message;
 };
 
-std::optional<std::int64_t> parse_number(std::string_view s) {
-    if (auto hex = vantrel::text::parse_prefixed_hex(s)) return hex;
-    return vantrel::text::parse_decimal(s);
-}
-
 // The extension roots the SVD and DTD edits may act on: block `block` alone
 // (1 for the first extension block), or every CTA-861 block in order. A
 // block of another kind is refused by name: the CTA edits are for CTA-861
@@ -94,13 +89,15 @@ void set_field(EdidData& doc, const std::string& arg) {
 
 void set_byte(EdidData& doc, const std::string& arg) {
     const std::size_t eq = arg.find('=');
-    if (eq == std::string::npos) throw Refusal{"--byte takes OFFSET=HH"};
-    const std::optional<std::int64_t> offset = parse_number(arg.substr(0, eq));
+    if (eq == std::string::npos) throw Refusal{"--byte takes OFFSET=VALUE"};
+    const std::optional<std::int64_t> offset = vantrel::parse_number(arg.substr(0, eq));
     if (!offset || *offset < 0 || static_cast<std::size_t>(*offset) >= doc.raw->size())
         throw Refusal{
             fmt::format("offset '{}' is not one of the {} bytes", quoted_piece(arg.substr(0, eq)), doc.raw->size())};
-    const std::optional<std::uint8_t> value = vantrel::parse_hex_byte(arg.substr(eq + 1));
-    if (!value) throw Refusal{"Invalid hex value. Enter 1-2 hex characters (00-FF)."};
+    const std::optional<std::uint8_t> value = vantrel::parse_byte_value(arg.substr(eq + 1));
+    if (!value)
+        throw Refusal{fmt::format("'{}' is not a byte value: give {}", quoted_piece(arg.substr(eq + 1)),
+                                  vantrel::BYTE_VALUE_FORMS)};
     const auto at = static_cast<std::size_t>(*offset);
     if (const std::optional<std::string> why = vantrel::computed_byte_reason(*doc.raw, at)) throw Refusal{*why};
     doc.write_byte(at, *value);
@@ -279,12 +276,14 @@ int run_set(const std::vector<std::string>& args) {
     const std::optional<std::string> output = parsed->value("--output");
     const bool in_place = parsed->has("--in-place");
     if (output.has_value() == in_place) return usage_error("set needs either --output OUT or --in-place");
+    if (in_place && file == STANDARD_STREAM)
+        return usage_error("--in-place needs a FILE to write over: give --output OUT when reading standard input");
     // The result is raw bytes, as the window saves them: a text dump is never
     // overwritten with them, by --in-place or by an OUT that is FILE itself
     // (the same name, another one or a link: the same device and inode).
     if (vantrel::route_by_extension(file) != vantrel::InputFormat::binary) {
         if (in_place) return usage_error("--in-place writes raw bytes: give --output for a text or XML FILE");
-        if (vantrel::same_file(file, *output))
+        if (*output != STANDARD_STREAM && vantrel::same_file(file, *output))
             return usage_error(
                 "--output is FILE itself: set writes raw bytes, give another OUT for a text or XML FILE");
     }
@@ -300,6 +299,7 @@ int run_set(const std::vector<std::string>& args) {
         any_edit = any_edit || (name != "--block" && name != "--output" && name != "--in-place");
     }
     if (!any_edit) return usage_error("set needs at least one edit");
+    if (!in_place && refuse_binary_to_terminal(output)) return EXIT_USAGE;
 
     std::optional<EdidData> doc = load_file(file);
     if (!doc) return finish_output(EXIT_FAILED);

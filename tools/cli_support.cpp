@@ -1,13 +1,16 @@
 #include "cli_support.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <variant>
 
 #include "edid_document.h"
 #include "file_io.h"
+#include "input_rules.h"
 #include "text_rules.h"
 
 namespace cli {
@@ -34,23 +37,51 @@ int usage_error(std::string_view problem) {
     return EXIT_USAGE;
 }
 
+namespace {
+
+bool is_standard_stream(const std::optional<std::string>& path) {
+    return !path || *path == STANDARD_STREAM;
+}
+
+void file_message(const std::string& path, std::string_view message) {
+    write_out(stderr, fmt::format("{}: {}\n", vantrel::text::visible(path),
+                                  vantrel::text::visible(vantrel::one_line(message))));
+}
+
+}  // namespace
+
 std::optional<vantrel::EdidData> load_file(const std::string& path) {
-    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::any_file);
+    vantrel::InputResult input = path == STANDARD_STREAM ? vantrel::open_standard_input()
+                                                         : vantrel::open_edid_file(path, vantrel::ReadFrom::any_file);
     if (const auto* refusal = std::get_if<vantrel::InputError>(&input)) {
-        write_out(stderr, fmt::format("{}: {}\n", vantrel::text::visible(path), refusal->message));
+        file_message(path, refusal->message);
         return std::nullopt;
     }
     try {
         return vantrel::load_edid_document(
             std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))));
     } catch (const std::exception& e) {
-        write_out(stderr, fmt::format("{}: {}\n", vantrel::text::visible(path), vantrel::read_error_message(e.what())));
+        file_message(path, vantrel::read_error_message(e.what()));
         return std::nullopt;
     }
 }
 
+bool standard_input_once(const std::vector<std::string>& files) {
+    if (std::count(files.begin(), files.end(), STANDARD_STREAM) < 2) return true;
+    usage_error("standard input (-) can be read only once");
+    return false;
+}
+
+bool refuse_binary_to_terminal(const std::optional<std::string>& path) {
+    if (!is_standard_stream(path) || ::isatty(STDOUT_FILENO) == 0) return false;
+    write_out(stderr,
+              "vantrel-cli: raw bytes are not written to a terminal: give --output FILE, or pipe them on "
+              "(| xxd, | vantrel-cli dump -)\n");
+    return true;
+}
+
 int write_output(const std::optional<std::string>& path, std::span<const std::uint8_t> bytes) {
-    if (!path) {
+    if (is_standard_stream(path)) {
         write_out(stdout, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return finish_output(EXIT_OK);
     }
@@ -58,8 +89,7 @@ int write_output(const std::optional<std::string>& path, std::span<const std::ui
         vantrel::save_file(*path, bytes);
     } catch (const std::exception& e) {
         // FileError, and whatever else stops a save (no memory for the old content, say).
-        write_out(stderr,
-                  fmt::format("{}: {}\n", vantrel::text::visible(*path), vantrel::save_error_message(e.what())));
+        file_message(*path, vantrel::save_error_message(e.what()));
         return finish_output(EXIT_FAILED);
     }
     return finish_output(EXIT_OK);

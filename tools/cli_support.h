@@ -31,14 +31,27 @@ int finish_output(int status, int on_write_failure = EXIT_FAILED);
 // "vantrel-cli: {problem}" and the usage lines, on stderr; gives EXIT_USAGE.
 int usage_error(std::string_view problem);
 
+// The FILE that is standard input, and the OUT that is standard output.
+inline constexpr std::string_view STANDARD_STREAM = "-";
+
 // Loads `path` as File > Open does (pipes and devices too, within the read
-// bound). A refusal is printed on stderr as "FILE: message" and gives nullopt.
+// bound); "-" reads standard input, routed by its content. A refusal is
+// printed on stderr as one line "FILE: message" and gives nullopt.
 std::optional<vantrel::EdidData> load_file(const std::string& path);
 
+// Standard input can be read once: false after a usage error when `files`
+// name it more than once.
+bool standard_input_once(const std::vector<std::string>& files);
+
 // Saves `bytes` at `path` the way the window saves, or writes them to stdout
-// without a path. A failed save is printed on stderr as "PATH: message".
-// Gives the exit status (through finish_output).
+// without a path or for "-". A failed save is printed on stderr as one line
+// "PATH: message". Gives the exit status (through finish_output).
 int write_output(const std::optional<std::string>& path, std::span<const std::uint8_t> bytes);
+
+// Raw bytes are not written to a terminal, which they would garble: true
+// after saying so on stderr, with the way round it, when `path` (as for
+// write_output) is standard output and that is a terminal.
+bool refuse_binary_to_terminal(const std::optional<std::string>& path);
 
 // Writes `doc` to stdout, indented by 2, with a final line break. Texts that
 // are not valid UTF-8 (file names) get U+FFFD rather than failing the output.

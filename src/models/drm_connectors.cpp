@@ -58,12 +58,43 @@ std::string drm_folder(std::string_view sysfs_root) {
     return std::string(sysfs_root) + "/class/drm";
 }
 
-bool is_connector_name(std::string_view name) {
-    if (!name.starts_with("card")) return false;
+namespace {
+
+// The length of the "card{N}" that starts `name`, 0 when it does not start with one.
+std::size_t card_prefix_length(std::string_view name) {
+    if (!name.starts_with("card")) return 0;
     std::size_t pos = 4;
     while (pos < name.size() && name[pos] >= '0' && name[pos] <= '9') ++pos;
-    if (pos == 4 || pos + 1 >= name.size() || name[pos] != '-') return false;
-    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+    return pos == 4 ? 0 : pos;
+}
+
+bool is_entry_text(std::string_view s) {
+    return !s.empty() && s.find('/') == std::string_view::npos && s.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_connector_name(std::string_view name) {
+    const std::size_t pos = card_prefix_length(name);
+    if (pos == 0 || pos + 1 >= name.size() || name[pos] != '-') return false;
+    return is_entry_text(name);
+}
+
+bool is_connector_query(std::string_view query) {
+    return is_connector_name(query) || (card_prefix_length(query) == 0 && is_entry_text(query));
+}
+
+std::vector<std::string> connectors_named(const std::vector<std::string>& names, std::string_view query) {
+    if (!is_connector_query(query)) return {};
+    if (std::find(names.begin(), names.end(), query) != names.end()) return {std::string(query)};
+    std::vector<std::string> out;
+    for (const std::string& name : names) {
+        const std::size_t card = card_prefix_length(name);
+        const std::string_view rest = std::string_view(name).substr(card);
+        if (card != 0 && rest.size() == query.size() + 1 && rest[0] == '-' && rest.substr(1) == query)
+            out.push_back(name);
+    }
+    return out;
 }
 
 std::vector<std::string> connector_names(std::string_view sysfs_root) {

@@ -44,6 +44,16 @@ std::vector<std::string> connector_names(std::string_view sysfs_root);
 
 // The connector of that name, or nullopt when the folder has no such entry.
 std::optional<DrmConnector> find_connector(std::string_view sysfs_root, std::string_view name);
+
+// A name a user gives for a connector: a whole entry name (card0-HDMI-A-1),
+// or one without its "card{N}-" prefix (HDMI-A-1, as the kernel's own
+// parameters name it). Never a path, nor "card0" alone.
+bool is_connector_query(std::string_view query);
+// The entries of `names` that `query` names: the entry of that name when
+// there is one, else every "card{N}-{query}". Several mean the short name is
+// ambiguous; none, that there is no such connector.
+std::vector<std::string> connectors_named(const std::vector<std::string>& names, std::string_view query);
+
 // Every connector of the folder, in name order.
 std::vector<DrmConnector> read_connectors(std::string_view sysfs_root);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "edid_fields.h"
+#include "input_rules.h"
 #include "text_rules.h"
 
 namespace vantrel {
@@ -113,8 +114,7 @@ std::string decode_cta_capabilities(std::uint8_t byte) {
 Bytes encode_cta_capabilities(const std::string& text) {
     const std::string_view t = text::trim(text);
     // The byte itself.
-    std::optional<std::int64_t> number = text::parse_prefixed_hex(t);
-    if (!number) number = text::parse_decimal(t);
+    const std::optional<std::int64_t> number = parse_number(t);
     if (number) {
         if (*number < 0 || *number > 255) throw InvalidValue("Capabilities byte must be 0-255");
         return Bytes{static_cast<std::uint8_t>(*number)};

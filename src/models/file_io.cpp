@@ -455,6 +455,19 @@ Bytes read_file_bytes(const std::string& path, ReadFrom from) {
     return read_all(fd.get(), regular ? static_cast<std::size_t>(st.st_size) : 0);
 }
 
+Bytes read_standard_input() {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) != 0) throw system_failure(errno);
+    if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
+    const bool regular = S_ISREG(st.st_mode);
+    // What is left of a regular file from where the descriptor stands.
+    const off_t at = regular ? ::lseek(STDIN_FILENO, 0, SEEK_CUR) : 0;
+    const std::uintmax_t left =
+        regular && at >= 0 && at < st.st_size ? static_cast<std::uintmax_t>(st.st_size - at) : 0;
+    if (left > MAX_READ_BYTES) throw FileError(MSG_TOO_LARGE);
+    return read_all(STDIN_FILENO, static_cast<std::size_t>(left));
+}
+
 Bytes read_file_head(const std::string& path, std::size_t max_bytes) {
     // O_NONBLOCK: a FIFO opens at once and is refused below.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -490,6 +503,17 @@ InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat f
         return InputError{read_error_message(e.what())};
     }
     return read_edid_input(format, std::move(file), notes);
+}
+
+InputResult open_standard_input(InputNotes* notes) {
+    Bytes input;
+    try {
+        input = read_standard_input();
+    } catch (const FileError& e) {
+        return InputError{read_error_message(e.what())};
+    }
+    const InputFormat format = route_by_content(input);
+    return read_edid_input(format, std::move(input), notes);
 }
 
 bool same_file(const std::string& a, const std::string& b) {

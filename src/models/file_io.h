@@ -34,6 +34,10 @@ enum class ReadFrom {
 // The whole content of `path`, at most MAX_READ_BYTES.
 Bytes read_file_bytes(const std::string& path, ReadFrom from = ReadFrom::regular_files);
 
+// The whole of standard input, at most MAX_READ_BYTES: a pipe, a file or a
+// terminal, to its end.
+Bytes read_standard_input();
+
 // At most the first `max_bytes` of the regular file `path`: a short text
 // such as a sysfs attribute, however large the file has grown.
 Bytes read_file_head(const std::string& path, std::size_t max_bytes);
@@ -43,6 +47,8 @@ Bytes read_file_head(const std::string& path, std::size_t max_bytes);
 // read_error_message() of the reason.
 InputResult open_edid_file(const std::string& path, ReadFrom from);
 InputResult open_edid_file(const std::string& path, ReadFrom from, InputFormat format, InputNotes* notes = nullptr);
+// Standard input read as EDID input, routed by its content.
+InputResult open_standard_input(InputNotes* notes = nullptr);
 
 // Both paths name one existing file (the same device and inode), through
 // links or hard links or not.

@@ -412,6 +412,14 @@ std::string file_extension(std::string_view path) {
     return ext;
 }
 
+InputFormat route_by_content(std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t b : bytes)
+        if (b < 0x09 || (b > 0x0D && b < 0x1C)) return InputFormat::binary;
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a byte-order mark
+    return text::trim(text).starts_with('<') ? InputFormat::xml : InputFormat::text_hex;
+}
+
 InputFormat route_by_extension(std::string_view path) {
     const std::string ext = file_extension(path);
     if (ext == ".xml") return InputFormat::xml;
@@ -534,6 +542,35 @@ std::optional<std::uint8_t> parse_hex_byte(std::string_view text) {
         value = value * 16 + digit;
     }
     return static_cast<std::uint8_t>(value);
+}
+
+std::optional<std::int64_t> parse_number(std::string_view text) {
+    if (auto hex = text::parse_prefixed_hex(text)) return hex;
+    return text::parse_decimal(text);
+}
+
+std::optional<std::uint8_t> parse_byte_value(std::string_view text) {
+    const std::optional<std::int64_t> v = parse_number(text);
+    if (!v || *v < 0 || *v > 0xFF) return std::nullopt;
+    return static_cast<std::uint8_t>(*v);
+}
+
+std::string one_line(std::string_view message) {
+    std::string out;
+    out.reserve(message.size());
+    for (std::size_t pos = 0; pos < message.size();) {
+        std::size_t brk = line_break_at(message, pos);
+        if (brk == 0) {
+            out += message[pos++];
+            continue;
+        }
+        while (brk != 0) {
+            pos += brk;
+            brk = pos < message.size() ? line_break_at(message, pos) : 0;
+        }
+        if (!out.empty() && pos < message.size()) out += ' ';
+    }
+    return out;
 }
 
 std::string read_error_message(std::string_view reason) {

@@ -20,6 +20,11 @@ enum class InputFormat { binary, text_hex, xml };
 // leading dots of the name do not start one (".edid" has none).
 std::string file_extension(std::string_view path);
 InputFormat route_by_extension(std::string_view path);
+// Bytes without a name to route by (standard input), by what they hold: raw
+// bytes when they hold a control character no text has (a raw EDID starts
+// with 00), XML when the text's first character is '<', a text dump
+// otherwise, as a .txt file is read.
+InputFormat route_by_content(std::span<const std::uint8_t> bytes);
 // The last path component.
 std::string file_name_of(std::string_view path);
 
@@ -91,6 +96,13 @@ InputResult read_hex_text(std::string_view text, InputNotes* notes = nullptr);
 // white space.
 std::optional<std::uint8_t> parse_hex_byte(std::string_view text);
 
+// A number as an offset is given: decimal, or hex after "0x" ("128", "0x80").
+std::optional<std::int64_t> parse_number(std::string_view text);
+// A byte value in the forms of an offset, 0 to 255: "12" is twelve, "0x0C"
+// too. Hex without "0x" ("2A") is refused, never read as another number.
+std::optional<std::uint8_t> parse_byte_value(std::string_view text);
+inline constexpr std::string_view BYTE_VALUE_FORMS = "decimal 0 to 255 or hex 0x00 to 0xFF (12 or 0x0C)";
+
 // The whole load of a file's bytes in one format: binary (refused under 128
 // bytes), text hex (falls back to binary without any hex digit) or XML.
 InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes, InputNotes* notes = nullptr);
@@ -104,5 +116,8 @@ InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t>
 // "Error reading file:\n{reason}" and "Error saving file:\n{reason}".
 std::string read_error_message(std::string_view reason);
 std::string save_error_message(std::string_view reason);
+// A message as one line of a terminal: each run of line breaks becomes one
+// blank ("Error reading file: No such file or directory").
+std::string one_line(std::string_view message);
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "edid_layout.h"
+#include "input_rules.h"
 #include "text_rules.h"
 
 namespace vantrel {
@@ -289,8 +290,7 @@ void parse_size_and_rate(std::string_view text, TimingRequest& r) {
 }
 
 int parse_table_code(std::string_view text) {
-    std::optional<std::int64_t> v = text::parse_prefixed_hex(text);
-    if (!v) v = text::parse_decimal(text);
+    const std::optional<std::int64_t> v = parse_number(text);
     if (!v || *v < 0 || *v > std::numeric_limits<int>::max())
         throw InvalidValue(fmt::format("'{}' is no code (decimal or 0x hex)", text::quoted_piece(text)));
     return static_cast<int>(*v);
