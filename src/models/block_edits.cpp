@@ -44,10 +44,6 @@ std::optional<CtaDataBlockSpan> data_block_at(const CtaLayout& layout, std::size
     return std::nullopt;
 }
 
-bool holds_timing(const std::uint8_t* slot) {
-    return slot[0] != 0 || slot[1] != 0;
-}
-
 void set_payload_length(std::uint8_t& header, unsigned length) {
     header = static_cast<std::uint8_t>((header & 0xE0u) | (length & 0x1Fu));
 }
@@ -135,7 +131,7 @@ bool EdidData::delete_dtd(const EdidField& dtd_field) {
 
 bool EdidData::replace_dtd(const EdidField& dtd_field, std::span<const std::uint8_t> dtd_bytes) {
     // A clock of zero would make a display descriptor of the slot.
-    if (dtd_bytes.size() != CTA_DTD_LENGTH || !holds_timing(dtd_bytes.data())) return false;
+    if (dtd_bytes.size() != CTA_DTD_LENGTH || !slot_holds_timing(dtd_bytes.data())) return false;
     const auto b = full_block_start(raw.get(), dtd_field.byte_offset);
     if (!b) return false;
     std::uint8_t* block = raw->data() + *b;
@@ -149,7 +145,7 @@ bool EdidData::replace_dtd(const EdidField& dtd_field, std::span<const std::uint
         const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
         slot_ok = std::any_of(layout.slots.begin(), layout.slots.end(), [r](const CtaSlot& s) { return s.pos == r; });
     }
-    if (!slot_ok || !holds_timing(block + r)) return false;
+    if (!slot_ok || !slot_holds_timing(block + r)) return false;
 
     std::copy(dtd_bytes.begin(), dtd_bytes.end(), block + r);
     recalculate_checksum(*b / BLOCK_SIZE);

@@ -17,7 +17,7 @@ bool all_of_byte(std::span<const std::uint8_t> bytes, std::uint8_t value) {
 
 CtaSlotKind slot_kind(std::span<const std::uint8_t> slot) {
     if (all_of_byte(slot, 0xFF)) return CtaSlotKind::filler;
-    if (slot[0] != 0 || slot[1] != 0) return CtaSlotKind::timing;
+    if (slot_holds_timing(slot.data())) return CtaSlotKind::timing;
     return slot[3] != 0 ? CtaSlotKind::descriptor : CtaSlotKind::filler;
 }
 

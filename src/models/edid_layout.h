@@ -23,6 +23,12 @@ inline constexpr std::size_t DESCRIPTORS_START = 54;
 inline constexpr std::size_t DESCRIPTOR_LENGTH = 18;
 inline constexpr std::size_t DESCRIPTOR_COUNT = 4;
 
+// An 18-byte descriptor slot holds a detailed timing when its pixel clock
+// (bytes 0-1) is not zero; otherwise it is a display descriptor.
+inline constexpr bool slot_holds_timing(const std::uint8_t* slot) {
+    return slot[0] != 0 || slot[1] != 0;
+}
+
 // A display descriptor (bytes 0-1 zero): its tag in byte 3, its payload
 // from byte 5; a text payload is 13 bytes.
 inline constexpr std::size_t DESCRIPTOR_PAYLOAD = 5;

@@ -31,7 +31,7 @@ std::optional<RangeLimits> find_range_limits(std::span<const std::uint8_t> edid)
     const bool edid_1_4 = edid[18] == 1 && edid[19] >= 4;
     for (std::size_t i = 0; i < DESCRIPTOR_COUNT; ++i) {
         const std::size_t at = DESCRIPTORS_START + i * DESCRIPTOR_LENGTH;
-        if (edid[at] == 0 && edid[at + 1] == 0 && edid[at + 3] == TAG_RANGE_LIMITS)
+        if (!slot_holds_timing(edid.data() + at) && edid[at + 3] == TAG_RANGE_LIMITS)
             return read_range_limits(edid, at, edid_1_4);
     }
     return std::nullopt;
