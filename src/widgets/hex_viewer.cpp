@@ -7,6 +7,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/fontenum.h>
+#include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -294,12 +295,23 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
         return 0;
     };
     std::string hex_run, char_run;
+    // A DC measures every text it draws, for a bounding box this view never
+    // asks for; that doubled the cost of a repaint. Its graphics context
+    // draws with the DC's origin, font and text colour, and measures nothing.
+    wxGraphicsContext* const gc = dc.GetGraphicsContext();
+    auto draw_text = [&](const char* text, int x, int y) {
+        const wxString s = wxString::FromAscii(text);
+        if (gc)
+            gc->DrawText(s, x, y);
+        else
+            dc.DrawText(s, x, y);
+    };
 
     for (long r = begin_row; r < end_row; ++r) {
         if (!wanted[static_cast<std::size_t>(r - begin_row)]) continue;
         const int y = clamp_to_int(static_cast<long long>(r) * lh);
         dc.SetTextForeground(_offset_color);
-        dc.DrawText(wxString::FromAscii(fmt::format("{:08X}", r * BYTES_PER_ROW).c_str()), 0, y);
+        draw_text(fmt::format("{:08X}", r * BYTES_PER_ROW).c_str(), 0, y);
         dc.SetPen(separator_pen);
         dc.DrawLine(FIRST_SEPARATOR * cw, y, FIRST_SEPARATOR * cw, y + lh);
 
@@ -332,9 +344,9 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
                 char_run.push_back(vantrel::hex_view_char(b));
             }
             dc.SetTextForeground(selected ? _sel_text_color : _text_color);
-            dc.DrawText(wxString::FromAscii(hex_run.c_str()), (HEX_START + 3 * c) * cw, y);
+            draw_text(hex_run.c_str(), (HEX_START + 3 * c) * cw, y);
             dc.SetTextForeground(selected ? _sel_text_color : _ascii_color);
-            dc.DrawText(wxString::FromAscii(char_run.c_str()), (CHAR_START + c) * cw, y);
+            draw_text(char_run.c_str(), (CHAR_START + c) * cw, y);
             c = end;
         }
         dc.SetPen(separator_pen);
@@ -349,7 +361,7 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
                 dc.DrawRectangle((HEX_START + 3 * c) * cw, y, 2 * cw, lh);
                 const char typed[] = {vantrel::HEX_DIGITS[_pending], '_', '\0'};
                 dc.SetTextForeground(_text_color);
-                dc.DrawText(wxString::FromAscii(typed), (HEX_START + 3 * c) * cw, y);
+                draw_text(typed, (HEX_START + 3 * c) * cw, y);
             }
             // A frame round the byte's digits and its character; dotted
             // while the view has not the focus.
