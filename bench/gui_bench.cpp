@@ -197,19 +197,19 @@ StartupTimes measure_startup(int runs) {
 
 // ---------------------------------------------------------------- reload
 
-void expand_all(wxTreeListCtrl* tree, wxTreeListItem item) {
-    for (wxTreeListItem c = tree->GetFirstChild(item); c.IsOk(); c = tree->GetNextSibling(c)) {
-        if (!tree->GetFirstChild(c).IsOk()) continue;
+void expand_all(FieldTreeView* tree, wxDataViewItem item) {
+    for (wxDataViewItem c = tree->first_child(item); c.IsOk(); c = tree->next_sibling(c)) {
+        if (!tree->first_child(c).IsOk()) continue;
         tree->Expand(c);
         expand_all(tree, c);
     }
 }
 
-std::size_t count_rows(wxTreeListCtrl* tree, wxTreeListItem item, bool expanded_only, std::size_t& branches) {
+std::size_t count_rows(FieldTreeView* tree, wxDataViewItem item, bool expanded_only, std::size_t& branches) {
     std::size_t n = 0;
-    for (wxTreeListItem c = tree->GetFirstChild(item); c.IsOk(); c = tree->GetNextSibling(c)) {
+    for (wxDataViewItem c = tree->first_child(item); c.IsOk(); c = tree->next_sibling(c)) {
         ++n;
-        if (!tree->GetFirstChild(c).IsOk()) continue;
+        if (!tree->first_child(c).IsOk()) continue;
         ++branches;
         if (!expanded_only || tree->IsExpanded(c)) n += count_rows(tree, c, expanded_only, branches);
     }
@@ -231,13 +231,13 @@ ReloadTimes measure_reload(bool expand_everything) {
     drain();
     frame->_open_file_by_path(SAMPLE);
     drain();
-    wxTreeListCtrl* tree = frame->tree()->tree();
-    if (expand_everything) expand_all(tree, tree->GetRootItem());
+    FieldTreeView* tree = frame->tree()->tree();
+    if (expand_everything) expand_all(tree, wxDataViewItem());
     drain();
     std::size_t branches_all = 0;
-    out.rows = count_rows(tree, tree->GetRootItem(), false, branches_all);
+    out.rows = count_rows(tree, wxDataViewItem(), false, branches_all);
     out.branches = 0;
-    out.shown_rows = count_rows(tree, tree->GetRootItem(), true, out.branches);
+    out.shown_rows = count_rows(tree, wxDataViewItem(), true, out.branches);
     out.branches = branches_all;
 
     long paints = 0;
@@ -286,7 +286,7 @@ ReloadTimes measure_reload(bool expand_everything) {
     }
     out.hex_paints = paints;
     std::size_t branches_after = 0;
-    out.expansion_kept = count_rows(tree, tree->GetRootItem(), true, branches_after) == out.shown_rows;
+    out.expansion_kept = count_rows(tree, wxDataViewItem(), true, branches_after) == out.shown_rows;
 
     // The steps of the document load on their own, in its order.
     for (int i = 0; i < RELOAD_WARMUP + reload_runs; ++i) {

@@ -306,7 +306,7 @@ bool Vantrel_Frame::_open_document(std::shared_ptr<vantrel::Bytes> raw, Document
     _update_title();
     // A document with an error opens the pane by itself.
     if (!problems_shown())
-        for (const vantrel::Finding& f : _findings)
+        for (const vantrel::Finding& f : _current_findings())
             if (f.severity == vantrel::Severity::error) {
                 show_problems(true);
                 break;
@@ -524,7 +524,7 @@ void Vantrel_Frame::_on_char_hook(wxKeyEvent& event) {
         bool in_tree = false;
         for (wxWindow* w = focus; w && !in_tree; w = w->GetParent()) in_tree = w == field_tree;
         if (focus == hex_viewer) {
-            field_tree->tree()->GetDataView()->SetFocus();
+            field_tree->tree()->SetFocus();
             return;
         }
         if (in_tree) {
@@ -677,9 +677,17 @@ void Vantrel_Frame::_update_edit_menu() {
 }
 
 void Vantrel_Frame::_refresh_problems() {
-    _findings = edid_data ? vantrel::check_edid(*edid_data) : std::vector<vantrel::Finding>{};
-    // A hidden pane is filled when it opens.
-    if (problems_shown()) _problems->set_findings(_findings);
+    // A hidden pane is filled when it opens; until then nothing asks for the check.
+    _findings_stale = true;
+    if (problems_shown()) _problems->set_findings(_current_findings());
+}
+
+const std::vector<vantrel::Finding>& Vantrel_Frame::_current_findings() {
+    if (_findings_stale) {
+        _findings = edid_data ? vantrel::check_edid(*edid_data) : std::vector<vantrel::Finding>{};
+        _findings_stale = false;
+    }
+    return _findings;
 }
 
 bool Vantrel_Frame::problems_shown() const {
@@ -690,7 +698,7 @@ void Vantrel_Frame::show_problems(bool show) {
     GetMenuBar()->Check(_problems_id, show);
     if (show == problems_shown()) return;
     if (show) {
-        _problems->set_findings(_findings);
+        _problems->set_findings(_current_findings());
         const int height = _tree_splitter->GetClientSize().y;
         _tree_splitter->SplitHorizontally(field_tree, _problems, std::max(height - PROBLEMS_HEIGHT, height / 2));
     } else {

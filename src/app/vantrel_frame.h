@@ -167,6 +167,8 @@ private:
     void _update_title();
     void _update_edit_menu();
     void _refresh_problems();
+    // The checker's findings for the bytes on show, made when first asked for.
+    const std::vector<vantrel::Finding>& _current_findings();
     void _restore_geometry();
     void _save_geometry();
     void _remember_file(const std::string& path);
@@ -203,6 +205,7 @@ private:
     vantrel::EditHistory _history;
     DocumentOrigin _origin;
     std::vector<vantrel::Finding> _findings;
+    bool _findings_stale = true;  // the bytes changed since the findings were made
     std::unique_ptr<wxFileConfig> _config;
     std::unique_ptr<wxFileHistory> _recent;
     wxSplitterWindow* _tree_splitter = nullptr;

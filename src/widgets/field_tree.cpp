@@ -20,15 +20,6 @@ using vantrel::FieldPtr;
 
 namespace {
 
-// Keeps the row's node (and its tree) alive as long as the row exists.
-class FieldClientData : public wxClientData {
-public:
-    explicit FieldClientData(FieldPtr field) : field_(std::move(field)) {}
-
-private:
-    FieldPtr field_;
-};
-
 // A popup menu that owns the ids it allocated for its items.
 class ContextMenu : public wxMenu {
 public:
@@ -49,29 +40,24 @@ using vantrel::is_extension_dtd;
 using vantrel::is_svd;
 using vantrel::is_video_data_block;
 
-wxString row_line(const wxTreeListCtrl& tree, wxTreeListItem item) {
-    wxString line = tree.GetItemText(item, 0);
-    line << '\t' << tree.GetItemText(item, 1) << '\t' << tree.GetItemText(item, 2);
+wxString row_line(const FieldTreeModel::Row& row) {
+    wxString line = FieldTreeModel::text(row, FieldTreeModel::NAME);
+    line << '\t' << FieldTreeModel::text(row, FieldTreeModel::VALUE) << '\t'
+         << FieldTreeModel::text(row, FieldTreeModel::DESCRIPTION);
     return line;
 }
 
 }  // namespace
 
 FieldTreePanel::FieldTreePanel(wxWindow* parent) : wxPanel(parent) {
-    _tree = new wxTreeListCtrl(this, wxID_ANY);
-    _tree->AppendColumn("Field", 220);
-    _tree->AppendColumn("Value", 280);
-    _tree->AppendColumn("Description", 400);
-    wxDataViewCtrl* view = _tree->GetDataView();
-    for (unsigned i = 0; i < view->GetColumnCount(); ++i)
-        view->GetColumn(i)->GetRenderer()->EnableEllipsize(wxELLIPSIZE_END);
+    _tree = new FieldTreeView(this);
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(_tree, 1, wxEXPAND);
     SetSizer(sizer);
 
-    _tree->Bind(wxEVT_TREELIST_SELECTION_CHANGED, &FieldTreePanel::_on_selection, this);
-    _tree->Bind(wxEVT_TREELIST_ITEM_ACTIVATED, &FieldTreePanel::_on_activated, this);
+    _tree->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &FieldTreePanel::_on_selection, this);
+    _tree->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, &FieldTreePanel::_on_activated, this);
 
     wxAcceleratorEntry copy_key(wxACCEL_CTRL, 'C', wxID_COPY);
     _tree->SetAcceleratorTable(wxAcceleratorTable(1, &copy_key));
@@ -80,22 +66,22 @@ FieldTreePanel::FieldTreePanel(wxWindow* parent) : wxPanel(parent) {
     // GTK's tree view swallows right-button presses before wx sees them; the
     // control's context-menu notification comes after it has selected the
     // row under the pointer, which is the order the menu needs.
-    _tree->Bind(wxEVT_TREELIST_ITEM_CONTEXT_MENU, &FieldTreePanel::_on_right_down, this);
+    _tree->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &FieldTreePanel::_on_right_down, this);
 }
 
 void FieldTreePanel::set_drop_target(wxDropTarget* drop_target) {
     _tree->SetDropTarget(drop_target);
 }
 
-const EdidField* FieldTreePanel::field_of(wxTreeListItem item) const {
+const EdidField* FieldTreePanel::field_of(const wxDataViewItem& item) const {
     if (!item.IsOk()) return nullptr;
     const auto it = _item_to_field.find(item.GetID());
     return it == _item_to_field.end() ? nullptr : it->second;
 }
 
-wxTreeListItem FieldTreePanel::item_of(const EdidField* field) const {
+wxDataViewItem FieldTreePanel::item_of(const EdidField* field) const {
     const auto it = _field_to_item.find(field);
-    return it == _field_to_item.end() ? wxTreeListItem() : it->second;
+    return it == _field_to_item.end() ? wxDataViewItem() : it->second;
 }
 
 // --- building the tree
@@ -126,22 +112,16 @@ bool FieldTreePanel::_same_shape(const std::vector<FieldPtr>& roots) const {
 }
 
 // A reload after an edit mostly brings trees of the same shape with a few
-// texts changed. The rows stay: each takes its new node, and only the cells
-// whose text changed are set.
+// texts changed. The rows stay: each takes its new node, and only the rows
+// whose texts changed are reported changed, which redraws them and gives the
+// accessible cells (what a screen reader reads) their new texts.
 void FieldTreePanel::_update_rows(std::vector<FieldPtr> roots) {
     NodeMaps maps;
     maps.item_to_field.reserve(_item_to_field.size());
     maps.field_to_item.reserve(_field_to_item.size());
-    for (std::size_t i = 0; i < roots.size(); ++i) _update_row(*_roots[i], *roots[i], roots[i], maps);
-    wxDataViewModel* model = _tree->GetDataView()->GetModel();
-    for (const NodeMaps::Change& c : maps.changed) {
-        if (c.value) _tree->SetItemText(c.item, 1, shown(c.node->display_value));
-        if (c.description) _tree->SetItemText(c.item, 2, shown(c.node->description));
-        // Setting a cell's text only redraws it on GTK: the accessible cells
-        // (what a screen reader reads) keep the old text until the row itself
-        // is reported changed.
-        model->ItemChanged(wxDataViewItem(c.item.GetID()));
-    }
+    const auto& rows = _tree->model().top_rows();
+    for (std::size_t i = 0; i < roots.size(); ++i) _update_row(*rows[i], *roots[i], maps);
+    _report_changed(maps.changed);
     _item_to_field = std::move(maps.item_to_field);
     _field_to_item = std::move(maps.field_to_item);
     // Only now may the previous trees go: neither the rows nor the maps point into them.
@@ -151,17 +131,34 @@ void FieldTreePanel::_update_rows(std::vector<FieldPtr> roots) {
     _restore_expanded_names(_get_expanded_names());
 }
 
-void FieldTreePanel::_update_row(const EdidField& old, const EdidField& fresh, const FieldPtr& owner, NodeMaps& maps) {
-    const wxTreeListItem item = _field_to_item.at(&old);
-    _tree->SetItemData(item, new FieldClientData(FieldPtr(owner, &fresh)));
-    const bool value_changed = fresh.display_value != old.display_value;
-    const bool description_changed = fresh.description != old.description;
-    if (value_changed || description_changed)
-        maps.changed.push_back({item, &fresh, value_changed, description_changed});
+// GTK repaints the bounding box of what changed: after a byte edit, the
+// field's row, its block's checksum row and every row between. Where the
+// rows between would cost more to draw than a paint of its own, the rows
+// above are painted first.
+void FieldTreePanel::_report_changed(const std::vector<wxDataViewItem>& rows) {
+    constexpr int FAR_APART_ROWS = 8;
+    const wxRect view(_tree->GetClientSize());
+    int bottom = 0;
+    bool painted_any = false;
+    for (const wxDataViewItem& item : rows) {
+        const wxRect r = _tree->GetItemRect(item);
+        if (!r.IsEmpty() && r.Intersects(view)) {
+            if (painted_any && r.GetTop() - bottom > FAR_APART_ROWS * r.GetHeight()) _tree->Update();
+            bottom = r.GetBottom();
+            painted_any = true;
+        }
+        _tree->model().ItemChanged(item);
+    }
+}
+
+void FieldTreePanel::_update_row(FieldTreeModel::Row& row, const EdidField& fresh, NodeMaps& maps) {
+    const EdidField& old = *row.node;
+    const wxDataViewItem item = FieldTreeModel::item_of(row);
+    row.node = &fresh;
+    if (fresh.display_value != old.display_value || fresh.description != old.description) maps.changed.push_back(item);
     maps.item_to_field.emplace(item.GetID(), &fresh);
     maps.field_to_item.emplace(&fresh, item);
-    for (std::size_t i = 0; i < fresh.children.size(); ++i)
-        _update_row(*old.children[i], *fresh.children[i], owner, maps);
+    for (std::size_t i = 0; i < fresh.children.size(); ++i) _update_row(*row.children[i], *fresh.children[i], maps);
 }
 
 void FieldTreePanel::_rebuild_rows(std::vector<FieldPtr> roots) {
@@ -169,52 +166,42 @@ void FieldTreePanel::_rebuild_rows(std::vector<FieldPtr> roots) {
     const std::size_t rows = _item_to_field.size();
 
     _tree->Freeze();
-    _tree->DeleteAllItems();
     _item_to_field.clear();
     _field_to_item.clear();
-    // Only now may the previous trees go: the maps no longer point into them.
+    _tree->model().rebuild(roots);
+    // Only now may the previous trees go: neither the rows nor the maps point into them.
     _roots = std::move(roots);
 
     _item_to_field.reserve(rows);
     _field_to_item.reserve(rows);
-    const wxTreeListItem root = _tree->GetRootItem();
-    for (const FieldPtr& r : _roots) _add_field_to_tree(root, *r, r);
+    for (const auto& row : _tree->model().top_rows()) _map_rows(*row);
 
     _restore_expanded_names(expanded);
     _tree->Thaw();
 }
 
-void FieldTreePanel::_add_field_to_tree(wxTreeListItem parent, const EdidField& node, const FieldPtr& owner) {
-    const wxTreeListItem item =
-        _tree->AppendItem(parent, shown(node.name), -1, -1, new FieldClientData(FieldPtr(owner, &node)));
-    // An empty column needs no update; each one costs a change notification.
-    if (!node.display_value.empty()) _tree->SetItemText(item, 1, shown(node.display_value));
-    if (!node.description.empty()) _tree->SetItemText(item, 2, shown(node.description));
-    _item_to_field.emplace(item.GetID(), &node);
-    _field_to_item.emplace(&node, item);
-    for (const EdidField* child : node.children) _add_field_to_tree(item, *child, owner);
+void FieldTreePanel::_map_rows(const FieldTreeModel::Row& row) {
+    const wxDataViewItem item = FieldTreeModel::item_of(row);
+    _item_to_field.emplace(item.GetID(), row.node);
+    _field_to_item.emplace(row.node, item);
+    for (const auto& child : row.children) _map_rows(*child);
 }
 
 std::unordered_set<std::string> FieldTreePanel::_get_expanded_names() const {
     std::unordered_set<std::string> out;
     std::string path;
-    for (wxTreeListItem i = _tree->GetFirstChild(_tree->GetRootItem()); i.IsOk(); i = _tree->GetNextSibling(i))
-        _collect_expanded(i, path, out);
+    for (const auto& row : _tree->model().top_rows()) _collect_expanded(*row, path, out);
     return out;
 }
 
-void FieldTreePanel::_collect_expanded(wxTreeListItem item, std::string& path,
+void FieldTreePanel::_collect_expanded(const FieldTreeModel::Row& row, std::string& path,
                                        std::unordered_set<std::string>& out) const {
-    const wxTreeListItem first = _tree->GetFirstChild(item);
-    if (!first.IsOk()) return;  // a leaf row cannot be expanded
+    if (row.children.empty()) return;  // a leaf row cannot be expanded
     const std::size_t mark = path.size();
     path += '/';
-    if (const EdidField* node = field_of(item))
-        path += node->name;
-    else
-        path += from_wx(_tree->GetItemText(item));
-    if (_tree->IsExpanded(item)) out.insert(path);
-    for (wxTreeListItem c = first; c.IsOk(); c = _tree->GetNextSibling(c)) _collect_expanded(c, path, out);
+    path += row.node->name;
+    if (_tree->IsExpanded(FieldTreeModel::item_of(row))) out.insert(path);
+    for (const auto& child : row.children) _collect_expanded(*child, path, out);
     path.resize(mark);
 }
 
@@ -245,14 +232,12 @@ void FieldTreePanel::_expand_matching(const EdidField& node, std::string& path,
 void FieldTreePanel::select_field(const EdidField* field) {
     const auto it = _field_to_item.find(field);
     if (it == _field_to_item.end()) return;
-    const wxTreeListItem item = it->second;
-    const wxTreeListItem root = _tree->GetRootItem();
-    for (wxTreeListItem p = _tree->GetItemParent(item); p.IsOk() && p != root; p = _tree->GetItemParent(p))
-        _tree->Expand(p);
+    const wxDataViewItem item = it->second;
+    for (wxDataViewItem p = _tree->parent_of(item); p.IsOk(); p = _tree->parent_of(p)) _tree->Expand(p);
     _tree->Select(item);
 }
 
-void FieldTreePanel::_on_selection(wxTreeListEvent& event) {
+void FieldTreePanel::_on_selection(wxDataViewEvent& event) {
     const EdidField* node = field_of(event.GetItem());
     if (node == nullptr) return;
     post_view_event(this, new FieldSelectedEvent(static_cast<long>(node->byte_offset),
@@ -268,23 +253,24 @@ void FieldTreePanel::_copy_to_clipboard(const wxString& text) const {
 }
 
 void FieldTreePanel::_on_copy(wxCommandEvent&) {
-    wxTreeListItems selected;
+    wxDataViewItemArray selected;
     if (_tree->GetSelections(selected) == 0) return;
     wxString text;
-    for (const wxTreeListItem& item : selected) {
+    for (const wxDataViewItem& item : selected) {
+        if (!field_of(item)) continue;
         if (!text.empty()) text << '\n';
-        text << row_line(*_tree, item);
+        text << row_line(*FieldTreeModel::row_of(item));
     }
     _copy_to_clipboard(text);
 }
 
 void FieldTreePanel::_on_copy_value(wxCommandEvent&) {
-    wxTreeListItems selected;
+    wxDataViewItemArray selected;
     if (_tree->GetSelections(selected) == 0) return;
     wxString text;
     bool first = true;
-    for (const wxTreeListItem& item : selected) {
-        const wxString& value = _tree->GetItemText(item, 1);
+    for (const wxDataViewItem& item : selected) {
+        const wxString value = _tree->text(item, FieldTreeModel::VALUE);
         if (value.empty()) continue;
         if (!first) text << '\n';
         text << value;
@@ -295,22 +281,24 @@ void FieldTreePanel::_on_copy_value(wxCommandEvent&) {
 
 void FieldTreePanel::_on_copy_all(wxCommandEvent&) {
     wxString text;
-    _collect_visible_rows(_tree->GetRootItem(), 0, text);
+    _collect_visible_rows(_tree->model().top_rows(), 0, text);
     _copy_to_clipboard(text);
 }
 
-void FieldTreePanel::_collect_visible_rows(wxTreeListItem parent, int depth, wxString& out) const {
-    for (wxTreeListItem item = _tree->GetFirstChild(parent); item.IsOk(); item = _tree->GetNextSibling(item)) {
+void FieldTreePanel::_collect_visible_rows(const std::vector<std::unique_ptr<FieldTreeModel::Row>>& rows, int depth,
+                                           wxString& out) const {
+    for (const auto& row : rows) {
         if (!out.empty()) out << '\n';
         out.append(static_cast<std::size_t>(2 * depth), ' ');
-        out << row_line(*_tree, item);
-        if (_tree->GetFirstChild(item).IsOk() && _tree->IsExpanded(item)) _collect_visible_rows(item, depth + 1, out);
+        out << row_line(*row);
+        if (!row->children.empty() && _tree->IsExpanded(FieldTreeModel::item_of(*row)))
+            _collect_visible_rows(row->children, depth + 1, out);
     }
 }
 
 // --- activation
 
-void FieldTreePanel::_on_activated(wxTreeListEvent& event) {
+void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
     const EdidField* node = field_of(event.GetItem());
     if (node == nullptr) return;
     if (is_video_data_block(*node)) {
@@ -396,7 +384,7 @@ void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_f
 
 // --- context menu
 
-void FieldTreePanel::_on_right_down(wxTreeListEvent& event) {
+void FieldTreePanel::_on_right_down(wxDataViewEvent& event) {
     event.Skip();
     CallAfter(&FieldTreePanel::_show_context_menu);
 }

@@ -5,7 +5,6 @@
 #include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/treelist.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "edid_model.h"
+#include "field_tree_view.h"
 
 class FieldTreePanel : public wxPanel {
 public:
@@ -27,10 +27,10 @@ public:
     void select_field(const vantrel::EdidField* field);
     void set_drop_target(wxDropTarget* drop_target);
 
-    wxTreeListCtrl* tree() const { return _tree; }
+    FieldTreeView* tree() const { return _tree; }
     // The node a row shows, or nullptr.
-    const vantrel::EdidField* field_of(wxTreeListItem item) const;
-    wxTreeListItem item_of(const vantrel::EdidField* field) const;
+    const vantrel::EdidField* field_of(const wxDataViewItem& item) const;
+    wxDataViewItem item_of(const vantrel::EdidField* field) const;
 
     void _on_copy(wxCommandEvent& event);
     void _on_copy_value(wxCommandEvent& event);
@@ -55,39 +55,36 @@ public:
     std::unordered_set<std::string> _get_expanded_names() const;
 
 private:
-    void _on_selection(wxTreeListEvent& event);
-    void _on_activated(wxTreeListEvent& event);
-    void _on_right_down(wxTreeListEvent& event);
+    void _on_selection(wxDataViewEvent& event);
+    void _on_activated(wxDataViewEvent& event);
+    void _on_right_down(wxDataViewEvent& event);
 
     struct NodeMaps {
         std::unordered_map<const void*, const vantrel::EdidField*> item_to_field;
-        std::unordered_map<const vantrel::EdidField*, wxTreeListItem> field_to_item;
+        std::unordered_map<const vantrel::EdidField*, wxDataViewItem> field_to_item;
         // Rows whose texts change, in display order.
-        struct Change {
-            wxTreeListItem item;
-            const vantrel::EdidField* node;
-            bool value, description;
-        };
-        std::vector<Change> changed;
+        std::vector<wxDataViewItem> changed;
     };
     // Same names in the same structure as the trees on show.
     bool _same_shape(const std::vector<vantrel::FieldPtr>& roots) const;
     void _update_rows(std::vector<vantrel::FieldPtr> roots);
-    void _update_row(const vantrel::EdidField& old, const vantrel::EdidField& fresh, const vantrel::FieldPtr& owner,
-                     NodeMaps& maps);
+    void _report_changed(const std::vector<wxDataViewItem>& rows);
+    static void _update_row(FieldTreeModel::Row& row, const vantrel::EdidField& fresh, NodeMaps& maps);
     void _rebuild_rows(std::vector<vantrel::FieldPtr> roots);
-    void _add_field_to_tree(wxTreeListItem parent, const vantrel::EdidField& node, const vantrel::FieldPtr& owner);
-    void _collect_expanded(wxTreeListItem item, std::string& path, std::unordered_set<std::string>& out) const;
+    void _map_rows(const FieldTreeModel::Row& row);
+    void _collect_expanded(const FieldTreeModel::Row& row, std::string& path,
+                           std::unordered_set<std::string>& out) const;
     void _restore_expanded_names(const std::unordered_set<std::string>& names);
     void _expand_matching(const vantrel::EdidField& node, std::string& path,
                           const std::unordered_set<std::string>& names);
-    void _collect_visible_rows(wxTreeListItem parent, int depth, wxString& out) const;
+    void _collect_visible_rows(const std::vector<std::unique_ptr<FieldTreeModel::Row>>& rows, int depth,
+                               wxString& out) const;
     void _edit_field(const vantrel::EdidField& node);
     void _copy_to_clipboard(const wxString& text) const;
 
-    wxTreeListCtrl* _tree = nullptr;
-    // The trees on show; they keep every node in the maps alive.
+    FieldTreeView* _tree = nullptr;
+    // The trees on show; they keep every node of the rows and the maps alive.
     std::vector<vantrel::FieldPtr> _roots;
     std::unordered_map<const void*, const vantrel::EdidField*> _item_to_field;
-    std::unordered_map<const vantrel::EdidField*, wxTreeListItem> _field_to_item;
+    std::unordered_map<const vantrel::EdidField*, wxDataViewItem> _field_to_item;
 };

@@ -8,7 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wx/treelist.h>
+#include <wx/dataview.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,17 +27,17 @@ using vantrel::Bytes;
 using Rows = std::vector<std::vector<std::string>>;
 
 // The rows on screen, top to bottom, as [Field, Value, Description].
-void shown_rows(wxTreeListCtrl* tree, wxTreeListItem parent, Rows& out) {
-    for (wxTreeListItem i = tree->GetFirstChild(parent); i.IsOk(); i = tree->GetNextSibling(i)) {
+void shown_rows(FieldTreeView* tree, wxDataViewItem parent, Rows& out) {
+    for (wxDataViewItem i = tree->first_child(parent); i.IsOk(); i = tree->next_sibling(i)) {
         out.push_back(
-            {from_wx(tree->GetItemText(i, 0)), from_wx(tree->GetItemText(i, 1)), from_wx(tree->GetItemText(i, 2))});
+            {from_wx(tree->text(i, 0)), from_wx(tree->text(i, 1)), from_wx(tree->text(i, 2))});
         if (tree->IsExpanded(i)) shown_rows(tree, i, out);
     }
 }
 
-void expand_all(wxTreeListCtrl* tree, wxTreeListItem parent) {
-    for (wxTreeListItem i = tree->GetFirstChild(parent); i.IsOk(); i = tree->GetNextSibling(i)) {
-        if (!tree->GetFirstChild(i).IsOk()) continue;
+void expand_all(FieldTreeView* tree, wxDataViewItem parent) {
+    for (wxDataViewItem i = tree->first_child(parent); i.IsOk(); i = tree->next_sibling(i)) {
+        if (!tree->first_child(i).IsOk()) continue;
         tree->Expand(i);
         expand_all(tree, i);
     }
@@ -88,7 +88,7 @@ protected:
     void expect_cells_as_shown(const char* when) {
         SCOPED_TRACE(when);
         Rows shown;
-        shown_rows(frame->tree()->tree(), frame->tree()->tree()->GetRootItem(), shown);
+        shown_rows(frame->tree()->tree(), wxDataViewItem(), shown);
         const nlohmann::json read = run_reader("read_tree_cells.py");
         ASSERT_TRUE(read.contains("rows")) << read.dump();
         const Rows cells = read["rows"].get<Rows>();
@@ -102,7 +102,7 @@ TEST_F(AccessibleTexts, FollowTheScreenThroughEditUndoAndRedo) {
     vt::put(edid, 8, {0x04, 0x43, 0x34, 0x12});  // product code 0x1234
     vt::fix_checksum(edid, 0);
     load_bytes(edid);
-    expand_all(frame->tree()->tree(), frame->tree()->tree()->GetRootItem());
+    expand_all(frame->tree()->tree(), wxDataViewItem());
     gui::drain();
     expect_cells_as_shown("after the load");
 

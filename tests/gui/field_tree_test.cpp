@@ -253,20 +253,20 @@ protected:
         panel->populate(trees.base, {trees.cta});
         gui::drain();
     }
-    wxTreeListCtrl* tree() const { return panel->tree(); }
-    wxTreeListItem item(const FieldPtr& root, std::string_view name) const { return panel->item_of(find(root, name)); }
+    FieldTreeView* tree() const { return panel->tree(); }
+    wxDataViewItem item(const FieldPtr& root, std::string_view name) const { return panel->item_of(find(root, name)); }
     bool expanded(const FieldPtr& root, std::string_view name) const { return tree()->IsExpanded(item(root, name)); }
 
     // Activates a row the way the control reports a double-click or Enter.
-    void activate(wxTreeListItem row) {
-        wxDataViewCtrl* view = tree()->GetDataView();
+    void activate(wxDataViewItem row) {
+        wxDataViewCtrl* view = tree();
         wxDataViewEvent event(wxEVT_DATAVIEW_ITEM_ACTIVATED, view, wxDataViewItem(row.GetID()));
         view->ProcessWindowEvent(event);
         gui::drain();
     }
 
-    wxPoint row_centre_on_screen(wxTreeListItem row) const {
-        wxDataViewCtrl* view = tree()->GetDataView();
+    wxPoint row_centre_on_screen(wxDataViewItem row) const {
+        wxDataViewCtrl* view = tree();
         view->EnsureVisible(wxDataViewItem(row.GetID()));
         gui::drain();
         const wxRect r = view->GetItemRect(wxDataViewItem(row.GetID()));
@@ -304,16 +304,16 @@ TEST_F(FieldTreeTest, FirstLoadShowsEveryNodeAndExpandsTopLevelRowsOnly) {
     EXPECT_FALSE(expanded(trees.cta, "Data Blocks"));
     EXPECT_FALSE(tree()->GetSelection().IsOk());
 
-    const wxTreeListItem id = item(trees.base, "Manufacturer ID");
-    EXPECT_EQ(tree()->GetItemText(id, 0), "Manufacturer ID");
-    EXPECT_EQ(tree()->GetItemText(id, 1), "ABC");
-    EXPECT_EQ(tree()->GetItemText(id, 2), "Three-letter PNP ID");
+    const wxDataViewItem id = item(trees.base, "Manufacturer ID");
+    EXPECT_EQ(tree()->text(id, 0), "Manufacturer ID");
+    EXPECT_EQ(tree()->text(id, 1), "ABC");
+    EXPECT_EQ(tree()->text(id, 2), "Three-letter PNP ID");
     EXPECT_EQ(panel->field_of(id), find(trees.base, "Manufacturer ID"));
     // Pre-order: the extension root follows the whole base tree.
-    EXPECT_EQ(panel->field_of(tree()->GetFirstItem()), trees.base.get());
-    EXPECT_EQ(panel->field_of(tree()->GetNextSibling(tree()->GetFirstItem())), trees.cta.get());
-    EXPECT_EQ(tree()->GetDataView()->GetColumnCount(), 3u);
-    EXPECT_EQ(tree()->GetDataView()->GetColumn(2)->GetTitle(), "Description");
+    EXPECT_EQ(panel->field_of(tree()->first_item()), trees.base.get());
+    EXPECT_EQ(panel->field_of(tree()->next_sibling(tree()->first_item())), trees.cta.get());
+    EXPECT_EQ(tree()->GetColumnCount(), 3u);
+    EXPECT_EQ(tree()->GetColumn(2)->GetTitle(), "Description");
 }
 
 TEST_F(FieldTreeTest, PopulateKeepsExpansionByPathAndReleasesTheOldTrees) {
@@ -323,7 +323,7 @@ TEST_F(FieldTreeTest, PopulateKeepsExpansionByPathAndReleasesTheOldTrees) {
     tree()->Collapse(item(trees.cta, "CTA-861 Extension Block"));
     panel->select_field(find(trees.base, "Pixel Clock"));
     // As after an edit from the tree: the control has the focus.
-    tree()->GetDataView()->SetFocus();
+    tree()->SetFocus();
     gui::drain();
     posted.clear();
     const std::weak_ptr<const EdidField> old_base = trees.base;
@@ -346,10 +346,10 @@ TEST_F(FieldTreeTest, ReloadOfTheSameShapeKeepsTheRowsAndSetsChangedTexts) {
     load();
     tree()->Expand(item(trees.base, "Descriptor Blocks"));
     tree()->Collapse(item(trees.cta, "CTA-861 Extension Block"));
-    const wxTreeListItem id_row = item(trees.base, "Manufacturer ID");
-    const wxTreeListItem serial_row = item(trees.base, "Serial Number");
-    const wxTreeListItem clock_row = item(trees.base, "Pixel Clock");
-    const wxTreeListItem svd_row = item(trees.cta, "SVD 2");
+    const wxDataViewItem id_row = item(trees.base, "Manufacturer ID");
+    const wxDataViewItem serial_row = item(trees.base, "Serial Number");
+    const wxDataViewItem clock_row = item(trees.base, "Pixel Clock");
+    const wxDataViewItem svd_row = item(trees.cta, "SVD 2");
     const std::weak_ptr<const EdidField> old_base = trees.base;
     const std::weak_ptr<const EdidField> old_cta = trees.cta;
 
@@ -365,9 +365,9 @@ TEST_F(FieldTreeTest, ReloadOfTheSameShapeKeepsTheRowsAndSetsChangedTexts) {
     EXPECT_EQ(item(trees.cta, "SVD 2"), svd_row);
     EXPECT_EQ(panel->field_of(id_row), find(trees.base, "Manufacturer ID"));
     EXPECT_EQ(panel->field_of(svd_row), find(trees.cta, "SVD 2"));
-    EXPECT_EQ(tree()->GetItemText(id_row, 1), "XYZ");
-    EXPECT_EQ(tree()->GetItemText(serial_row, 2), "");
-    EXPECT_EQ(tree()->GetItemText(clock_row, 1), "148.50 MHz");
+    EXPECT_EQ(tree()->text(id_row, 1), "XYZ");
+    EXPECT_EQ(tree()->text(serial_row, 2), "");
+    EXPECT_EQ(tree()->text(clock_row, 1), "148.50 MHz");
     EXPECT_TRUE(expanded(trees.base, "Descriptor Blocks"));
     EXPECT_FALSE(expanded(trees.cta, "CTA-861 Extension Block"));
 
@@ -389,10 +389,10 @@ TEST_F(FieldTreeTest, ReloadOfAnotherShapeShowsTheNewRows) {
     panel->populate(trees.base, {trees.cta});
     gui::drain();
 
-    const wxTreeListItem vdb = item(trees.cta, "Video Data Block");
+    const wxDataViewItem vdb = item(trees.cta, "Video Data Block");
     std::vector<wxString> svds;
-    for (wxTreeListItem c = tree()->GetFirstChild(vdb); c.IsOk(); c = tree()->GetNextSibling(c)) {
-        svds.push_back(tree()->GetItemText(c, 0));
+    for (wxDataViewItem c = tree()->first_child(vdb); c.IsOk(); c = tree()->next_sibling(c)) {
+        svds.push_back(tree()->text(c, 0));
         EXPECT_EQ(panel->item_of(panel->field_of(c)), c);
     }
     EXPECT_THAT(svds, ElementsAre("SVD 1", "SVD 2", "SVD 3", "SVD 4"));
@@ -431,9 +431,9 @@ TEST_F(FieldTreeTest, AllCollapsedExpandsTopLevelRowsAgain) {
 TEST_F(FieldTreeTest, PopulateWithoutExtensionsAndEmptyTree) {
     trees.base = make_base_tree();
     panel->populate(trees.base, {});
-    EXPECT_EQ(panel->field_of(tree()->GetFirstItem()), trees.base.get());
-    EXPECT_FALSE(tree()->GetNextSibling(tree()->GetFirstItem()).IsOk());
-    EXPECT_EQ(panel->field_of(wxTreeListItem()), nullptr);
+    EXPECT_EQ(panel->field_of(tree()->first_item()), trees.base.get());
+    EXPECT_FALSE(tree()->next_sibling(tree()->first_item()).IsOk());
+    EXPECT_EQ(panel->field_of(wxDataViewItem()), nullptr);
 }
 
 // --- selection
@@ -522,7 +522,7 @@ TEST_F(FieldTreeTest, CtrlCInTheControlCopiesTheSelectedRow) {
     set_clipboard("sentinel");
     wxUIActionSimulator sim;
     sim.MouseMove(row_centre_on_screen(item(trees.base, "Checksum")));
-    tree()->GetDataView()->SetFocus();
+    tree()->SetFocus();
     gui::drain();
     sim.Char('C', wxMOD_CONTROL);
     EXPECT_TRUE(gui::wait_until([] { return clipboard_text() == "Header\tValid\tFixed header pattern"; }))
@@ -574,7 +574,7 @@ TEST_F(FieldTreeTest, DoubleClickOnTheThirdSvdAsksToDeleteIt) {
 
 TEST_F(FieldTreeTest, DtdGroupOpensTheAddDialogFirst) {
     load();
-    const wxTreeListItem group = item(trees.cta, "Detailed Timing Descriptors");
+    const wxDataViewItem group = item(trees.cta, "Detailed Timing Descriptors");
     wxTEST_DIALOG(activate(group), AnswerAddDtd(wxID_CANCEL));
     gui::drain();
     EXPECT_TRUE(posted.empty());
@@ -589,7 +589,7 @@ TEST_F(FieldTreeTest, DtdGroupOpensTheAddDialogFirst) {
 
 TEST_F(FieldTreeTest, EditableRowOpensTheTextEditorAndPostsOnlyAChange) {
     load();
-    const wxTreeListItem row = item(trees.base, "Manufacturer ID");
+    const wxDataViewItem row = item(trees.base, "Manufacturer ID");
     const wxString message = "Edit Manufacturer ID:\n\nThree-letter PNP ID";
     wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "ABC"));
     wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "XYZ", wxID_CANCEL));
@@ -616,7 +616,7 @@ TEST_F(FieldTreeTest, EditableRowOpensTheTextEditorAndPostsOnlyAChange) {
 
 TEST_F(FieldTreeTest, CapabilitiesRowOpensItsDialog) {
     load();
-    const wxTreeListItem row = item(trees.cta, "Capabilities");
+    const wxDataViewItem row = item(trees.cta, "Capabilities");
     wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) {
                       EXPECT_TRUE(d->check("Basic Audio")->GetValue());
                       EXPECT_TRUE(d->check("YCbCr 4:4:4")->GetValue());
@@ -669,7 +669,7 @@ TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row ? c.row : "(no selection)");
         if (c.row != nullptr) {
-            const wxTreeListItem row = item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row);
+            const wxDataViewItem row = item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row);
             panel->select_field(panel->field_of(row));
         }
         const std::unique_ptr<wxMenu> menu = panel->_build_context_menu();

@@ -197,28 +197,28 @@ protected:
 
     // Rows of the tree control, depth-first.
     template <class Fn>
-    void for_each_row(wxTreeListItem parent, const wxString& path, Fn&& fn) const {
-        wxTreeListCtrl* t = frame->tree()->tree();
-        for (wxTreeListItem i = t->GetFirstChild(parent); i.IsOk(); i = t->GetNextSibling(i)) {
-            const wxString p = path + "/" + t->GetItemText(i, 0);
+    void for_each_row(wxDataViewItem parent, const wxString& path, Fn&& fn) const {
+        FieldTreeView* t = frame->tree()->tree();
+        for (wxDataViewItem i = t->first_child(parent); i.IsOk(); i = t->next_sibling(i)) {
+            const wxString p = path + "/" + t->text(i, 0);
             fn(i, p);
             for_each_row(i, p, fn);
         }
     }
-    wxTreeListItem row(const wxString& name) const {
-        wxTreeListItem found;
-        for_each_row(frame->tree()->tree()->GetRootItem(), "", [&](wxTreeListItem i, const wxString&) {
-            if (!found.IsOk() && frame->tree()->tree()->GetItemText(i, 0) == name) found = i;
+    wxDataViewItem row(const wxString& name) const {
+        wxDataViewItem found;
+        for_each_row(wxDataViewItem(), "", [&](wxDataViewItem i, const wxString&) {
+            if (!found.IsOk() && frame->tree()->tree()->text(i, 0) == name) found = i;
         });
         return found;
     }
     wxString row_value(const wxString& name) const {
-        const wxTreeListItem i = row(name);
-        return i.IsOk() ? frame->tree()->tree()->GetItemText(i, 1) : wxString("<no row>");
+        const wxDataViewItem i = row(name);
+        return i.IsOk() ? frame->tree()->tree()->text(i, 1) : wxString("<no row>");
     }
     std::set<wxString> expanded_rows() const {
         std::set<wxString> out;
-        for_each_row(frame->tree()->tree()->GetRootItem(), "", [&](wxTreeListItem i, const wxString& p) {
+        for_each_row(wxDataViewItem(), "", [&](wxDataViewItem i, const wxString& p) {
             if (frame->tree()->tree()->IsExpanded(i)) out.insert(p);
         });
         return out;
@@ -274,7 +274,7 @@ protected:
         ASSERT_TRUE(frame->document());
         EXPECT_EQ(shown(), *doc().raw);
         int rows = 0;
-        for_each_row(frame->tree()->tree()->GetRootItem(), "", [&](wxTreeListItem i, const wxString& p) {
+        for_each_row(wxDataViewItem(), "", [&](wxDataViewItem i, const wxString& p) {
             ++rows;
             const EdidField* f = frame->tree()->field_of(i);
             EXPECT_TRUE(f && doc().owns(*f)) << p;
@@ -291,7 +291,7 @@ protected:
 
 TEST_F(FrameEdits, ByteEditWritesRecomputesAndRefreshes) {
     load_bytes(sample_edid());
-    const wxTreeListItem year = row("Manufacture Year");
+    const wxDataViewItem year = row("Manufacture Year");
     post_from_hex(0x11, 0x1F);
     gui::drain();
 
@@ -564,8 +564,8 @@ TEST_F(FrameEdits, AddTimingByFormulaThroughTheWindow) {
     vt::put(b, 21, {60, 34});
     vt::put(b, 72, {0, 0, 0, 0xFD, 0, 48, 75, 30, 90, 20, 0, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
     load_bytes(b);
-    wxDataViewCtrl* view = frame->tree()->tree()->GetDataView();
-    const wxTreeListItem group = row("Detailed Timing Descriptors");
+    wxDataViewCtrl* view = frame->tree()->tree();
+    const wxDataViewItem group = row("Detailed Timing Descriptors");
     ASSERT_TRUE(group.IsOk());
     view->EnsureVisible(wxDataViewItem(group.GetID()));
     gui::drain();
@@ -963,9 +963,9 @@ TEST_F(FrameEdits, ReloadWhileADialogIsUpDropsTheStaleRequest) {
 
 TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
     load_bytes(sample_edid());
-    wxTreeListCtrl* t = frame->tree()->tree();
+    FieldTreeView* t = frame->tree()->tree();
     for (const char* name : {"Data Blocks", "Video Data Block", "Detailed Timing Descriptors", "Descriptor Blocks"}) {
-        const wxTreeListItem i = row(name);
+        const wxDataViewItem i = row(name);
         ASSERT_TRUE(i.IsOk()) << name;
         t->Expand(i);
     }
@@ -981,7 +981,7 @@ TEST_F(FrameEdits, TreeExpansionSurvivesEveryEdit) {
         EXPECT_NE(status(0), "marker");
         // The rows an edit took away (a deleted data block's) are open no more; every other stays as it was.
         std::set<wxString> still_there;
-        for_each_row(t->GetRootItem(), "", [&](wxTreeListItem, const wxString& p) {
+        for_each_row(wxDataViewItem(), "", [&](wxDataViewItem, const wxString& p) {
             if (expanded.count(p)) still_there.insert(p);
         });
         EXPECT_EQ(expanded_rows(), still_there);
@@ -1050,7 +1050,7 @@ TEST_F(FrameEdits, UndoAndRedoOverEveryEditKindGiveBackTheExactBytes) {
 
 TEST_F(FrameEdits, UndoKeepsTheExpansionAndTheSelectedRow) {
     load_bytes(sample_edid());
-    wxTreeListCtrl* t = frame->tree()->tree();
+    FieldTreeView* t = frame->tree()->tree();
     t->Expand(row("Video Data Block"));
     gui::drain();
     const std::set<wxString> expanded = expanded_rows();
@@ -1061,10 +1061,10 @@ TEST_F(FrameEdits, UndoKeepsTheExpansionAndTheSelectedRow) {
     frame->_on_undo(e);
     gui::drain();
     EXPECT_EQ(expanded_rows(), expanded);
-    EXPECT_EQ(t->GetItemText(t->GetSelection(), 0), "Manufacture Year");
+    EXPECT_EQ(t->text(t->GetSelection(), 0), "Manufacture Year");
     frame->_on_redo(e);
     gui::drain();
-    EXPECT_EQ(t->GetItemText(t->GetSelection(), 0), "Manufacture Year");
+    EXPECT_EQ(t->text(t->GetSelection(), 0), "Manufacture Year");
 }
 
 TEST_F(FrameEdits, UndoAndRedoKeysActOnTheHistory) {

@@ -62,8 +62,8 @@ protected:
     }
     long cursor() const { return frame->hex()->cursor(); }
     wxString selected_row() const {
-        wxTreeListCtrl* t = frame->tree()->tree();
-        return t->GetSelection().IsOk() ? t->GetItemText(t->GetSelection(), 0) : wxString();
+        FieldTreeView* t = frame->tree()->tree();
+        return t->GetSelection().IsOk() ? t->text(t->GetSelection(), 0) : wxString();
     }
 };
 
@@ -258,9 +258,9 @@ TEST_F(ProblemsPane, ListsTheCheckersFindingsAndSelectsTheirBytes) {
     ASSERT_TRUE(header.first.has_value());
     EXPECT_EQ(frame->hex()->highlight_offset(), static_cast<long>(*header.first));
     EXPECT_EQ(frame->hex()->highlight_length(), static_cast<long>(*header.last - *header.first + 1));
-    wxTreeListCtrl* tree = frame->tree()->tree();
+    FieldTreeView* tree = frame->tree()->tree();
     ASSERT_TRUE(tree->GetSelection().IsOk());
-    EXPECT_EQ(tree->GetItemText(tree->GetSelection(), 0), "Header");
+    EXPECT_EQ(tree->text(tree->GetSelection(), 0), "Header");
 
     frame->ProcessWindowEvent(toggle);
     EXPECT_FALSE(frame->problems_shown());

@@ -541,7 +541,7 @@ TEST_F(FrameLoad, ReloadParsesTheSameBufferAgain) {
 
 TEST_F(FrameLoad, ExpansionSurvivesAReload) {
     load_bytes(two_block_edid());
-    wxTreeListCtrl* tree = frame->tree()->tree();
+    FieldTreeView* tree = frame->tree()->tree();
     const vantrel::EdidField* descriptors = nullptr;
     for (const vantrel::EdidField* c : frame->document()->base_block->children)
         if (c->name == "Descriptor Blocks") descriptors = c;
@@ -851,7 +851,7 @@ TEST_F(FrameSync, HexSelectionSelectsTheFieldOfItsLowestByte) {
     Bytes edid = two_block_edid();
     edid.resize(384, 0);  // block 2 is not announced, so no field covers it
     load_bytes(edid);
-    wxTreeListCtrl* tree = frame->tree()->tree();
+    FieldTreeView* tree = frame->tree()->tree();
 
     post_view_event(frame->hex(), new HexByteSelectedEvent(8, 4));
     gui::drain();
@@ -894,9 +894,9 @@ TEST_F(FrameSync, ClickOnARowTintsItsBytes) {
     ASSERT_NE(header, nullptr);
     const vantrel::EdidField* target = base->children.size() > 2 ? base->children[2] : header;
 
-    wxTreeListCtrl* tree = frame->tree()->tree();
-    wxDataViewCtrl* view = tree->GetDataView();
-    const wxTreeListItem item = frame->tree()->item_of(target);
+    FieldTreeView* tree = frame->tree()->tree();
+    wxDataViewCtrl* view = tree;
+    const wxDataViewItem item = frame->tree()->item_of(target);
     const wxRect rect = view->GetItemRect(wxDataViewItem(item.GetID()));
     ASSERT_FALSE(rect.IsEmpty());
 

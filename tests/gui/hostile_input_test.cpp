@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/filedlg.h>
-#include <wx/treelist.h>
+#include <wx/dataview.h>
 
 #include <chrono>
 #include <cstdio>
@@ -96,7 +96,7 @@ protected:
 
     // The field of the tree's first row.
     const vantrel::EdidField* first_row() const {
-        return frame->tree()->field_of(frame->tree()->tree()->GetFirstItem());
+        return frame->tree()->field_of(frame->tree()->tree()->first_item());
     }
 
     // The window shows what it showed before the action, tree included.
@@ -219,11 +219,11 @@ TEST_F(HostileGui, ControlBytesInTextsShowAsEscapes) {
     vt::put(b, 54 + 0, {0, 0, 0, 0xFC, 0, 'A', 'B', 0x00, 'C', 'D', 0x07, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20});
     load_bytes(b);
     EXPECT_TRUE(frame->summary_text()->GetValue().StartsWith("AB\\x00CD\\x07")) << frame->summary_text()->GetValue();
-    wxTreeListCtrl* tree = frame->tree()->tree();
+    FieldTreeView* tree = frame->tree()->tree();
     bool found = false;
-    for (wxTreeListItem i = tree->GetFirstItem(); i.IsOk(); i = tree->GetNextItem(i)) {
-        if (tree->GetItemText(i, 0) != "Monitor Name") continue;
-        EXPECT_EQ(tree->GetItemText(i, 1), "AB\\x00CD\\x07");
+    for (wxDataViewItem i = tree->first_item(); i.IsOk(); i = tree->next_item(i)) {
+        if (tree->text(i, 0) != "Monitor Name") continue;
+        EXPECT_EQ(tree->text(i, 1), "AB\\x00CD\\x07");
         found = true;
     }
     EXPECT_TRUE(found);
@@ -311,8 +311,8 @@ TEST_F(HostileGui, HugeValidInputsLoadAndStayResponsive) {
     EXPECT_LT(byte, static_cast<long>(huge.size()));
 
     // A selection far behind the parsed blocks finds no field and selects no row.
-    wxTreeListCtrl* tree = frame->tree()->tree();
-    const wxTreeListItem selected_row = tree->GetSelection();
+    FieldTreeView* tree = frame->tree()->tree();
+    const wxDataViewItem selected_row = tree->GetSelection();
     HexByteSelectedEvent selected(byte, 1);
     frame->_on_hex_selection(selected);
     gui::drain();

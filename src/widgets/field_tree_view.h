@@ -1,0 +1,67 @@
+#pragma once
+// The rows of the field tree: a GTK tree view fed by a model of its own.
+// Each row reads its texts from the node it shows at the moment it is drawn,
+// so a reload that keeps the rows stores no text: the rows take their new
+// nodes, and only those whose texts differ are reported changed. (Setting a
+// stored text made GTK redraw every visible row of the view.)
+
+#include <wx/dataview.h>
+
+#include <memory>
+#include <vector>
+
+#include "edid_model.h"
+
+class FieldTreeModel : public wxDataViewModel {
+public:
+    enum Column : unsigned { NAME, VALUE, DESCRIPTION, COLUMN_COUNT };
+
+    struct Row {
+        const vantrel::EdidField* node = nullptr;
+        Row* parent = nullptr;
+        std::vector<std::unique_ptr<Row>> children;
+    };
+
+    // Rows for the trees' nodes, in their order; the view starts again.
+    void rebuild(const std::vector<vantrel::FieldPtr>& roots);
+    const std::vector<std::unique_ptr<Row>>& top_rows() const { return _top; }
+
+    static Row* row_of(const wxDataViewItem& item) { return static_cast<Row*>(item.GetID()); }
+    static wxDataViewItem item_of(const Row& row) { return wxDataViewItem(const_cast<Row*>(&row)); }
+    static wxString text(const Row& row, unsigned column);
+
+    unsigned GetColumnCount() const override { return COLUMN_COUNT; }
+    wxString GetColumnType(unsigned) const override { return "string"; }
+    void GetValue(wxVariant& value, const wxDataViewItem& item, unsigned column) const override;
+    bool SetValue(const wxVariant&, const wxDataViewItem&, unsigned) override { return false; }
+    wxDataViewItem GetParent(const wxDataViewItem& item) const override;
+    bool IsContainer(const wxDataViewItem& item) const override;
+    // A row with children shows its value and description too.
+    bool HasContainerColumns(const wxDataViewItem&) const override { return true; }
+    unsigned GetChildren(const wxDataViewItem& item, wxDataViewItemArray& children) const override;
+
+private:
+    std::vector<std::unique_ptr<Row>> _top;
+};
+
+// The view, with the walk over its rows that the panel and the tests need.
+// The hidden root is the invalid item: first_child(wxDataViewItem()) is the
+// first top-level row.
+class FieldTreeView : public wxDataViewCtrl {
+public:
+    explicit FieldTreeView(wxWindow* parent);
+    ~FieldTreeView() override;
+
+    FieldTreeModel& model() const { return *_model; }
+
+    wxDataViewItem first_child(const wxDataViewItem& item) const;
+    wxDataViewItem next_sibling(const wxDataViewItem& item) const;
+    wxDataViewItem parent_of(const wxDataViewItem& item) const;
+    // Every row in display order, expanded or not.
+    wxDataViewItem first_item() const { return first_child(wxDataViewItem()); }
+    wxDataViewItem next_item(const wxDataViewItem& item) const;
+    wxString text(const wxDataViewItem& item, unsigned column = FieldTreeModel::NAME) const;
+
+private:
+    FieldTreeModel* _model;
+};
