@@ -8,6 +8,9 @@
 #include <wx/dcmemory.h>
 #include <wx/fontenum.h>
 #include <wx/graphics.h>
+#ifdef __WXGTK3__
+#include <cairo.h>
+#endif
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -233,18 +236,33 @@ void HexViewerPanel::_update_virtual_size() {
 }
 
 // Rows outside the region to repaint would be clipped away, but laying out
-// their text would still cost as much as drawing it. The toolkit gives the
-// region as its bounding box, so after an edit the rows between the changed
-// byte and the block's checksum are drawn too. The row above it is drawn as
-// well: the ends of its separator lines reach into the first pixel row of
-// the next.
-std::vector<bool> HexViewerPanel::_rows_to_paint(long begin_row, long end_row) const {
+// their text would still cost as much as drawing it. wx gives the region as
+// its bounding box, which after an edit spans every row between the changed
+// byte and the block's checksum; on GTK the DC's cairo context holds the
+// region's own rectangles. The row above each is drawn as well: the ends of
+// its separator lines reach into the first pixel row of the next.
+std::vector<bool> HexViewerPanel::_rows_to_paint(wxDC& dc, long begin_row, long end_row) const {
     std::vector<bool> wanted(static_cast<std::size_t>(std::max(0L, end_row - begin_row)), false);
     auto mark = [&](double top, double bottom) {  // logical, bottom exclusive
         const long from = std::max(begin_row, floor_div(static_cast<long>(std::floor(top)), _line_height) - 1);
         const long to = std::min(end_row, floor_div(static_cast<long>(std::ceil(bottom)) - 1, _line_height) + 1);
         for (long r = from; r < to; ++r) wanted[static_cast<std::size_t>(r - begin_row)] = true;
     };
+#ifdef __WXGTK3__
+    // In user space, which the DC's origin has made the unscrolled one.
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
+        if (cairo_rectangle_list_t* list = cr ? cairo_copy_clip_rectangle_list(cr) : nullptr) {
+            const bool exact = list->status == CAIRO_STATUS_SUCCESS;
+            for (int i = 0; exact && i < list->num_rectangles; ++i)
+                mark(list->rectangles[i].y, list->rectangles[i].y + list->rectangles[i].height);
+            cairo_rectangle_list_destroy(list);
+            if (exact) return wanted;
+        }
+    }
+#else
+    (void)dc;
+#endif
     const wxRect box = GetUpdateRegion().GetBox();
     if (box.IsEmpty()) {
         std::fill(wanted.begin(), wanted.end(), true);
@@ -275,7 +293,7 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     const long rows = (n + BYTES_PER_ROW - 1) / BYTES_PER_ROW;
     const long begin_row = first_row;
     const long end_row = std::min(static_cast<long>(first_row) + visible_rows, rows);
-    const std::vector<bool> wanted = _rows_to_paint(begin_row, end_row);
+    const std::vector<bool> wanted = _rows_to_paint(dc, begin_row, end_row);
     long low = -1, high = -1;
     if (_sel_start >= 0) {
         low = std::min(_sel_start, _sel_end);

@@ -70,7 +70,7 @@ private:
     static constexpr int ROW_CELLS = OFFSET_WIDTH + 2 + BYTES_PER_ROW * 3 + 2 + BYTES_PER_ROW + 2;  // 78
 
     void _on_paint(wxPaintEvent& event);
-    std::vector<bool> _rows_to_paint(long begin_row, long end_row) const;
+    std::vector<bool> _rows_to_paint(wxDC& dc, long begin_row, long end_row) const;
     void _on_left_down(wxMouseEvent& event);
     void _on_left_up(wxMouseEvent& event);
     void _on_left_dclick(wxMouseEvent& event);
