@@ -6,7 +6,8 @@ using vantrel::EdidField;
 
 namespace {
 
-void add_rows(const EdidField& node, FieldTreeModel::Row* parent, std::vector<std::unique_ptr<FieldTreeModel::Row>>& out) {
+void add_rows(const EdidField& node, FieldTreeModel::Row* parent,
+              std::vector<std::unique_ptr<FieldTreeModel::Row>>& out) {
     auto row = std::make_unique<FieldTreeModel::Row>();
     row->node = &node;
     row->parent = parent;
@@ -17,7 +18,7 @@ void add_rows(const EdidField& node, FieldTreeModel::Row* parent, std::vector<st
 
 // The row's siblings: its parent's children, or the top rows.
 const std::vector<std::unique_ptr<FieldTreeModel::Row>>& siblings_of(const FieldTreeModel& model,
-                                                                    const FieldTreeModel::Row& row) {
+                                                                     const FieldTreeModel::Row& row) {
     return row.parent ? row.parent->children : model.top_rows();
 }
 

@@ -29,8 +29,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // The rows on screen, top to bottom, as [Field, Value, Description].
 void shown_rows(FieldTreeView* tree, wxDataViewItem parent, Rows& out) {
     for (wxDataViewItem i = tree->first_child(parent); i.IsOk(); i = tree->next_sibling(i)) {
-        out.push_back(
-            {from_wx(tree->text(i, 0)), from_wx(tree->text(i, 1)), from_wx(tree->text(i, 2))});
+        out.push_back({from_wx(tree->text(i, 0)), from_wx(tree->text(i, 1)), from_wx(tree->text(i, 2))});
         if (tree->IsExpanded(i)) shown_rows(tree, i, out);
     }
 }

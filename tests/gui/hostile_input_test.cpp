@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/clipbrd.h>
-#include <wx/filedlg.h>
 #include <wx/dataview.h>
+#include <wx/filedlg.h>
 
 #include <chrono>
 #include <cstdio>
@@ -95,9 +95,7 @@ protected:
     }
 
     // The field of the tree's first row.
-    const vantrel::EdidField* first_row() const {
-        return frame->tree()->field_of(frame->tree()->tree()->first_item());
-    }
+    const vantrel::EdidField* first_row() const { return frame->tree()->field_of(frame->tree()->tree()->first_item()); }
 
     // The window shows what it showed before the action, tree included.
     void expect_untouched() const {
