@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <utility>
 #include <variant>
 
@@ -158,10 +159,8 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     // GTK makes a DC for one before each paint, reading the theme's font and
     // colours to set it up: a tenth of a reload's work. They show the theme's
     // background either way.
-    for (wxWindow* w :
-         {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_splitter), static_cast<wxWindow*>(m_panelHex),
-          static_cast<wxWindow*>(m_panelTree), static_cast<wxWindow*>(_tree_splitter),
-          static_cast<wxWindow*>(field_tree), static_cast<wxWindow*>(GetStatusBar())})
+    for (wxWindow* w : std::initializer_list<wxWindow*>{this, m_splitter, m_panelHex, m_panelTree, _tree_splitter,
+                                                        field_tree, GetStatusBar()})
         w->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
 
     m_splitter->Bind(EVT_HEX_BYTE_SELECTED, &Vantrel_Frame::_on_hex_selection, this);
