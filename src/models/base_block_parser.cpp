@@ -128,7 +128,7 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
 
 EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH> slot, std::size_t offset,
                                    int slot_number, int edid_revision) {
-    if (slot[0] != 0 || slot[1] != 0) {
+    if (slot_holds_timing(slot.data())) {
         fmt::basic_memory_buffer<char, 32> name;
         fmt::format_to(std::back_inserter(name), FMT_COMPILE("Detailed Timing {}"), slot_number);
         EdidField& node = tree.make(std::string_view(name.data(), name.size()), offset, DESCRIPTOR_LENGTH, slot);

@@ -28,7 +28,8 @@ void FieldTreeModel::rebuild(const std::vector<vantrel::FieldPtr>& roots) {
     std::vector<std::unique_ptr<Row>> top;
     top.reserve(roots.size());
     for (const vantrel::FieldPtr& r : roots) add_rows(*r, nullptr, top);
-    _top = std::move(top);
+    // The previous rows go only once the view has let go of them.
+    _top.swap(top);
     Cleared();
 }
 
