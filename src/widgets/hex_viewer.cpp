@@ -241,7 +241,7 @@ void HexViewerPanel::_update_virtual_size() {
 // byte and the block's checksum; on GTK the DC's cairo context holds the
 // region's own rectangles. The row above each is drawn as well: the ends of
 // its separator lines reach into the first pixel row of the next.
-std::vector<bool> HexViewerPanel::_rows_to_paint(wxDC& dc, long begin_row, long end_row) const {
+std::vector<bool> HexViewerPanel::_rows_to_paint(wxGraphicsContext* gc, long begin_row, long end_row) const {
     std::vector<bool> wanted(static_cast<std::size_t>(std::max(0L, end_row - begin_row)), false);
     auto mark = [&](double top, double bottom) {  // logical, bottom exclusive
         const long from = std::max(begin_row, floor_div(static_cast<long>(std::floor(top)), _line_height) - 1);
@@ -250,7 +250,7 @@ std::vector<bool> HexViewerPanel::_rows_to_paint(wxDC& dc, long begin_row, long 
     };
 #ifdef __WXGTK3__
     // In user space, which the DC's origin has made the unscrolled one.
-    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+    if (gc) {
         auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
         if (cairo_rectangle_list_t* list = cr ? cairo_copy_clip_rectangle_list(cr) : nullptr) {
             const bool exact = list->status == CAIRO_STATUS_SUCCESS;
@@ -261,7 +261,7 @@ std::vector<bool> HexViewerPanel::_rows_to_paint(wxDC& dc, long begin_row, long 
         }
     }
 #else
-    (void)dc;
+    (void)gc;
 #endif
     const wxRect box = GetUpdateRegion().GetBox();
     if (box.IsEmpty()) {
@@ -293,7 +293,11 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     const long rows = (n + BYTES_PER_ROW - 1) / BYTES_PER_ROW;
     const long begin_row = first_row;
     const long end_row = std::min(static_cast<long>(first_row) + visible_rows, rows);
-    const std::vector<bool> wanted = _rows_to_paint(dc, begin_row, end_row);
+    // A DC measures every text it draws, for a bounding box this view never
+    // asks for; that doubled the cost of a repaint. Its graphics context
+    // draws with the DC's origin, font and text colour, and measures nothing.
+    wxGraphicsContext* const gc = dc.GetGraphicsContext();
+    const std::vector<bool> wanted = _rows_to_paint(gc, begin_row, end_row);
     long low = -1, high = -1;
     if (_sel_start >= 0) {
         low = std::min(_sel_start, _sel_end);
@@ -313,10 +317,6 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
         return 0;
     };
     std::string hex_run, char_run;
-    // A DC measures every text it draws, for a bounding box this view never
-    // asks for; that doubled the cost of a repaint. Its graphics context
-    // draws with the DC's origin, font and text colour, and measures nothing.
-    wxGraphicsContext* const gc = dc.GetGraphicsContext();
     auto draw_text = [&](const char* text, int x, int y) {
         const wxString s = wxString::FromAscii(text);
         if (gc)

@@ -20,6 +20,8 @@
 
 #include "field_value.h"
 
+class wxGraphicsContext;
+
 inline constexpr int BYTES_PER_ROW = 16;
 inline constexpr int OFFSET_WIDTH = 8;
 
@@ -70,7 +72,8 @@ private:
     static constexpr int ROW_CELLS = OFFSET_WIDTH + 2 + BYTES_PER_ROW * 3 + 2 + BYTES_PER_ROW + 2;  // 78
 
     void _on_paint(wxPaintEvent& event);
-    std::vector<bool> _rows_to_paint(wxDC& dc, long begin_row, long end_row) const;
+    // The rows to draw of those in [begin_row, end_row), from the clip of the paint's `gc` if it has one.
+    std::vector<bool> _rows_to_paint(wxGraphicsContext* gc, long begin_row, long end_row) const;
     void _on_left_down(wxMouseEvent& event);
     void _on_left_up(wxMouseEvent& event);
     void _on_left_dclick(wxMouseEvent& event);
