@@ -30,6 +30,7 @@
 #include "file_io.h"
 #include "input_rules.h"
 #include "node_paths.h"
+#include "paint_region.h"
 #include "problems_panel.h"
 #include "project_config.h"
 #include "text_rules.h"
@@ -162,6 +163,16 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     for (wxWindow* w : std::initializer_list<wxWindow*>{this, m_splitter, m_panelHex, m_panelTree, _tree_splitter,
                                                         field_tree, GetStatusBar()})
         w->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
+    for (wxSplitterWindow* s : {m_splitter, _tree_splitter}) paint_sash_only_when_exposed(s);
+    paint_first_status_field_alone(GetStatusBar());
+    {
+        // The theme's font and colours, kept: a status bar without its own
+        // asks the theme for them again at every paint.
+        wxStatusBar* bar = GetStatusBar();
+        bar->SetFont(bar->GetFont());
+        bar->SetForegroundColour(bar->GetForegroundColour());
+        bar->SetBackgroundColour(bar->GetBackgroundColour());
+    }
 
     m_splitter->Bind(EVT_HEX_BYTE_SELECTED, &Vantrel_Frame::_on_hex_selection, this);
     m_splitter->Bind(EVT_FIELD_SELECTED, &Vantrel_Frame::_on_tree_selection, this);

@@ -8,9 +8,6 @@
 #include <wx/dcmemory.h>
 #include <wx/fontenum.h>
 #include <wx/graphics.h>
-#ifdef __WXGTK3__
-#include <cairo.h>
-#endif
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -22,6 +19,7 @@
 #include <vector>
 
 #include "input_rules.h"
+#include "paint_region.h"
 #include "text_rules.h"
 #include "view_events.h"
 
@@ -238,34 +236,30 @@ void HexViewerPanel::_update_virtual_size() {
 // Rows outside the region to repaint would be clipped away, but laying out
 // their text would still cost as much as drawing it. wx gives the region as
 // its bounding box, which after an edit spans every row between the changed
-// byte and the block's checksum; on GTK the DC's cairo context holds the
-// region's own rectangles. The row above each is drawn as well: the ends of
-// its separator lines reach into the first pixel row of the next.
-std::vector<bool> HexViewerPanel::_rows_to_paint(wxGraphicsContext* gc, long begin_row, long end_row) const {
-    std::vector<bool> wanted(static_cast<std::size_t>(std::max(0L, end_row - begin_row)), false);
+// byte and the block's checksum, so the rows come from the region's own
+// rectangles where the toolkit gives them. The ends of the separator lines
+// of the row above each reach into its first pixel row: that row's lines
+// are drawn again, not its text.
+std::vector<HexViewerPanel::RowPaint> HexViewerPanel::_rows_to_paint(wxGraphicsContext* gc, long begin_row,
+                                                                     long end_row) const {
+    std::vector<RowPaint> wanted(static_cast<std::size_t>(std::max(0L, end_row - begin_row)), RowPaint::none);
     auto mark = [&](double top, double bottom) {  // logical, bottom exclusive
-        const long from = std::max(begin_row, floor_div(static_cast<long>(std::floor(top)), _line_height) - 1);
+        const long first = floor_div(static_cast<long>(std::floor(top)), _line_height);
+        const long from = std::max(begin_row, first - 1);
         const long to = std::min(end_row, floor_div(static_cast<long>(std::ceil(bottom)) - 1, _line_height) + 1);
-        for (long r = from; r < to; ++r) wanted[static_cast<std::size_t>(r - begin_row)] = true;
-    };
-#ifdef __WXGTK3__
-    // In user space, which the DC's origin has made the unscrolled one.
-    if (gc) {
-        auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
-        if (cairo_rectangle_list_t* list = cr ? cairo_copy_clip_rectangle_list(cr) : nullptr) {
-            const bool exact = list->status == CAIRO_STATUS_SUCCESS;
-            for (int i = 0; exact && i < list->num_rectangles; ++i)
-                mark(list->rectangles[i].y, list->rectangles[i].y + list->rectangles[i].height);
-            cairo_rectangle_list_destroy(list);
-            if (exact) return wanted;
+        for (long r = from; r < to; ++r) {
+            RowPaint& row = wanted[static_cast<std::size_t>(r - begin_row)];
+            row = std::max(row, r < first ? RowPaint::lines : RowPaint::whole);
         }
+    };
+    // In user space, which the DC's origin has made the unscrolled one.
+    if (const auto clip = paint_clip_rectangles(gc)) {
+        for (const wxRect2DDouble& r : *clip) mark(r.m_y, r.m_y + r.m_height);
+        return wanted;
     }
-#else
-    (void)gc;
-#endif
     const wxRect box = GetUpdateRegion().GetBox();
     if (box.IsEmpty()) {
-        std::fill(wanted.begin(), wanted.end(), true);
+        std::fill(wanted.begin(), wanted.end(), RowPaint::whole);
     } else {
         const long top = CalcUnscrolledPosition(wxPoint(0, box.GetTop())).y;
         mark(static_cast<double>(top), static_cast<double>(top + box.GetHeight()));
@@ -297,7 +291,7 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     // asks for; that doubled the cost of a repaint. Its graphics context
     // draws with the DC's origin, font and text colour, and measures nothing.
     wxGraphicsContext* const gc = dc.GetGraphicsContext();
-    const std::vector<bool> wanted = _rows_to_paint(gc, begin_row, end_row);
+    const std::vector<RowPaint> wanted = _rows_to_paint(gc, begin_row, end_row);
     long low = -1, high = -1;
     if (_sel_start >= 0) {
         low = std::min(_sel_start, _sel_end);
@@ -326,8 +320,14 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     };
 
     for (long r = begin_row; r < end_row; ++r) {
-        if (!wanted[static_cast<std::size_t>(r - begin_row)]) continue;
+        const RowPaint paint = wanted[static_cast<std::size_t>(r - begin_row)];
+        if (paint == RowPaint::none) continue;
         const int y = clamp_to_int(static_cast<long long>(r) * lh);
+        if (paint == RowPaint::lines) {
+            dc.SetPen(separator_pen);
+            for (int cell : {FIRST_SEPARATOR, SECOND_SEPARATOR}) dc.DrawLine(cell * cw, y, cell * cw, y + lh);
+            continue;
+        }
         dc.SetTextForeground(_offset_color);
         draw_text(fmt::format("{:08X}", r * BYTES_PER_ROW).c_str(), 0, y);
         dc.SetPen(separator_pen);

@@ -72,8 +72,10 @@ private:
     static constexpr int ROW_CELLS = OFFSET_WIDTH + 2 + BYTES_PER_ROW * 3 + 2 + BYTES_PER_ROW + 2;  // 78
 
     void _on_paint(wxPaintEvent& event);
-    // The rows to draw of those in [begin_row, end_row), from the clip of the paint's `gc` if it has one.
-    std::vector<bool> _rows_to_paint(wxGraphicsContext* gc, long begin_row, long end_row) const;
+    // What a paint draws of a row: nothing, its separator lines, or all of it.
+    enum class RowPaint : std::uint8_t { none, lines, whole };
+    // For each row of [begin_row, end_row), from the clip of the paint's `gc` if it has one.
+    std::vector<RowPaint> _rows_to_paint(wxGraphicsContext* gc, long begin_row, long end_row) const;
     void _on_left_down(wxMouseEvent& event);
     void _on_left_up(wxMouseEvent& event);
     void _on_left_dclick(wxMouseEvent& event);

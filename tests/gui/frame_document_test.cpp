@@ -351,6 +351,32 @@ TEST_F(FrameDocument, StatusMessagesHaveTheRoomTheyNeed) {
     EXPECT_TRUE(bar->HasFlag(wxSTB_ELLIPSIZE_END));
 }
 
+// A new message is drawn alone when it fits its field; a cut one, and the
+// next after it, by the status bar itself. Each must land on screen as a
+// paint of the whole bar would draw it.
+TEST_F(FrameDocument, ANewStatusMessageLooksAsAWholeRepaintDrawsIt) {
+    wxStatusBar* bar = frame->GetStatusBar();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    wxString cut;
+    while (bar->GetTextExtent(cut).x <= 2 * field.width) cut += "Byte 0x00A0 updated to 0xA0; ";
+    // The longest text that fits the field whole, and one letter more.
+    wxString edge = "Loaded: ";
+    while (bar->GetTextExtent(edge + "m").x <= field.width - 4) edge += "m";
+    for (const wxString& text :
+         {wxString("Byte 0x0010 updated to 0xA0"), wxString("Field updated"), cut, wxString("Undone: Byte 0x0010 edit"),
+          wxString(), edge, edge + "m", wxString("Saved: monitor.bin")}) {
+        SCOPED_TRACE(text.Left(40));
+        const wxImage before = gui::grab(bar);
+        frame->SetStatusText(text, 0);
+        const wxImage partial = gui::grab(bar);
+        bar->Refresh();
+        const wxImage whole = gui::grab(bar);
+        EXPECT_GT(gui::differing_pixels(before, whole), 0) << "the message does not show; the case tests nothing";
+        EXPECT_EQ(gui::differing_pixels(partial, whole), 0);
+    }
+}
+
 // The program in the build tree finds its help page from its own place, as
 // an installed one does, whatever the working folder.
 TEST(ResourceLookup, TheBuiltProgramFindsItsHelpPageFromItsOwnFolder) {

@@ -2,9 +2,15 @@
 // Helpers for tests that drive real windows under Xvfb.
 
 #include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/string.h>
 #include <wx/testing.h>
+#include <wx/window.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "event_loop.h"
@@ -13,3 +19,32 @@
 inline void PrintTo(const wxString& s, std::ostream* os) {
     *os << '"' << s.utf8_str().data() << '"';
 }
+
+namespace gui {
+
+// The window's pixels once every pending repaint has run.
+inline wxImage grab(wxWindow* window) {
+    window->Update();
+    drain();
+    const wxSize size = window->GetClientSize();
+    wxBitmap bmp(size);
+    wxMemoryDC mem(bmp);
+    wxClientDC src(window);
+    mem.Blit(0, 0, size.x, size.y, &src, 0, 0);
+    mem.SelectObject(wxNullBitmap);
+    return bmp.ConvertToImage();
+}
+
+// How many pixels differ in the first `width` columns (all by default).
+inline long differing_pixels(const wxImage& a, const wxImage& b, int width = -1) {
+    const int w = std::min(a.GetWidth(), b.GetWidth()), h = std::min(a.GetHeight(), b.GetHeight());
+    const int columns = width < 0 ? w : std::min(w, width);
+    long diff = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < columns; ++x)
+            diff += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                    a.GetBlue(x, y) != b.GetBlue(x, y);
+    return diff;
+}
+
+}  // namespace gui

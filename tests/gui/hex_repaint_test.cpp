@@ -2,10 +2,7 @@
 // must match a repaint of the whole view to the pixel.
 
 #include <gtest/gtest.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +21,7 @@ struct RepaintCase {
     long select_from = -1;      // a selection made before the new buffer
     long select_to = -1;
     int scroll_row = 0;
+    bool keep_only_cursor = false;  // a reload clears the selection before the change
 };
 void PrintTo(const RepaintCase& c, std::ostream* os) {
     *os << c.name;
@@ -67,31 +65,13 @@ protected:
         gui::drain();
     }
 
-    // The view's pixels once every pending repaint has run.
-    wxImage grab() {
-        hex->Update();
-        gui::drain();
-        const wxSize size = hex->GetClientSize();
-        wxBitmap bmp(size);
-        wxMemoryDC mem(bmp);
-        wxClientDC src(hex);
-        mem.Blit(0, 0, size.x, size.y, &src, 0, 0);
-        mem.SelectObject(wxNullBitmap);
-        return bmp.ConvertToImage();
-    }
+    wxImage grab() { return gui::grab(hex); }
 
     // Compared over the rows' text, which ends before the 80th cell: at the
     // right edge GTK's overlay scroll bar comes, fades and goes on its own
     // clock, and may take a few pixels of the client width.
     long differing_pixels(const wxImage& a, const wxImage& b) const {
-        const int w = std::min({a.GetWidth(), b.GetWidth(), 80 * hex->char_width()});
-        const int h = std::min(a.GetHeight(), b.GetHeight());
-        long diff = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                diff += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
-                        a.GetBlue(x, y) != b.GetBlue(x, y);
-        return diff;
+        return gui::differing_pixels(a, b, 80 * hex->char_width());
     }
 
     wxFrame* frame = nullptr;
@@ -105,6 +85,7 @@ TEST_P(HexViewerRepaint, MatchesAFullRepaint) {
     hex->set_data(bytes);
     hex->Scroll(0, c.scroll_row);
     if (c.select_from >= 0) hex->select(c.select_from, c.select_to);
+    if (c.keep_only_cursor) hex->set_data(bytes);
     const wxImage before = grab();
 
     for (long offset : c.changed) bytes[static_cast<std::size_t>(offset)] ^= 0xFF;
@@ -123,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexViewerRepaint,
                                            RepaintCase{"AdjacentRows", {31, 32, 48}},
                                            RepaintCase{"SelectionGoesWithoutAnyChange", {}, 50, 70},
                                            RepaintCase{"SelectionGoesAndAByteChanges", {100}, 20, 22},
+                                           RepaintCase{"CursorOnTheRowAbove", {100}, 84, 84, 0, true},
                                            RepaintCase{"ScrolledView", {16 * 11 + 5}, -1, -1, 10},
                                            RepaintCase{"ScrolledViewRowsApart", {16 * 11 + 5, 16 * 17 + 2}, -1, -1, 10},
                                            RepaintCase{"ManyScatteredRows",
