@@ -141,17 +141,19 @@ void HexViewerPanel::set_data(const std::shared_ptr<const vantrel::Bytes>& buffe
 void HexViewerPanel::set_data(const vantrel::Bytes& data) {
     _source.reset();
     // The reload after an edit brings the same bytes but one or two. Drawing
-    // text is nearly all a repaint costs, so only the rows that change, and
-    // those of a selection that goes, are invalidated.
+    // text is nearly all a repaint costs, so only the bytes that change (their
+    // rows, when there are many), and the rows of a selection that goes, are
+    // invalidated.
     const bool same_size = data.size() == _data.size();
     const auto [sel_offset, sel_length] = get_selection();
     std::vector<std::pair<long, long>> rows;  // runs of changed rows
+    std::vector<long> bytes;                  // the changed bytes
     constexpr std::size_t MAX_RUNS = 16;
+    constexpr std::size_t MAX_BYTES = 32;
     if (same_size) {
-        if (sel_offset >= 0)
-            rows.emplace_back(sel_offset / BYTES_PER_ROW, (sel_offset + sel_length - 1) / BYTES_PER_ROW);
-        for (std::size_t i = 0; i < data.size() && rows.size() <= MAX_RUNS; ++i) {
+        for (std::size_t i = 0; i < data.size() && (rows.size() <= MAX_RUNS || bytes.size() <= MAX_BYTES); ++i) {
             if (data[i] == _data[i]) continue;
+            if (bytes.size() <= MAX_BYTES) bytes.push_back(static_cast<long>(i));
             const long row = static_cast<long>(i / BYTES_PER_ROW);
             if (!rows.empty() && rows.back().first <= row && row <= rows.back().second + 1)
                 rows.back().second = std::max(rows.back().second, row);
@@ -169,11 +171,27 @@ void HexViewerPanel::set_data(const vantrel::Bytes& data) {
     }
     _cursor = std::clamp(_cursor, 0L, std::max(0L, static_cast<long>(_data.size()) - 1));
     _update_virtual_size();
-    if (!same_size || rows.size() > MAX_RUNS) {
+    if (!same_size || (rows.size() > MAX_RUNS && bytes.size() > MAX_BYTES)) {
         Refresh();
         return;
     }
+    // The rows of a selection that goes.
+    if (sel_offset >= 0) _refresh_rows(sel_offset / BYTES_PER_ROW, (sel_offset + sel_length - 1) / BYTES_PER_ROW);
+    if (bytes.size() <= MAX_BYTES) {
+        // A byte edit changes a byte and its block's checksum: their cells
+        // alone, not the rest of their rows.
+        for (long i : bytes) _refresh_byte(i);
+        return;
+    }
     for (const auto& [first, last] : rows) _refresh_rows(first, last);
+}
+
+void HexViewerPanel::_refresh_byte(long index) {
+    const long long top = static_cast<long long>(index / BYTES_PER_ROW) * _line_height;
+    const int column = static_cast<int>(index % BYTES_PER_ROW);
+    const wxPoint at = CalcScrolledPosition(wxPoint(0, clamp_to_int(top)));
+    RefreshRect(wxRect(at.x + (HEX_START + 3 * column) * _char_w, at.y, 2 * _char_w, _line_height));
+    RefreshRect(wxRect(at.x + (CHAR_START + column) * _char_w, at.y, _char_w, _line_height));
 }
 
 void HexViewerPanel::_refresh_rows(long first, long last) {
@@ -233,36 +251,45 @@ void HexViewerPanel::_update_virtual_size() {
     SetVirtualSize(_calc_row_width(), clamp_to_int((std::min(rows, max_rows) + 1) * _line_height));
 }
 
-// Rows outside the region to repaint would be clipped away, but laying out
-// their text would still cost as much as drawing it. wx gives the region as
-// its bounding box, which after an edit spans every row between the changed
-// byte and the block's checksum, so the rows come from the region's own
-// rectangles where the toolkit gives them. The ends of the separator lines
-// of the row above each reach into its first pixel row: that row's lines
-// are drawn again, not its text.
+// Text outside the region to repaint would be clipped away, but laying it
+// out would still cost as much as drawing it. wx gives the region as its
+// bounding box, which after an edit spans every row between the changed byte
+// and the block's checksum, so the cells come from the region's own
+// rectangles where the toolkit gives them. The ends of the separator lines of
+// the row above each rectangle reach into its first pixel row: that row's
+// lines are drawn again, not its text.
 std::vector<HexViewerPanel::RowPaint> HexViewerPanel::_rows_to_paint(wxGraphicsContext* gc, long begin_row,
                                                                      long end_row) const {
-    std::vector<RowPaint> wanted(static_cast<std::size_t>(std::max(0L, end_row - begin_row)), RowPaint::none);
-    auto mark = [&](double top, double bottom) {  // logical, bottom exclusive
+    std::vector<RowPaint> wanted(static_cast<std::size_t>(std::max(0L, end_row - begin_row)));
+    // Logical coordinates; bottom and right exclusive.
+    auto mark = [&](double left, double top, double right, double bottom) {
         const long first = floor_div(static_cast<long>(std::floor(top)), _line_height);
         const long from = std::max(begin_row, first - 1);
         const long to = std::min(end_row, floor_div(static_cast<long>(std::ceil(bottom)) - 1, _line_height) + 1);
+        const long first_cell = std::max(0L, floor_div(static_cast<long>(std::floor(left)), _char_w));
+        const long end_cell =
+            std::min<long>(ROW_CELLS, floor_div(static_cast<long>(std::ceil(right)) - 1, _char_w) + 1);
         for (long r = from; r < to; ++r) {
             RowPaint& row = wanted[static_cast<std::size_t>(r - begin_row)];
-            row = std::max(row, r < first ? RowPaint::lines : RowPaint::whole);
+            if (r < first) {
+                row.lines = true;
+                continue;
+            }
+            for (long c = first_cell; c < end_cell; ++c) row.cells.set(static_cast<std::size_t>(c));
         }
     };
     // In user space, which the DC's origin has made the unscrolled one.
     if (const auto clip = paint_clip_rectangles(gc)) {
-        for (const wxRect2DDouble& r : *clip) mark(r.m_y, r.m_y + r.m_height);
+        for (const wxRect2DDouble& r : *clip) mark(r.m_x, r.m_y, r.m_x + r.m_width, r.m_y + r.m_height);
         return wanted;
     }
     const wxRect box = GetUpdateRegion().GetBox();
     if (box.IsEmpty()) {
-        std::fill(wanted.begin(), wanted.end(), RowPaint::whole);
+        for (RowPaint& row : wanted) row.cells.set();
     } else {
         const long top = CalcUnscrolledPosition(wxPoint(0, box.GetTop())).y;
-        mark(static_cast<double>(top), static_cast<double>(top + box.GetHeight()));
+        mark(0, static_cast<double>(top), static_cast<double>(ROW_CELLS) * _char_w,
+             static_cast<double>(top + box.GetHeight()));
     }
     return wanted;
 }
@@ -320,16 +347,24 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     };
 
     for (long r = begin_row; r < end_row; ++r) {
-        const RowPaint paint = wanted[static_cast<std::size_t>(r - begin_row)];
-        if (paint == RowPaint::none) continue;
+        const RowPaint& paint = wanted[static_cast<std::size_t>(r - begin_row)];
         const int y = clamp_to_int(static_cast<long long>(r) * lh);
-        if (paint == RowPaint::lines) {
-            dc.SetPen(separator_pen);
-            for (int cell : {FIRST_SEPARATOR, SECOND_SEPARATOR}) dc.DrawLine(cell * cw, y, cell * cw, y + lh);
+        if (paint.cells.none()) {
+            if (paint.lines) {
+                dc.SetPen(separator_pen);
+                for (int cell : {FIRST_SEPARATOR, SECOND_SEPARATOR}) dc.DrawLine(cell * cw, y, cell * cw, y + lh);
+            }
             continue;
         }
-        dc.SetTextForeground(_offset_color);
-        draw_text(fmt::format("{:08X}", r * BYTES_PER_ROW).c_str(), 0, y);
+        auto any_cell = [&](int from, int to) {  // [from, to)
+            for (int cell = from; cell < to; ++cell)
+                if (paint.cells.test(static_cast<std::size_t>(cell))) return true;
+            return false;
+        };
+        if (any_cell(0, FIRST_SEPARATOR)) {
+            dc.SetTextForeground(_offset_color);
+            draw_text(fmt::format("{:08X}", r * BYTES_PER_ROW).c_str(), 0, y);
+        }
         dc.SetPen(separator_pen);
         dc.DrawLine(FIRST_SEPARATOR * cw, y, FIRST_SEPARATOR * cw, y + lh);
 
@@ -345,25 +380,47 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
             dc.DrawRectangle((CHAR_START + c) * cw, y, cw, lh);
         }
 
-        // Text goes out in runs of bytes that share a colour; one byte a
-        // run where the font's advance is not exactly one cell.
-        for (int c = 0; c < count;) {
-            const bool selected = looks[c] == 2;
+        // Text goes out in runs of bytes that share a colour and that the
+        // region reaches; one byte a run where the font's advance is not
+        // exactly one cell.
+        bool hex_wanted[BYTES_PER_ROW], char_wanted[BYTES_PER_ROW];
+        for (int c = 0; c < count; ++c) {
+            hex_wanted[c] = any_cell(HEX_START + 3 * c, HEX_START + 3 * c + 2);
+            char_wanted[c] = any_cell(CHAR_START + c, CHAR_START + c + 1);
+        }
+        auto run_end = [&](int c, const bool* wanted_bytes) {
             int end = c + 1;
             if (_whole_runs)
-                while (end < count && (looks[end] == 2) == selected) ++end;
+                while (end < count && (looks[end] == 2) == (looks[c] == 2) && wanted_bytes[end]) ++end;
+            return end;
+        };
+        for (int c = 0; c < count;) {
+            if (!hex_wanted[c]) {
+                ++c;
+                continue;
+            }
+            const int end = run_end(c, hex_wanted);
             hex_run.clear();
-            char_run.clear();
             for (int k = c; k < end; ++k) {
                 const std::uint8_t b = _data[static_cast<std::size_t>(row_start + k)];
                 if (k > c) hex_run.push_back(' ');
                 hex_run.push_back(vantrel::HEX_DIGITS[b >> 4]);
                 hex_run.push_back(vantrel::HEX_DIGITS[b & 0x0F]);
-                char_run.push_back(vantrel::hex_view_char(b));
             }
-            dc.SetTextForeground(selected ? _sel_text_color : _text_color);
+            dc.SetTextForeground(looks[c] == 2 ? _sel_text_color : _text_color);
             draw_text(hex_run.c_str(), (HEX_START + 3 * c) * cw, y);
-            dc.SetTextForeground(selected ? _sel_text_color : _ascii_color);
+            c = end;
+        }
+        for (int c = 0; c < count;) {
+            if (!char_wanted[c]) {
+                ++c;
+                continue;
+            }
+            const int end = run_end(c, char_wanted);
+            char_run.clear();
+            for (int k = c; k < end; ++k)
+                char_run.push_back(vantrel::hex_view_char(_data[static_cast<std::size_t>(row_start + k)]));
+            dc.SetTextForeground(looks[c] == 2 ? _sel_text_color : _ascii_color);
             draw_text(char_run.c_str(), (CHAR_START + c) * cw, y);
             c = end;
         }

@@ -9,6 +9,7 @@
 #include <wx/font.h>
 #include <wx/scrolwin.h>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,8 +73,12 @@ private:
     static constexpr int ROW_CELLS = OFFSET_WIDTH + 2 + BYTES_PER_ROW * 3 + 2 + BYTES_PER_ROW + 2;  // 78
 
     void _on_paint(wxPaintEvent& event);
-    // What a paint draws of a row: nothing, its separator lines, or all of it.
-    enum class RowPaint : std::uint8_t { none, lines, whole };
+    // What a paint draws of a row: the cells its region reaches, or, for the
+    // row above one it repaints, the separator lines.
+    struct RowPaint {
+        bool lines = false;
+        std::bitset<ROW_CELLS> cells;
+    };
     // For each row of [begin_row, end_row), from the clip of the paint's `gc` if it has one.
     std::vector<RowPaint> _rows_to_paint(wxGraphicsContext* gc, long begin_row, long end_row) const;
     void _on_left_down(wxMouseEvent& event);
@@ -96,6 +101,8 @@ private:
     void _update_virtual_size();
     // Invalidates rows first..last (buffer rows, not screen rows).
     void _refresh_rows(long first, long last);
+    // The cells of the byte's digits and of its character.
+    void _refresh_byte(long index);
     void _post_selection();
     void _edit_byte(long index);
     void _copy_hex() const;

@@ -98,18 +98,19 @@ TEST_P(HexViewerRepaint, MatchesAFullRepaint) {
     EXPECT_EQ(differing_pixels(after, full), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexViewerRepaint,
-                         ::testing::Values(RepaintCase{"OneByteMidView", {40}},
-                                           RepaintCase{"FirstAndLastVisibleRows", {0, 15, 16 * 12 + 3}},
-                                           RepaintCase{"AdjacentRows", {31, 32, 48}},
-                                           RepaintCase{"SelectionGoesWithoutAnyChange", {}, 50, 70},
-                                           RepaintCase{"SelectionGoesAndAByteChanges", {100}, 20, 22},
-                                           RepaintCase{"CursorOnTheRowAbove", {100}, 84, 84, 0, true},
-                                           RepaintCase{"ScrolledView", {16 * 11 + 5}, -1, -1, 10},
-                                           RepaintCase{"ScrolledViewRowsApart", {16 * 11 + 5, 16 * 17 + 2}, -1, -1, 10},
-                                           RepaintCase{"ManyScatteredRows",
-                                                       {0, 33, 66, 99, 132, 165, 198, 231, 264, 297, 330, 363, 396, 429,
-                                                        462, 495, 20, 52, 84}}),
-                         [](const ::testing::TestParamInfo<RepaintCase>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HexViewerRepaint,
+    ::testing::Values(RepaintCase{"OneByteMidView", {40}}, RepaintCase{"FirstAndLastVisibleRows", {0, 15, 16 * 12 + 3}},
+                      RepaintCase{"AdjacentRows", {31, 32, 48}},
+                      RepaintCase{"SelectionGoesWithoutAnyChange", {}, 50, 70},
+                      RepaintCase{"SelectionGoesAndAByteChanges", {100}, 20, 22},
+                      RepaintCase{"CursorOnTheRowAbove", {100}, 84, 84, 0, true},
+                      RepaintCase{"TheCursorByteAndItsNeighbours", {99, 100, 101, 127}, 100, 100, 0, true},
+                      RepaintCase{"ScrolledView", {16 * 11 + 5}, -1, -1, 10},
+                      RepaintCase{"ScrolledViewRowsApart", {16 * 11 + 5, 16 * 17 + 2}, -1, -1, 10},
+                      RepaintCase{
+                          "ManyScatteredRows",
+                          {0, 33, 66, 99, 132, 165, 198, 231, 264, 297, 330, 363, 396, 429, 462, 495, 20, 52, 84}}),
+    [](const ::testing::TestParamInfo<RepaintCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
