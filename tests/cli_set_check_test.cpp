@@ -174,6 +174,31 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
     }
 }
 
+// The numbers of an edited timing are new; its borders and stereo mode,
+// which no SPEC names, stay.
+TEST_F(CliSet, EditingATimingKeepsItsBordersAndStereoMode) {
+    Bytes input = read_bytes(OFFICE);
+    const std::size_t at = node_at(load_edid_document(std::make_shared<Bytes>(input)), BASE_DTD)->byte_offset;
+    input[at + 15] = 8;
+    input[at + 16] = 3;
+    input[at + 17] |= 0x41;  // two-way interleaved stereo, right image on even lines
+    fix_checksum(input, 0);
+    const std::string in = (dir_ / "bordered.bin").string();
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    for (const std::string spec : {"clock=74.5", "cvt-rb:1280x720@60"}) {
+        SCOPED_TRACE(spec);
+        const CommandResult r = run_cli({"set", in, "--output", out_, "--edit-dtd", BASE_DTD + "=" + spec});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const Bytes out = read_bytes(out_);
+        EXPECT_NE(Bytes(out.begin() + at, out.begin() + at + 15), Bytes(input.begin() + at, input.begin() + at + 15));
+        EXPECT_EQ(out[at + 15], 8);
+        EXPECT_EQ(out[at + 16], 3);
+        EXPECT_EQ(out[at + 17] & 0x61, 0x41);
+        EXPECT_TRUE(block_checksum_valid(out, 0));
+    }
+}
+
 TEST_F(CliSet, EditsRunInOrderOnAFreshParse) {
     // The SVD added first is the one deleted next: the second edit sees the first.
     const CommandResult back = set({"--add-svd", "5", "--delete-svd", "5"});

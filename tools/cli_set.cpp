@@ -230,10 +230,12 @@ void edit_dtd(EdidData& doc, const std::string& arg) {
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
     if (!vantrel::is_detailed_timing(*node))
         throw Refusal{fmt::format("{} is not a detailed timing", quoted_piece(paths.of(*node)))};
-    const vantrel::NewTiming old = vantrel::new_timing_of(vantrel::fixed_at<18>(*doc.raw, node->byte_offset));
+    const vantrel::FixedBytes<18> stored = vantrel::fixed_at<18>(*doc.raw, node->byte_offset);
+    const vantrel::NewTiming old = vantrel::new_timing_of(stored);
     const SpecTiming timing = is_spec(spec) ? spec_timing(doc, spec, std::pair{old["h_image_mm"], old["v_image_mm"]})
                                             : SpecTiming{new_timing_bytes(spec, old, "--edit-dtd"), {}};
-    if (!doc.replace_dtd(*node, timing.bytes)) throw Refusal{std::string(vantrel::MSG_DTD_REPLACE_REFUSED)};
+    const vantrel::Bytes bytes = vantrel::keep_unshown_timing_parts(stored, timing.bytes);
+    if (!doc.replace_dtd(*node, bytes)) throw Refusal{std::string(vantrel::MSG_DTD_REPLACE_REFUSED)};
     warn("--edit-dtd", arg, timing.warning);
 }
 

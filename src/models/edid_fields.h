@@ -173,6 +173,10 @@ Bytes encode_new_timing(const NewTiming& t);
 // The parameters of a stored timing, to open it again for editing; fields
 // too wide for their parameter's range are kept, borders dropped.
 NewTiming new_timing_of(FixedBytes<18> data);
+// The 18 bytes of a timing edited from `old` with the numbers of `edited`:
+// what no editor shows is kept from `old`, its borders (bytes 15 and 16)
+// and its stereo mode (bits 6, 5 and 0 of byte 17).
+Bytes keep_unshown_timing_parts(FixedBytes<18> old, Bytes edited);
 
 // Appends the twelve read-only detail leaves of an 18-byte DTD node (base
 // block or CTA-861 block).

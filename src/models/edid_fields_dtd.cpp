@@ -180,6 +180,16 @@ NewTiming new_timing_of(FixedBytes<18> data) {
     return t;
 }
 
+Bytes keep_unshown_timing_parts(FixedBytes<18> old, Bytes edited) {
+    if (edited.size() != DTD_LENGTH) return edited;
+    constexpr std::size_t H_BORDER = 15, V_BORDER = 16, FLAGS = 17;
+    constexpr std::uint8_t STEREO_BITS = 0x61;
+    edited[H_BORDER] = old[H_BORDER];
+    edited[V_BORDER] = old[V_BORDER];
+    edited[FLAGS] = static_cast<std::uint8_t>((edited[FLAGS] & ~STEREO_BITS) | (old[FLAGS] & STEREO_BITS));
+    return edited;
+}
+
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
     const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
     if (raw.size() < DTD_LENGTH) return;

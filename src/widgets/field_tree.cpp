@@ -375,6 +375,7 @@ void FieldTreePanel::_on_edit_timing_request(const EdidField& dtd_field) {
     // Numbers left as they were are no edit, even where the stored bytes say
     // more than the dialog shows (borders, another kind of sync).
     if (bytes.empty() || bytes == vantrel::encode_new_timing(initial)) return;
+    bytes = vantrel::keep_unshown_timing_parts(dtd->raw_bytes.first<vantrel::CTA_DTD_LENGTH>(), std::move(bytes));
     post_view_event(this, new DtdEditRequestEvent(dtd, std::move(bytes)));
 }
 

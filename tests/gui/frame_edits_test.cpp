@@ -703,7 +703,8 @@ TEST_F(FrameTimingEdits, MenuItemsOnTimingsAndDataBlocks) {
 
 // Edit Timing... opens the dialog on the timing's numbers with the method
 // Manual; CVT reduced blanking on the size and rate it offers, then OK,
-// writes the new timing into the same 18 bytes; undo gives every byte back.
+// writes the new timing into the same 18 bytes, keeping the borders and the
+// stereo mode that the dialog does not show; undo gives every byte back.
 TEST_F(FrameTimingEdits, EditTimingReplacesTheSlotAsOneUndoStep) {
     struct Case {
         const char* row;
@@ -711,10 +712,16 @@ TEST_F(FrameTimingEdits, EditTimingReplacesTheSlotAsOneUndoStep) {
     };
     for (const Case& c : {Case{"Detailed Timing 1", -1}, Case{"Extension DTD 2", 0}}) {
         SCOPED_TRACE(c.row);
-        const Bytes before = timings_and_blocks_edid();
+        Bytes before = timings_and_blocks_edid();
+        load_bytes(before);
+        const std::size_t at = node(c.row, c.block)->byte_offset;
+        // Borders of 4 pixels and 2 lines; field-sequential stereo, right image on sync.
+        before[at + 15] = 4;
+        before[at + 16] = 2;
+        before[at + 17] |= 0x20;
+        vt::fix_checksum(before, at / 128);
         load_bytes(before);
         const FieldPtr dtd = node(c.row, c.block);
-        const std::size_t at = dtd->byte_offset;
         const vantrel::NewTiming stored = vantrel::new_timing_of(vantrel::fixed_at<18>(before, at));
         wxTEST_DIALOG(ASSERT_TRUE(choose(dtd, "Edit Timing...")), DriveAddTiming([&](AddDtdDialog* d) {
                           EXPECT_EQ(d->GetTitle(), "Edit Detailed Timing Descriptor");
@@ -737,8 +744,11 @@ TEST_F(FrameTimingEdits, EditTimingReplacesTheSlotAsOneUndoStep) {
                           EXPECT_EQ(d->_rate->GetValue(), 60.0);
                       }));
         gui::drain();
-        const Bytes expected = vantrel::timing_descriptor(vantrel::cvt_rb_timing(1280, 720, 60), stored["h_image_mm"],
-                                                          stored["v_image_mm"]);
+        Bytes expected = vantrel::timing_descriptor(vantrel::cvt_rb_timing(1280, 720, 60), stored["h_image_mm"],
+                                                    stored["v_image_mm"]);
+        expected[15] = 4;
+        expected[16] = 2;
+        expected[17] |= 0x20;
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown().begin() + static_cast<std::ptrdiff_t>(at)));
         for (std::size_t i = 0; i < before.size(); ++i)
             if ((i < at || i >= at + 18) && i % 128 != 127) {
