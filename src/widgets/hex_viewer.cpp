@@ -337,7 +337,7 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
         if (_highlight_offset >= 0 && i >= _highlight_offset && i - _highlight_offset < _highlight_length) return 1;
         return 0;
     };
-    std::string hex_run, char_run;
+    std::string run;
     auto draw_text = [&](const char* text, int x, int y) {
         const wxString s = wxString::FromAscii(text);
         if (gc)
@@ -382,48 +382,32 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
 
         // Text goes out in runs of bytes that share a colour and that the
         // region reaches; one byte a run where the font's advance is not
-        // exactly one cell.
-        bool hex_wanted[BYTES_PER_ROW], char_wanted[BYTES_PER_ROW];
-        for (int c = 0; c < count; ++c) {
-            hex_wanted[c] = any_cell(HEX_START + 3 * c, HEX_START + 3 * c + 2);
-            char_wanted[c] = any_cell(CHAR_START + c, CHAR_START + c + 1);
-        }
-        auto run_end = [&](int c, const bool* wanted_bytes) {
-            int end = c + 1;
-            if (_whole_runs)
-                while (end < count && (looks[end] == 2) == (looks[c] == 2) && wanted_bytes[end]) ++end;
-            return end;
+        // exactly one cell. A byte takes `step` cells, its text the first
+        // `width` of them.
+        auto draw_runs = [&](int first_cell, int step, int width, const wxColour& colour, auto append) {
+            auto wanted_byte = [&](int c) { return any_cell(first_cell + step * c, first_cell + step * c + width); };
+            for (int c = 0; c < count;) {
+                if (!wanted_byte(c)) {
+                    ++c;
+                    continue;
+                }
+                int end = c + 1;
+                if (_whole_runs)
+                    while (end < count && (looks[end] == 2) == (looks[c] == 2) && wanted_byte(end)) ++end;
+                run.clear();
+                for (int k = c; k < end; ++k) append(_data[static_cast<std::size_t>(row_start + k)], k > c);
+                dc.SetTextForeground(looks[c] == 2 ? _sel_text_color : colour);
+                draw_text(run.c_str(), (first_cell + step * c) * cw, y);
+                c = end;
+            }
         };
-        for (int c = 0; c < count;) {
-            if (!hex_wanted[c]) {
-                ++c;
-                continue;
-            }
-            const int end = run_end(c, hex_wanted);
-            hex_run.clear();
-            for (int k = c; k < end; ++k) {
-                const std::uint8_t b = _data[static_cast<std::size_t>(row_start + k)];
-                if (k > c) hex_run.push_back(' ');
-                hex_run.push_back(vantrel::HEX_DIGITS[b >> 4]);
-                hex_run.push_back(vantrel::HEX_DIGITS[b & 0x0F]);
-            }
-            dc.SetTextForeground(looks[c] == 2 ? _sel_text_color : _text_color);
-            draw_text(hex_run.c_str(), (HEX_START + 3 * c) * cw, y);
-            c = end;
-        }
-        for (int c = 0; c < count;) {
-            if (!char_wanted[c]) {
-                ++c;
-                continue;
-            }
-            const int end = run_end(c, char_wanted);
-            char_run.clear();
-            for (int k = c; k < end; ++k)
-                char_run.push_back(vantrel::hex_view_char(_data[static_cast<std::size_t>(row_start + k)]));
-            dc.SetTextForeground(looks[c] == 2 ? _sel_text_color : _ascii_color);
-            draw_text(char_run.c_str(), (CHAR_START + c) * cw, y);
-            c = end;
-        }
+        draw_runs(HEX_START, 3, 2, _text_color, [&](std::uint8_t b, bool after_another) {
+            if (after_another) run.push_back(' ');
+            run.push_back(vantrel::HEX_DIGITS[b >> 4]);
+            run.push_back(vantrel::HEX_DIGITS[b & 0x0F]);
+        });
+        draw_runs(CHAR_START, 1, 1, _ascii_color,
+                  [&](std::uint8_t b, bool) { run.push_back(vantrel::hex_view_char(b)); });
         dc.SetPen(separator_pen);
         dc.DrawLine(SECOND_SEPARATOR * cw, y, SECOND_SEPARATOR * cw, y + lh);
 
