@@ -39,20 +39,21 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         const auto offset = static_cast<std::size_t>(event.offset);
         const auto new_byte = static_cast<std::uint8_t>(event.new_byte);
-        // A value typed into a computed byte would be replaced at once: refused, not reported as done.
-        if (const std::optional<std::string> why = vantrel::computed_byte_reason(*raw, offset)) {
+        // A value typed into a computed byte would be replaced at once, and a
+        // section length that moves its checksum onto data would overwrite
+        // it: refused, not reported as done.
+        if (const std::optional<std::string> why = vantrel::byte_edit_refusal(*raw, offset, new_byte)) {
             wxMessageBox(to_wx(*why), "Edit Error", wxOK | wxICON_WARNING, this);
             return;
         }
         const bool changed = _apply_edit(fmt::format("Byte 0x{:04X} edit", offset), [&] {
-            if (!edid_data->write_byte(offset, new_byte)) return false;
+            if (!edid_data->edit_byte(offset, new_byte)) return false;
             if (!edid_data->header_valid()) {
                 wxMessageBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxOK | wxICON_WARNING, this);
                 // A new file may have replaced the document while the box was up;
                 // the edit then went into the dropped buffer and is done with.
                 if (!edid_data || edid_data->raw != raw) return false;
             }
-            edid_data->recalculate_checksums_at(offset);
             return true;
         });
         if (changed) SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);
