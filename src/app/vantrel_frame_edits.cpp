@@ -47,13 +47,16 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
             return;
         }
         const bool changed = _apply_edit(fmt::format("Byte 0x{:04X} edit", offset), [&] {
-            if (!edid_data->edit_byte(offset, new_byte)) return false;
+            if (offset >= raw->size()) return false;
+            const std::uint8_t previous = (*raw)[offset];
+            edid_data->write_byte(offset, new_byte);
             if (!edid_data->header_valid()) {
                 wxMessageBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxOK | wxICON_WARNING, this);
                 // A new file may have replaced the document while the box was up;
                 // the edit then went into the dropped buffer and is done with.
                 if (!edid_data || edid_data->raw != raw) return false;
             }
+            edid_data->recalculate_checksums_at(offset, previous);
             return true;
         });
         if (changed) SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);

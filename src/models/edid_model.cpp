@@ -275,12 +275,15 @@ bool is_displayid_block(std::span<const std::uint8_t> raw, std::size_t start) {
            raw[start] == DISPLAYID_EXTENSION_TAG;
 }
 
-// A byte edit of a DisplayID block: `value` at `pos`, and for a byte of the
-// section, its checksum at the place the edited bytes give it. A checksum
-// that moves leaves a zero byte where it stood. Gives the layout before the edit.
-DisplayIdLayout edit_displayid_block(std::span<std::uint8_t> block, std::size_t pos, std::uint8_t value) {
-    DisplayIdLayout before = read_displayid_layout(block);
-    block[pos] = value;
+// The checksums of a byte edit of a DisplayID block, once `pos` holds its new
+// value in place of `previous`: for a byte of the section, its checksum at the
+// place the edited bytes give it; a checksum that moves leaves a zero byte
+// where it stood. Gives the layout before the edit.
+DisplayIdLayout fix_displayid_block(std::span<std::uint8_t> block, std::size_t pos, std::uint8_t previous) {
+    std::array<std::uint8_t, BLOCK_SIZE> unedited{};
+    std::copy_n(block.begin(), BLOCK_SIZE, unedited.begin());
+    unedited[pos] = previous;
+    DisplayIdLayout before = read_displayid_layout(unedited);
     if (pos < DISPLAYID_SECTION_START) return before;
     const DisplayIdLayout after = read_displayid_layout(block);
     if (before.checksum_pos && before.checksum_pos != after.checksum_pos) block[*before.checksum_pos] = 0;
@@ -318,14 +321,19 @@ bool EdidData::edit_byte(std::size_t offset, std::uint8_t value, std::string* re
     };
     if (!raw || offset >= raw->size()) return refuse("the byte lies outside the buffer");
     if (std::optional<std::string> why = byte_edit_refusal(*raw, offset, value)) return refuse(std::move(*why));
+    const std::uint8_t previous = (*raw)[offset];
+    (*raw)[offset] = value;
+    recalculate_checksums_at(offset, previous);
+    return true;
+}
+
+void EdidData::recalculate_checksums_at(std::size_t offset, std::uint8_t previous) {
+    if (!raw || offset >= raw->size()) return;
     const std::size_t block_index = offset / BLOCK_SIZE;
     const std::size_t start = block_index * BLOCK_SIZE;
     if (is_displayid_block(*raw, start))
-        edit_displayid_block(std::span<std::uint8_t>(raw->data() + start, BLOCK_SIZE), offset - start, value);
-    else
-        (*raw)[offset] = value;
+        fix_displayid_block(std::span<std::uint8_t>(raw->data() + start, BLOCK_SIZE), offset - start, previous);
     recalculate_checksum(block_index);
-    return true;
 }
 
 bool EdidData::write_byte(std::size_t offset, std::uint8_t value) {
@@ -367,7 +375,8 @@ std::optional<std::string> byte_edit_refusal(std::span<const std::uint8_t> raw, 
     // The edit made on a copy of the block shows where the section's checksum goes.
     std::array<std::uint8_t, BLOCK_SIZE> edited{};
     std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(start), BLOCK_SIZE, edited.begin());
-    const DisplayIdLayout before = edit_displayid_block(edited, offset - start, value);
+    edited[offset - start] = value;
+    const DisplayIdLayout before = fix_displayid_block(edited, offset - start, raw[offset]);
     const DisplayIdLayout after = read_displayid_layout(edited);
     if (offset - start != SECTION_LENGTH_POS || before.checksum_pos == after.checksum_pos) return std::nullopt;
     const std::span<const std::uint8_t> block = raw.subspan(start, BLOCK_SIZE);

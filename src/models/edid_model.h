@@ -240,6 +240,10 @@ public:
     // nothing written, for an offset outside the buffer or an edit that
     // byte_edit_refusal refuses; `reason`, when given, gets why.
     bool edit_byte(std::size_t offset, std::uint8_t value, std::string* reason = nullptr);
+    // edit_byte's checksums alone, once write_byte has put the byte at
+    // `offset` in place of `previous`: for a caller that shows something
+    // between the two (the window's header warning).
+    void recalculate_checksums_at(std::size_t offset, std::uint8_t previous);
     // Writes the byte alone, no checksum; false, with nothing written, for an
     // offset outside the buffer.
     bool write_byte(std::size_t offset, std::uint8_t value);
