@@ -538,6 +538,11 @@ void Vantrel_Frame::_on_close(wxCloseEvent& event) {
 }
 
 void Vantrel_Frame::_on_char_hook(wxKeyEvent& event) {
+    // A box that a typed byte raised stopped the typing: no key lands anywhere.
+    if (hex_viewer->typing_stopped()) {
+        hex_viewer->drop_key(event);
+        return;
+    }
     // Ctrl+V with any other modifiers: paste once, and the menu accelerator never sees it.
     if (event.GetKeyCode() == 'V' && (event.GetModifiers() & wxMOD_CONTROL) != 0) {
         wxCommandEvent paste(wxEVT_MENU, wxID_PASTE);

@@ -217,6 +217,12 @@ private:
     // whether the change was made.
     std::optional<bool> _delete_after_asking(const vantrel::EdidField& node, std::string_view what,
                                              const std::string& caption, const std::function<bool()>& change);
+    // Shows the box a byte edit raises. For a typed byte, the typing stops
+    // while it is up: the keys typed meanwhile and the bytes typed after this
+    // one are dropped, not typed into the box, and the status bar counts them.
+    void _box_over_typing(const HexByteEditedEvent& event, const std::function<void()>& box);
+    // "Byte 0x... stopped the typing: ..." once digits were dropped.
+    void _report_dropped_typing();
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
 
