@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,11 +139,22 @@ std::optional<std::size_t> displayid_checksum_of(const Bytes& b, std::size_t at)
     return start + *layout.checksum_pos;
 }
 
+// The checksum byte of the DisplayID section that holds the byte at `at`, as
+// the bytes stand, whatever its value.
+std::optional<std::size_t> displayid_checksum_place(const Bytes& b, std::size_t at) {
+    const std::size_t start = at / 128 * 128;
+    if (start == 0 || start + 128 > b.size() || b[start] != 0x70) return std::nullopt;
+    const vantrel::DisplayIdLayout layout = vantrel::read_displayid_layout(std::span(b.data() + start, 128));
+    if (!layout.checksum_pos) return std::nullopt;
+    return start + *layout.checksum_pos;
+}
+
 // `write_range`: when set, the only bytes the edit may change besides the
-// block's checksum and `also`, the checksum of the section the edit lies in.
+// block's checksum, `also`, the checksum of the section the edit lies in,
+// and `also_old`, where that checksum stood before the edit moved it.
 void check(const Bytes& before, const Bytes& after, std::size_t offset, bool changed,
            std::optional<std::pair<std::size_t, std::size_t>> write_range = std::nullopt,
-           std::optional<std::size_t> also = std::nullopt) {
+           std::optional<std::size_t> also = std::nullopt, std::optional<std::size_t> also_old = std::nullopt) {
     if (after.size() != before.size()) fail("the buffer changed its length", offset);
     if (!changed) {
         if (before != after) fail("a refused edit changed the buffer", offset);
@@ -153,7 +165,8 @@ void check(const Bytes& before, const Bytes& after, std::size_t offset, bool cha
     for (std::size_t i = 0; i < after.size(); ++i) {
         if (before[i] == after[i]) continue;
         if (i / 128 != block) fail("a byte outside the edited block changed", offset);
-        if (write_range && i != block * 128 + 127 && i != also && (i < write_range->first || i >= write_range->second))
+        if (write_range && i != block * 128 + 127 && i != also && i != also_old &&
+            (i < write_range->first || i >= write_range->second))
             fail("a byte outside the edited field changed", offset);
     }
     if (!block_sums_to_zero(after, block)) fail("the edited block's checksum is wrong", offset);
@@ -179,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t at = 0;
         std::optional<std::pair<std::size_t, std::size_t>> write_range;
         std::optional<std::size_t> section_checksum;
+        std::optional<std::size_t> moved_from;  // where a moved section checksum stood
         bool cta_edit = false;
         bool partial = false;
         switch (in.byte() % 6) {
@@ -193,11 +207,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 2: {  // the hex view's byte edit: the byte, then the checksums that cover it
                 at = in.below(raw->size());
                 const std::uint8_t value = in.byte();
-                (*raw)[at] = value;
-                doc.recalculate_checksums_at(at);
-                changed = true;
+                const std::optional<std::size_t> old_place = displayid_checksum_place(*raw, at);
+                changed = doc.edit_byte(at, value);
+                if (changed != !vantrel::byte_edit_refusal(before, at, value))
+                    fail("the byte edit and its refusal disagree", at);
                 write_range = {at, at + 1};
-                section_checksum = displayid_checksum_of(*raw, at);
+                if (changed) section_checksum = displayid_checksum_of(*raw, at);
+                const std::optional<std::size_t> new_place = displayid_checksum_place(*raw, at);
+                if (changed && at % 128 == 2 && old_place != new_place) {
+                    // A new section length moved the checksum: its old place is zero now,
+                    // and its new one held a zero byte or the value it gets.
+                    if (old_place && (*raw)[*old_place] != 0) fail("a moved section checksum left its old byte", at);
+                    if (new_place && before[*new_place] != 0 && before[*new_place] != (*raw)[*new_place])
+                        fail("a moved section checksum was written over data", at);
+                    moved_from = old_place;
+                }
                 // A byte of a partial last block has no checksum to fix: it must change alone.
                 partial = at / 128 * 128 + 128 > raw->size();
                 if (partial)
@@ -236,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
         }
-        if (!partial) check(before, *raw, at, changed, write_range, section_checksum);
+        if (!partial) check(before, *raw, at, changed, write_range, section_checksum, moved_from);
         // The CTA edits act on CTA-861 blocks alone, whatever the names of a node elsewhere.
         if (cta_edit && changed && (*raw)[at / 128 * 128] != 0x02) fail("a CTA edit changed another kind of block", at);
         if (changed) {

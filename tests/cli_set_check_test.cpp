@@ -313,6 +313,37 @@ TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
                                            "computed from the section's other bytes"));
     EXPECT_FALSE(fs::exists(out_));
 
+    // A section length moves the section's checksum: never onto data (the
+    // first data block's tag, a byte of a timing), and never past the block.
+    const std::vector<std::pair<std::string, std::string>> lengths = {
+        {"0x82=0",
+         "a length of 0 would move the section's checksum from 0x00DF onto 0x0085, which holds the data "
+         "block of tag 0x03 at 0x0085, so it cannot be set."},
+        {"0x82=5",
+         "a length of 5 would move the section's checksum from 0x00DF onto 0x008A, which holds the data "
+         "block of tag 0x03 at 0x0085, so it cannot be set."},
+        {"0x82=122", "a length of 122 would run the section past the block"},
+    };
+    for (const auto& [edit, message] : lengths) {
+        SCOPED_TRACE(edit);
+        const CommandResult r = run_cli({"set", hmd, "--output", out_, "--byte", edit});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.err, HasSubstr("Byte 0x0082 is the length of the DisplayID section in block 1: " + message));
+        EXPECT_FALSE(fs::exists(out_));
+    }
+    // Over the zeros behind the section it moves: its old place becomes a zero byte.
+    const CommandResult longer = run_cli({"set", hmd, "--output", out_, "--byte", "0x82=0x64"});
+    ASSERT_EQ(longer.exit_code, 0) << longer.err;
+    Bytes expected = read_bytes(hmd);
+    expected[0x82] = 0x64;
+    expected[0xDF] = 0;
+    unsigned sum = 0;
+    for (std::size_t i = 0x81; i < 0xE9; ++i) sum += expected[i];
+    expected[0xE9] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+    fix_checksum(expected, 1);
+    EXPECT_EQ(read_bytes(out_), expected);
+    fs::remove(out_);
+
     const CommandResult byte = run_cli({"set", hmd, "--output", out_, "--byte", "0x90=0x11"});
     ASSERT_EQ(byte.exit_code, 0) << byte.err;
     const Bytes out = read_bytes(out_);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "base_block_parser.h"
 #include "displayid_layout.h"
@@ -192,8 +195,7 @@ TEST_P(SectionChecksum, FollowsByteEditsInsideTheSection) {
     vantrel::testing::fix_checksum(block, 0);
     EdidData doc = document_of(make_edid({block}));
     const std::uint8_t stale = (*doc.raw)[128 + 45];
-    ASSERT_TRUE(doc.write_byte(128 + c.pos, c.value));
-    doc.recalculate_checksums_at(128 + c.pos);
+    ASSERT_TRUE(doc.edit_byte(128 + c.pos, c.value));
     const std::span<const std::uint8_t> after(doc.raw->data() + 128, 128);
     const DisplayIdLayout layout = read_displayid_layout(after);
     EXPECT_EQ(displayid_section_checksum_valid(after, layout), c.section_recomputed);
@@ -206,18 +208,147 @@ TEST_P(SectionChecksum, FollowsByteEditsInsideTheSection) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, SectionChecksum,
                          ::testing::Values(SectionEdit{"InADataBlock", 10, 0x55, true},
-                                           SectionEdit{"TheSectionChecksumItself", 45, 0x00, true},
-                                           // A shorter section moves its checksum byte to 35.
+                                           // A shorter section moves its checksum byte to 35, in the padding.
                                            SectionEdit{"TheSectionLength", 2, 30, true},
                                            SectionEdit{"BehindTheSection", 60, 0x11, false},
                                            SectionEdit{"TheBlockTag", 0, 0x70, false}),
                          [](const auto& param) { return std::string(param.param.label); });
 
+// Where a new section length puts the section's checksum. The fixture: two
+// DisplayID blocks of one version, the second's section 40 bytes long (its
+// checksum at 45) holding a data block at 5 to 12 (tag 0x7F, revision 0,
+// five payload bytes) and one at 13 to 17 (tag 0x10, two), zero padding to
+// 44, and behind the section zeros but for a 0x55 at 100.
+struct LengthEdit {
+    const char* label;
+    std::size_t pos;  // in the second DisplayID block
+    std::uint8_t value;
+    std::optional<std::size_t> checksum;  // where the section's checksum stands after; nothing: refused
+    const char* refusal = "";             // the refusal's text from "would"
+};
+
+void PrintTo(const LengthEdit& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class SectionLength : public ::testing::TestWithParam<LengthEdit> {};
+
+TEST_P(SectionLength, MovesTheChecksumOnlyOntoBytesThatHoldNoData) {
+    const LengthEdit& c = GetParam();
+    for (const std::uint8_t version : {std::uint8_t{0x12}, std::uint8_t{0x20}}) {
+        SCOPED_TRACE(version);
+        const Bytes data = {0x7F, 0x00, 0x05, 1, 2, 3, 4, 5, 0x10, 0x01, 0x02, 0xAA, 0xBB};
+        Bytes second = make_displayid_block(version, data, 40);
+        second[100] = 0x55;
+        vantrel::testing::fix_checksum(second, 0);
+        EdidData doc = document_of(make_edid({make_displayid_block(version, data, 40), second}));
+        const Bytes before = *doc.raw;
+        const std::size_t start = 256, at = start + c.pos;
+
+        const std::optional<std::string> refusal = byte_edit_refusal(*doc.raw, at, c.value);
+        std::string reason;
+        const bool done = doc.edit_byte(at, c.value, &reason);
+        if (!c.checksum) {
+            EXPECT_FALSE(done);
+            ASSERT_TRUE(refusal.has_value());
+            EXPECT_EQ(reason, *refusal);
+            EXPECT_EQ(reason, fmt::format("Byte 0x{:04X} is the length of the DisplayID section in block 2: a length "
+                                          "of {} {}, so it cannot be set.",
+                                          at, c.value, c.refusal));
+            EXPECT_EQ(*doc.raw, before);
+            continue;
+        }
+        ASSERT_TRUE(done) << reason;
+        EXPECT_FALSE(refusal.has_value());
+        // Its byte, the section's checksum at its place (a zero where it moved
+        // from), the block's checksum: nothing else, in no other block.
+        Bytes expected = before;
+        expected[at] = c.value;
+        if (*c.checksum != 45) expected[start + 45] = 0;
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < *c.checksum; ++i) sum += expected[start + i];
+        expected[start + *c.checksum] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
+        vantrel::testing::fix_checksum(expected, 2);
+        EXPECT_EQ(*doc.raw, expected);
+        const std::span<const std::uint8_t> block(doc.raw->data() + start, 128);
+        const DisplayIdLayout layout = read_displayid_layout(block);
+        EXPECT_EQ(layout.checksum_pos, c.checksum);
+        EXPECT_TRUE(displayid_section_checksum_valid(block, layout));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SectionLength,
+    ::testing::Values(
+        LengthEdit{"ShrinksIntoThePadding", 2, 20, 25}, LengthEdit{"ShrinksToTheLastDataBlocksEnd", 2, 13, 18},
+        LengthEdit{"ShrinksOntoADataBlock", 2, 10, std::nullopt,
+                   "would move the section's checksum from 0x012D onto 0x010F, which holds the data block of tag "
+                   "0x10 at 0x010D"},
+        // A zero byte of a data block is data too.
+        LengthEdit{"ShrinksOntoAZeroByteOfData", 2, 1, std::nullopt,
+                   "would move the section's checksum from 0x012D onto 0x0106, which holds the data block of tag "
+                   "0x7F at 0x0105"},
+        LengthEdit{"ShrinksToNothing", 2, 0, std::nullopt,
+                   "would move the section's checksum from 0x012D onto 0x0105, which holds the data block of tag "
+                   "0x7F at 0x0105"},
+        LengthEdit{"GrowsOverZerosBehindIt", 2, 60, 65},
+        LengthEdit{"GrowsToTheLastByteBeforeTheBlocksChecksum", 2, 121, 126},
+        LengthEdit{"GrowsOntoANonZeroByteBehindIt", 2, 95, std::nullopt,
+                   "would move the section's checksum from 0x012D onto 0x0164, which holds a non-zero byte behind "
+                   "the section"},
+        LengthEdit{"GrowsPastTheBlock", 2, 122, std::nullopt,
+                   "would run the section past the block, where at most 121 bytes fit, and leave its checksum no "
+                   "place"},
+        LengthEdit{"GrowsFarPastTheBlock", 2, 255, std::nullopt,
+                   "would run the section past the block, where at most 121 bytes fit, and leave its checksum no "
+                   "place"},
+        LengthEdit{"StaysAsItWas", 2, 40, 45},
+        // A data block's length changes the walk, not the section's checksum place.
+        LengthEdit{"ADataBlocksLengthKeepsTheChecksumsPlace", 7, 2, 45}),
+    [](const auto& param) { return std::string(param.param.label); });
+
+// A section that ran past the block gets its length back: the checksum lands
+// on the byte that still holds its value, and the block is as it was.
+TEST(SectionLength, ALengthPutBackFindsItsChecksumInPlace) {
+    const Bytes good = make_edid({make_displayid_block(0x20, {0x7F, 0x00, 0x05, 1, 2, 3, 4, 5}, 40)});
+    Bytes broken = good;
+    broken[128 + 2] = 200;
+    vantrel::testing::fix_checksum(broken, 1);
+    EdidData doc = document_of(broken);
+    std::string reason;
+    ASSERT_TRUE(doc.edit_byte(128 + 2, 40, &reason)) << reason;
+    EXPECT_EQ(*doc.raw, good);
+
+    // Any other value there is data of the section that ran to the block's
+    // end, which reads the zeros before it as data blocks of three bytes.
+    broken[128 + 45] ^= 0x01;
+    vantrel::testing::fix_checksum(broken, 1);
+    EdidData other = document_of(broken);
+    EXPECT_FALSE(other.edit_byte(128 + 2, 40, &reason));
+    EXPECT_EQ(reason,
+              "Byte 0x0082 is the length of the DisplayID section in block 1: a length of 40 would put the section's "
+              "checksum on 0x00AD, which holds the data block of tag 0x00 at 0x00AB, so it cannot be set.");
+    EXPECT_EQ(*other.raw, broken);
+}
+
+// The byte edit's other refusals: the checksums, and bytes outside the buffer.
+TEST(ByteEdit, RefusesComputedBytesAndOffsetsOutsideTheBuffer) {
+    EdidData doc = document_of(make_edid({make_displayid_block(0x12, {0x7F, 0x00, 0x01, 0x09}, 40)}));
+    const Bytes before = *doc.raw;
+    std::string reason;
+    EXPECT_FALSE(doc.edit_byte(127, 0x00, &reason));
+    EXPECT_EQ(reason, *computed_byte_reason(before, 127));
+    EXPECT_FALSE(doc.edit_byte(128 + 45, 0x00, &reason));
+    EXPECT_EQ(reason, *computed_byte_reason(before, 128 + 45));
+    EXPECT_TRUE(reason.starts_with("Byte 0x00AD is the checksum of the DisplayID section in block 1")) << reason;
+    EXPECT_FALSE(doc.edit_byte(256, 0x00, &reason));
+    EXPECT_EQ(*doc.raw, before);
+}
+
 TEST(SectionChecksum, OtherBlocksGetTheirBlockChecksumAlone) {
     EdidData doc = document_of(make_edid({make_cta_block(4)}));
     Bytes expected = *doc.raw;
-    doc.write_byte(140, 0x33);
-    doc.recalculate_checksums_at(140);
+    ASSERT_TRUE(doc.edit_byte(140, 0x33));
     expected[140] = 0x33;
     vantrel::testing::fix_checksum(expected, 1);
     EXPECT_EQ(*doc.raw, expected);
@@ -226,8 +357,7 @@ TEST(SectionChecksum, OtherBlocksGetTheirBlockChecksumAlone) {
     Bytes longer = make_edid({make_displayid_block(0x12, {})});
     longer.resize(300, 0x70);
     EdidData partial = document_of(longer);
-    partial.write_byte(290, 0x01);
-    partial.recalculate_checksums_at(290);
+    ASSERT_TRUE(partial.edit_byte(290, 0x01));
     longer[290] = 0x01;
     EXPECT_EQ(*partial.raw, longer);
 }

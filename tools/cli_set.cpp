@@ -99,10 +99,9 @@ void set_byte(EdidData& doc, const std::string& arg) {
         throw Refusal{fmt::format("'{}' is not a byte value: give {}", quoted_piece(arg.substr(eq + 1)),
                                   vantrel::BYTE_VALUE_FORMS)};
     const auto at = static_cast<std::size_t>(*offset);
-    if (const std::optional<std::string> why = vantrel::computed_byte_reason(*doc.raw, at)) throw Refusal{*why};
-    doc.write_byte(at, *value);
+    std::string why;
+    if (!doc.edit_byte(at, *value, &why)) throw Refusal{why};
     if (!doc.header_valid()) write_out(stderr, fmt::format("vantrel-cli: {}\n", vantrel::MSG_HEADER_INVALID));
-    doc.recalculate_checksums_at(at);
 }
 
 int parse_vic(const std::string& text) {

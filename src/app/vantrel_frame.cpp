@@ -187,6 +187,7 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_splitter->Bind(EVT_PROBLEM_SELECTED, &Vantrel_Frame::_on_problem_selected, this);
 
     _register_drop_targets();
+    _dialogs.Register();
     Bind(wxEVT_CHAR_HOOK, &Vantrel_Frame::_on_char_hook, this);
     Bind(wxEVT_CLOSE_WINDOW, &Vantrel_Frame::_on_close, this);
 
@@ -268,6 +269,12 @@ void Vantrel_Frame::_register_drop_targets() {
     m_panelTree->SetDropTarget(new EdidFileDropTarget(this));
     hex_viewer->SetDropTarget(new EdidFileDropTarget(this));
     field_tree->set_drop_target(new EdidFileDropTarget(this));
+}
+
+bool Vantrel_Frame::_accept_drop() {
+    if (!_dialogs.any()) return true;
+    SetStatusText(to_wx(MSG_DROP_UNDER_DIALOG), 0);
+    return false;
 }
 
 wxString Vantrel_Frame::status_text(int field) const {
@@ -531,6 +538,11 @@ void Vantrel_Frame::_on_close(wxCloseEvent& event) {
 }
 
 void Vantrel_Frame::_on_char_hook(wxKeyEvent& event) {
+    // A box that a typed byte raised stopped the typing: no key lands anywhere.
+    if (hex_viewer->typing_stopped()) {
+        hex_viewer->drop_key(event);
+        return;
+    }
     // Ctrl+V with any other modifiers: paste once, and the menu accelerator never sees it.
     if (event.GetKeyCode() == 'V' && (event.GetModifiers() & wxMOD_CONTROL) != 0) {
         wxCommandEvent paste(wxEVT_MENU, wxID_PASTE);
@@ -784,10 +796,13 @@ void open_command_line_file(Vantrel_Frame* frame, int argc, const char* const* a
 
 bool EdidFileDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& filenames) {
     if (filenames.empty()) return true;
+    if (!frame_->_accept_drop()) return false;
     // Load after the drop has finished, so that a message box does not hold up
-    // the drag source's drop protocol.
+    // the drag source's drop protocol; a dialog opened meanwhile refuses it then.
     Vantrel_Frame* frame = frame_;
     const std::string path = path_from_wx(filenames[0]);
-    frame->CallAfter([frame, path] { frame->_open_file_by_path(path); });
+    frame->CallAfter([frame, path] {
+        if (frame->_accept_drop()) frame->_open_file_by_path(path);
+    });
     return true;
 }

@@ -3,6 +3,7 @@
 // every input into the document, and applies the views' edit events.
 
 #include <wx/dnd.h>
+#include <wx/modalhook.h>
 
 #include <array>
 #include <cstdint>
@@ -46,6 +47,29 @@ std::string describe(std::exception_ptr error);
 // and the same "Error" box, so the user learns that the action did not happen.
 void report_unhandled_exception(wxWindow* parent, std::exception_ptr error);
 
+// Counts the program's modal dialogs while they are up, message boxes and
+// file dialogs included.
+class OpenDialogs : public wxModalDialogHook {
+public:
+    bool any() const { return open_ > 0; }
+
+protected:
+    int Enter(wxDialog*) override {
+        ++open_;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {
+        if (open_ > 0) --open_;
+    }
+
+private:
+    int open_ = 0;
+};
+
+// The status text of a drop refused while a dialog is open.
+inline constexpr std::string_view MSG_DROP_UNDER_DIALOG =
+    "A dropped file is not opened while a dialog is open: close it, then drop the file again.";
+
 class Vantrel_Frame : public VantrelFrame {
 public:
     explicit Vantrel_Frame(wxWindow* parent = nullptr);
@@ -81,6 +105,10 @@ public:
         return true;
     }
     void _open_file_by_path(const std::string& path);
+    // Whether a dropped file may be opened now: not while a dialog of the
+    // program is open, which would then work on, or give its answer to, a
+    // document the drop replaced under it. A refusal says so in the status bar.
+    bool _accept_drop();
     // The loaders give true when the file's bytes were handed to the document
     // load, false when they stopped with a message of their own. Read errors
     // are thrown to the routing.
@@ -189,6 +217,12 @@ private:
     // whether the change was made.
     std::optional<bool> _delete_after_asking(const vantrel::EdidField& node, std::string_view what,
                                              const std::string& caption, const std::function<bool()>& change);
+    // Shows the box a byte edit raises. For a typed byte, the typing stops
+    // while it is up: the keys typed meanwhile and the bytes typed after this
+    // one are dropped, not typed into the box, and the status bar counts them.
+    void _box_over_typing(const HexByteEditedEvent& event, const std::function<void()>& box);
+    // "Byte 0x... stopped the typing: ..." once digits were dropped.
+    void _report_dropped_typing();
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
 
@@ -201,6 +235,7 @@ private:
     wxString _undo_text, _redo_text;
     wxString _title;
 
+    OpenDialogs _dialogs;
     std::optional<vantrel::EdidData> edid_data;
     vantrel::EditHistory _history;
     DocumentOrigin _origin;

@@ -19,10 +19,12 @@
 
 #include <fmt/format.h>
 #include <wx/choicdlg.h>
+#include <wx/evtloop.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,28 +37,66 @@
 void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
     if (!edid_data || event.buffer.lock() != edid_data->raw) return;
     if (event.offset < 0 || event.new_byte < 0 || event.new_byte > 0xFF) return;
+    // Typed after a byte whose box stopped the typing.
+    if (hex_viewer->drop_typed(event.typed)) {
+        _report_dropped_typing();
+        return;
+    }
     _guarded([&] {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         const auto offset = static_cast<std::size_t>(event.offset);
         const auto new_byte = static_cast<std::uint8_t>(event.new_byte);
-        // A value typed into a computed byte would be replaced at once: refused, not reported as done.
-        if (const std::optional<std::string> why = vantrel::computed_byte_reason(*raw, offset)) {
-            wxMessageBox(to_wx(*why), "Edit Error", wxOK | wxICON_WARNING, this);
+        // A value typed into a computed byte would be replaced at once, and a
+        // section length that moves its checksum onto data would overwrite
+        // it: refused, not reported as done.
+        if (const std::optional<std::string> why = vantrel::byte_edit_refusal(*raw, offset, new_byte)) {
+            _box_over_typing(event, [&] { wxMessageBox(to_wx(*why), "Edit Error", wxOK | wxICON_WARNING, this); });
             return;
         }
+        bool warned = false;
         const bool changed = _apply_edit(fmt::format("Byte 0x{:04X} edit", offset), [&] {
-            if (!edid_data->write_byte(offset, new_byte)) return false;
+            if (offset >= raw->size()) return false;
+            const std::uint8_t previous = (*raw)[offset];
+            edid_data->write_byte(offset, new_byte);
             if (!edid_data->header_valid()) {
-                wxMessageBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxOK | wxICON_WARNING, this);
+                warned = true;
+                _box_over_typing(event, [&] {
+                    wxMessageBox(to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", wxOK | wxICON_WARNING,
+                                 this);
+                });
                 // A new file may have replaced the document while the box was up;
                 // the edit then went into the dropped buffer and is done with.
                 if (!edid_data || edid_data->raw != raw) return false;
             }
-            edid_data->recalculate_checksums_at(offset);
+            edid_data->recalculate_checksums_at(offset, previous);
             return true;
         });
         if (changed) SetStatusText(to_wx(fmt::format("Byte 0x{:04X} updated to 0x{:02X}", offset, new_byte)), 0);
+        if (warned && event.typed) _report_dropped_typing();
     });
+}
+
+void Vantrel_Frame::_box_over_typing(const HexByteEditedEvent& event, const std::function<void()>& box) {
+    if (!event.typed) {
+        box();
+        return;
+    }
+    hex_viewer->stop_typing(event.typed, event.offset);
+    // Keys typed but not handled yet would go to the box, which takes the
+    // keyboard: they come to the window first, which drops them.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_USER_INPUT);
+    box();
+    hex_viewer->resume_typing();
+    _report_dropped_typing();
+}
+
+void Vantrel_Frame::_report_dropped_typing() {
+    const int digits = hex_viewer->dropped_digits();
+    if (digits == 0) return;
+    SetStatusText(
+        to_wx(fmt::format("Byte 0x{:04X} stopped the typing: the {} hex digit{} typed after it {} dropped.",
+                          hex_viewer->stopped_at(), digits, digits == 1 ? "" : "s", digits == 1 ? "was" : "were")),
+        0);
 }
 
 void Vantrel_Frame::_on_field_edited(FieldEditedEvent& event) {

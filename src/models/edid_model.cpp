@@ -1,6 +1,7 @@
 #include "edid_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -263,19 +264,75 @@ void EdidData::recalculate_checksum(std::size_t block_index) {
     (*raw)[start + 127] = checksum_for(*raw, start);
 }
 
-void EdidData::recalculate_checksums_at(std::size_t offset) {
-    if (!raw) return;
+namespace {
+
+// Byte 2 of a DisplayID block: the section's length, which places its checksum.
+constexpr std::size_t SECTION_LENGTH_POS = 2;
+
+// The block that starts at `start` is an extension present in full and carries the DisplayID tag.
+bool is_displayid_block(std::span<const std::uint8_t> raw, std::size_t start) {
+    return start > 0 && start <= raw.size() && raw.size() - start >= BLOCK_SIZE &&
+           raw[start] == DISPLAYID_EXTENSION_TAG;
+}
+
+// The checksums of a byte edit of a DisplayID block, once `pos` holds its new
+// value in place of `previous`: for a byte of the section, its checksum at the
+// place the edited bytes give it; a checksum that moves leaves a zero byte
+// where it stood. Gives the layout before the edit.
+DisplayIdLayout fix_displayid_block(std::span<std::uint8_t> block, std::size_t pos, std::uint8_t previous) {
+    std::array<std::uint8_t, BLOCK_SIZE> unedited{};
+    std::copy_n(block.begin(), BLOCK_SIZE, unedited.begin());
+    unedited[pos] = previous;
+    DisplayIdLayout before = read_displayid_layout(unedited);
+    if (pos < DISPLAYID_SECTION_START) return before;
+    const DisplayIdLayout after = read_displayid_layout(block);
+    if (before.checksum_pos && before.checksum_pos != after.checksum_pos) block[*before.checksum_pos] = 0;
+    if (after.checksum_pos && pos <= *after.checksum_pos)
+        block[*after.checksum_pos] = displayid_section_checksum(block, after);
+    return before;
+}
+
+// What of the section laid out as `l` byte `pos` of `block` holds, or
+// nothing when it holds no data: a byte of the zero padding, or a zero byte
+// behind the section.
+std::optional<std::string> data_held_at(std::span<const std::uint8_t> block, std::size_t block_start,
+                                        const DisplayIdLayout& l, std::size_t pos) {
+    if (l.padding_start && pos >= *l.padding_start && pos < l.payload_end) return std::nullopt;
+    if (l.checksum_pos && pos > *l.checksum_pos) {
+        if (block[pos] == 0) return std::nullopt;
+        return std::string("a non-zero byte behind the section");
+    }
+    const auto named = [block_start](const DisplayIdDataBlockSpan& db) {
+        return fmt::format("the data block of tag 0x{:02X} at 0x{:04X}", db.tag, block_start + db.pos);
+    };
+    for (const DisplayIdDataBlockSpan& db : l.data_blocks)
+        if (pos >= db.pos && pos < db.end()) return named(db);
+    // A data block that runs past the section holds everything up to its end.
+    if (l.overrun && pos >= l.overrun->pos) return named(*l.overrun);
+    return std::string("the section's data");
+}
+
+}  // namespace
+
+bool EdidData::edit_byte(std::size_t offset, std::uint8_t value, std::string* reason) {
+    const auto refuse = [reason](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    if (!raw || offset >= raw->size()) return refuse("the byte lies outside the buffer");
+    if (std::optional<std::string> why = byte_edit_refusal(*raw, offset, value)) return refuse(std::move(*why));
+    const std::uint8_t previous = (*raw)[offset];
+    (*raw)[offset] = value;
+    recalculate_checksums_at(offset, previous);
+    return true;
+}
+
+void EdidData::recalculate_checksums_at(std::size_t offset, std::uint8_t previous) {
+    if (!raw || offset >= raw->size()) return;
     const std::size_t block_index = offset / BLOCK_SIZE;
     const std::size_t start = block_index * BLOCK_SIZE;
-    if (start > 0 && start <= raw->size() && raw->size() - start >= BLOCK_SIZE &&
-        (*raw)[start] == DISPLAYID_EXTENSION_TAG) {
-        const std::span<const std::uint8_t> block(raw->data() + start, BLOCK_SIZE);
-        // The layout after the edit: a new section length moves the checksum byte.
-        const DisplayIdLayout layout = read_displayid_layout(block);
-        const std::size_t pos = offset - start;
-        if (layout.checksum_pos && pos >= DISPLAYID_SECTION_START && pos <= *layout.checksum_pos)
-            (*raw)[start + *layout.checksum_pos] = displayid_section_checksum(block, layout);
-    }
+    if (is_displayid_block(*raw, start))
+        fix_displayid_block(std::span<std::uint8_t>(raw->data() + start, BLOCK_SIZE), offset - start, previous);
     recalculate_checksum(block_index);
 }
 
@@ -307,6 +364,39 @@ std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> ra
                 offset, block);
     }
     return std::nullopt;
+}
+
+std::optional<std::string> byte_edit_refusal(std::span<const std::uint8_t> raw, std::size_t offset,
+                                             std::uint8_t value) {
+    if (std::optional<std::string> why = computed_byte_reason(raw, offset)) return why;
+    const std::size_t block_index = offset / BLOCK_SIZE;
+    const std::size_t start = block_index * BLOCK_SIZE;
+    if (!is_displayid_block(raw, start)) return std::nullopt;
+    // The edit made on a copy of the block shows where the section's checksum goes.
+    std::array<std::uint8_t, BLOCK_SIZE> edited{};
+    std::copy_n(raw.begin() + static_cast<std::ptrdiff_t>(start), BLOCK_SIZE, edited.begin());
+    edited[offset - start] = value;
+    const DisplayIdLayout before = fix_displayid_block(edited, offset - start, raw[offset]);
+    const DisplayIdLayout after = read_displayid_layout(edited);
+    if (offset - start != SECTION_LENGTH_POS || before.checksum_pos == after.checksum_pos) return std::nullopt;
+    const std::span<const std::uint8_t> block = raw.subspan(start, BLOCK_SIZE);
+    if (!after.checksum_pos)
+        return fmt::format(
+            "Byte 0x{:04X} is the length of the DisplayID section in block {}: a length of {} would run the section "
+            "past the block, where at most {} bytes fit, and leave its checksum no place, so it cannot be set.",
+            offset, block_index, value, DISPLAYID_MAX_SECTION_LENGTH);
+    const std::size_t to = *after.checksum_pos;
+    // A byte that already holds the checksum's value loses nothing.
+    if (edited[to] == block[to]) return std::nullopt;
+    const std::optional<std::string> data = data_held_at(block, start, before, to);
+    if (!data) return std::nullopt;
+    const std::string from = before.checksum_pos ? fmt::format("move the section's checksum from 0x{:04X} onto",
+                                                               start + *before.checksum_pos)
+                                                 : std::string("put the section's checksum on");
+    return fmt::format(
+        "Byte 0x{:04X} is the length of the DisplayID section in block {}: a length of {} would {} 0x{:04X}, which "
+        "holds {}, so it cannot be set.",
+        offset, block_index, value, from, start + to, *data);
 }
 
 std::uint8_t checksum_for(std::span<const std::uint8_t> data, std::size_t block_start) {

@@ -232,13 +232,20 @@ public:
     bool update_field(const EdidField& edid_field, const std::string& new_value_str, std::string* reason = nullptr);
     // Makes block `block_index` sum to 0 mod 256; a block not present in full is left alone.
     void recalculate_checksum(std::size_t block_index = 0);
-    // After a byte edit at `offset`, every checksum that covers the byte: the
-    // DisplayID section's where the byte lies in a section (its checksum byte
-    // included), then its block's.
-    void recalculate_checksums_at(std::size_t offset);
-    // Writes one byte as the hex view's edit does, before that block's
-    // checksum is recomputed (which replaces a value typed into a checksum
-    // byte); false, with nothing written, for an offset outside the buffer.
+    // The byte edit of the hex view and of `vantrel-cli set --byte`: `value`
+    // at `offset`, then every checksum that covers the byte, each at its place
+    // in the bytes after the edit: the DisplayID section's where the byte lies
+    // in a section, then its block's. A new section length moves the
+    // section's checksum, and its old place becomes a zero byte. False, with
+    // nothing written, for an offset outside the buffer or an edit that
+    // byte_edit_refusal refuses; `reason`, when given, gets why.
+    bool edit_byte(std::size_t offset, std::uint8_t value, std::string* reason = nullptr);
+    // edit_byte's checksums alone, once write_byte has put the byte at
+    // `offset` in place of `previous`: for a caller that shows something
+    // between the two (the window's header warning).
+    void recalculate_checksums_at(std::size_t offset, std::uint8_t previous);
+    // Writes the byte alone, no checksum; false, with nothing written, for an
+    // offset outside the buffer.
     bool write_byte(std::size_t offset, std::uint8_t value);
     // The buffer starts with EDID_HEADER.
     bool header_valid() const;
@@ -264,9 +271,17 @@ public:
 
 // Why byte `offset` of `raw` is one the program computes from other bytes,
 // which an edit of that byte alone may not set: the checksum of every block
-// present in full. Nothing for a byte the user may set. The window's byte
-// edit and `vantrel-cli set --byte` both ask this.
+// present in full, and of every DisplayID section. Nothing for a byte the
+// user may set.
 std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset);
+// Why a byte edit may not write `value` at `offset` of `raw`: a computed byte
+// (computed_byte_reason), or a DisplayID section length that would move the
+// section's checksum onto a byte that holds data or out of the block. A byte
+// of the section's zero padding, a zero byte behind the section, or one that
+// already holds the checksum's value loses nothing and takes it. Nothing for
+// an edit that writes only its byte and the checksums. EdidData::edit_byte
+// asks this, and the window asks it before making an undo step.
+std::optional<std::string> byte_edit_refusal(std::span<const std::uint8_t> raw, std::size_t offset, std::uint8_t value);
 
 // Sum of a block's 128 bytes (or of the bytes present) is 0 mod 256.
 bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start);

@@ -642,21 +642,52 @@ void HexViewerPanel::_on_key_down(wxKeyEvent& event) {
     event.Skip();  // a hex digit comes back as a character event
 }
 
-void HexViewerPanel::_on_char(wxKeyEvent& event) {
+namespace {
+// The hex digit a key types, or -1.
+int typed_digit(const wxKeyEvent& event) {
     const int c = event.GetUnicodeKey();
-    if (_data.empty() || event.ControlDown() || event.AltDown() || c == WXK_NONE) {
-        event.Skip();
-        return;
-    }
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) {
+    if (event.ControlDown() || event.AltDown() || c == WXK_NONE) return -1;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+void HexViewerPanel::_on_char(wxKeyEvent& event) {
+    const int digit = typed_digit(event);
+    if (_data.empty() || digit < 0) {
         event.Skip();
         return;
     }
     _type_digit(digit);
+}
+
+void HexViewerPanel::stop_typing(std::uint64_t typed, long offset) {
+    _stop = TypingStop{typed, UINT64_MAX, offset, 0};
+    _stopped = true;
+    if (_pending >= 0) {
+        ++_stop.digits;
+        _pending = -1;
+    }
+    // The dropped bytes moved the cursor on; nothing was written where they went.
+    if (!_data.empty()) _move_cursor(offset + 1, false);
+}
+
+void HexViewerPanel::resume_typing() {
+    if (!_stopped) return;
+    _stopped = false;
+    _stop.until = _typed_sent;
+}
+
+void HexViewerPanel::drop_key(const wxKeyEvent& event) {
+    if (_stopped && typed_digit(event) >= 0) ++_stop.digits;
+}
+
+bool HexViewerPanel::drop_typed(std::uint64_t typed) {
+    if (typed == 0 || typed <= _stop.after || typed > _stop.until) return false;
+    _stop.digits += 2;
+    return true;
 }
 
 void HexViewerPanel::_type_digit(int digit) {
@@ -670,7 +701,7 @@ void HexViewerPanel::_type_digit(int digit) {
     _pending = -1;
     // The same edit as the byte editor's, one undo step a byte.
     if (value != _data[static_cast<std::size_t>(_cursor)])
-        post_view_event(this, new HexByteEditedEvent(_cursor, value, _source));
+        post_view_event(this, new HexByteEditedEvent(_cursor, value, _source, ++_typed_sent));
     _refresh_rows(row, row);
     _move_cursor(_cursor + 1, false);
 }

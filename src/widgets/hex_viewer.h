@@ -50,6 +50,23 @@ public:
     // The first digit of a byte being typed, or -1.
     int pending_digit() const { return _pending; }
 
+    // A box that the typed byte numbered `typed` (its HexByteEditedEvent's)
+    // raised at `offset` stops the typing: keys typed from now on are dropped
+    // (drop_key), and so are a half-typed byte and the typed bytes sent after
+    // that one (drop_typed); the cursor goes back to the byte after `offset`.
+    void stop_typing(std::uint64_t typed, long offset);
+    // Keys land again; the typed bytes sent before stay dropped.
+    void resume_typing();
+    bool typing_stopped() const { return _stopped; }
+    // While typing is stopped, a key goes nowhere; a hex digit is counted.
+    void drop_key(const wxKeyEvent& event);
+    // True, counting its two digits, for a typed byte sent after the one that
+    // stopped the typing last and before typing resumed.
+    bool drop_typed(std::uint64_t typed);
+    // The digits dropped since the typing stopped last, and where it stopped (-1: never).
+    int dropped_digits() const { return _stop.digits; }
+    long stopped_at() const { return _stop.offset; }
+
     // Read access for the window's tests.
     const vantrel::Bytes& data() const { return _data; }
     long highlight_offset() const { return _highlight_offset; }
@@ -117,6 +134,17 @@ private:
     long _cursor = 0;
     long _anchor = -1;  // where a Shift selection began
     int _pending = -1;
+    std::uint64_t _typed_sent = 0;  // typed bytes sent as edits, numbered from 1
+    // The last stop of the typing: the typed bytes numbered after `after`, up
+    // to `until`, are dropped.
+    struct TypingStop {
+        std::uint64_t after = 0;
+        std::uint64_t until = 0;
+        long offset = -1;
+        int digits = 0;
+    };
+    TypingStop _stop;
+    bool _stopped = false;
     wxFont _font;
     int _char_w = 0;
     int _char_h = 0;

@@ -21,8 +21,13 @@ FieldSelectedEvent::FieldSelectedEvent(long offset_, long length_, vantrel::Fiel
 FieldEditedEvent::FieldEditedEvent(vantrel::FieldPtr field_, std::string new_value_)
     : wxCommandEvent(EVT_FIELD_EDITED), field(std::move(field_)), new_value(std::move(new_value_)) {}
 
-HexByteEditedEvent::HexByteEditedEvent(long offset_, int new_byte_, std::weak_ptr<const vantrel::Bytes> buffer_)
-    : wxCommandEvent(EVT_HEX_BYTE_EDITED), offset(offset_), new_byte(new_byte_), buffer(std::move(buffer_)) {}
+HexByteEditedEvent::HexByteEditedEvent(long offset_, int new_byte_, std::weak_ptr<const vantrel::Bytes> buffer_,
+                                       std::uint64_t typed_)
+    : wxCommandEvent(EVT_HEX_BYTE_EDITED),
+      offset(offset_),
+      new_byte(new_byte_),
+      buffer(std::move(buffer_)),
+      typed(typed_) {}
 
 SvdAddRequestEvent::SvdAddRequestEvent(vantrel::FieldPtr vdb_field_)
     : wxCommandEvent(EVT_SVD_ADD_REQUEST), vdb_field(std::move(vdb_field_)) {}

@@ -42,13 +42,17 @@ public:
 
 class HexByteEditedEvent : public wxCommandEvent {
 public:
-    HexByteEditedEvent(long offset_, int new_byte_, std::weak_ptr<const vantrel::Bytes> buffer_);
+    HexByteEditedEvent(long offset_, int new_byte_, std::weak_ptr<const vantrel::Bytes> buffer_,
+                       std::uint64_t typed_ = 0);
     wxEvent* Clone() const override { return new HexByteEditedEvent(*this); }
     long offset;
     int new_byte;
     // The buffer the edit was made on, so that it never lands in a document
     // loaded while the byte editor was open.
     std::weak_ptr<const vantrel::Bytes> buffer;
+    // A byte typed at the keyboard: its number in the view's count of typed
+    // bytes, which tells the bytes typed after it. 0 for the byte editor's.
+    std::uint64_t typed;
 };
 
 class SvdAddRequestEvent : public wxCommandEvent {

@@ -352,6 +352,36 @@ TEST_F(FrameEdits, TypedChecksumIsRefusedWithTheReason) {
     EXPECT_EQ(status(2), "Checksum: Valid");
 }
 
+// A DisplayID section length places the section's checksum: the hex view's
+// edit refuses one that would put it on data, as vantrel-cli set does, and
+// moves it over free bytes.
+TEST_F(FrameEdits, SectionLengthMovesItsChecksumOnlyOntoFreeBytes) {
+    const Bytes before = gui::read_file(vt::corpus_dir() / "108.bin");
+    load_bytes(before);
+    mark_status();
+    post_from_hex(0x82, 0);
+    wxTEST_DIALOG(gui::drain(), ExpectMessage(to_wx(*vantrel::byte_edit_refusal(before, 0x82, 0)), "Edit Error",
+                                              wxOK | wxICON_WARNING));
+    EXPECT_TRUE(
+        vantrel::byte_edit_refusal(before, 0x82, 0)
+            ->starts_with(
+                "Byte 0x0082 is the length of the DisplayID section in block 1: a length of 0 would move the section's "
+                "checksum from 0x00DF onto 0x0085"));
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(status(0), "marker");
+    EXPECT_FALSE(frame->history().can_undo());
+
+    post_from_hex(0x82, 0x64);
+    gui::drain();
+    // The same bytes as the core's edit, which vantrel-cli set makes too.
+    vantrel::EdidData core = vantrel::load_edid_document(std::make_shared<Bytes>(before));
+    ASSERT_TRUE(core.edit_byte(0x82, 0x64));
+    EXPECT_EQ(shown(), *core.raw);
+    EXPECT_EQ(shown()[0xDF], 0);
+    EXPECT_EQ(status(0), "Byte 0x0082 updated to 0x64");
+    expect_fresh_views();
+}
+
 TEST_F(FrameEdits, EditInBlockOneRecomputesOnlyItsChecksum) {
     Bytes b = sample_edid();
     b[127] ^= 0x01;  // base checksum wrong on purpose

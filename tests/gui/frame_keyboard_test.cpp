@@ -2,13 +2,16 @@
 // under simulated keys, Tab between the views; and the Problems pane, whose
 // findings select their node and tint their bytes.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <wx/evtloop.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../test_support.h"
@@ -198,6 +201,92 @@ TEST_F(HexKeyboard, ABurstOfDigitsWritesEveryByteInOrder) {
     gui::drain();
     EXPECT_EQ(*frame->document()->raw, original);
     EXPECT_FALSE(frame->history().can_undo());
+}
+
+// The box a typed byte raised, up while the test types on: its text is the
+// box's own alone, and the keys typed while it is up land nowhere.
+class BoxWhileTyping : public wxExpectModal<wxMessageDialog> {
+public:
+    BoxWhileTyping(const wxString& message, const wxString& caption, std::function<void()> during)
+        : wxExpectModal<wxMessageDialog>(wxID_OK), message_(message), caption_(caption), during_(std::move(during)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetMessage(), message_);
+        EXPECT_EQ(dlg->GetExtendedMessage(), "");
+        EXPECT_EQ(dlg->GetCaption(), caption_);
+        during_();
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
+    }
+
+private:
+    wxString message_, caption_;
+    std::function<void()> during_;
+};
+
+// A burst whose first byte raises a box (a refusal: the base block's
+// checksum; a warning: a broken header): the digits typed after it, those
+// the window had taken already and those typed while the box is up, are
+// dropped and counted in the status bar; none lands in the bytes or in the
+// box, and the cursor waits after the byte. Typing after the box lands
+// again. The test runs inside an event loop of its own, as the program does.
+TEST_F(HexKeyboard, ABoxMidBurstDropsTheDigitsTypedAfterIt) {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const Bytes original = *frame->document()->raw;
+    struct Case {
+        const char* what;
+        long at;
+        wxString message, caption;
+        std::uint8_t written;  // what the byte holds after the box
+        // Then a key, and two digits that land at `then_at`.
+        int then_key;
+        long then_at;
+        std::uint8_t then_value;
+    };
+    const Case cases[] = {
+        {"refusal", 0x7F, to_wx(*vantrel::computed_byte_reason(original, 0x7F)), "Edit Error", original[0x7F],
+         WXK_RIGHT, 0x81, 0x04},
+        // Typed over again, the header is right and warns no more.
+        {"warning", 0x00, to_wx(vantrel::MSG_HEADER_INVALID), "Invalid EDID Header", 0x12, WXK_LEFT, 0x00, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load_bytes(original);
+        press(WXK_HOME, wxMOD_CONTROL);
+        for (long row = 0; row < c.at / 16; ++row) press(WXK_DOWN);
+        if (c.at % 16 == 15) press(WXK_END);
+        ASSERT_EQ(cursor(), c.at);
+
+        wxUIActionSimulator sim;
+        for (const char key : std::string("12345678")) sim.Char(key);
+        bool box = false;
+        wxTEST_DIALOG(ASSERT_TRUE(gui::wait_until([&] { return box; })), BoxWhileTyping(c.message, c.caption, [&] {
+                          box = true;
+                          // The six digits after the byte, then seven more typed with the box up.
+                          EXPECT_TRUE(gui::wait_until([&] { return frame->hex()->dropped_digits() == 6; }));
+                          for (const char key : std::string("9ABCDEF")) sim.Char(key);
+                          EXPECT_TRUE(gui::wait_until([&] { return frame->hex()->dropped_digits() == 13; }));
+                      }));
+        gui::wait_until([] { return false; }, 60);
+        gui::drain();
+        Bytes expected = original;
+        expected[static_cast<std::size_t>(c.at)] = c.written;
+        vt::fix_checksum(expected, 0);
+        EXPECT_EQ(*frame->document()->raw, expected);
+        EXPECT_EQ(frame->history().can_undo(), expected != original);
+        EXPECT_EQ(frame->hex()->pending_digit(), -1);
+        EXPECT_EQ(cursor(), c.at + 1);
+        EXPECT_EQ(
+            frame->status_text(0),
+            wxString::Format("Byte 0x%04lX stopped the typing: the 13 hex digits typed after it were dropped.", c.at));
+
+        press(c.then_key);
+        for (const char digit : fmt::format("{:02X}", c.then_value)) press(digit);
+        ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[c.then_at] == c.then_value; }));
+        EXPECT_EQ(frame->status_text(0),
+                  wxString::Format("Byte 0x%04lX updated to 0x%02X", c.then_at, unsigned{c.then_value}));
+    }
 }
 
 TEST_F(HexKeyboard, EnterOpensTheByteEditorAtTheCursor) {

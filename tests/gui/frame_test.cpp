@@ -13,6 +13,7 @@
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/textdlg.h>
 #include <wx/tokenzr.h>
 #include <wx/uiaction.h>
 
@@ -776,6 +777,73 @@ TEST_F(FrameDrop, DropOnTreeOrHexOpensTheFirstFile) {
     EXPECT_TRUE(static_cast<wxFileDropTarget*>(frame->GetDropTarget())->OnDropFiles(0, 0, wxArrayString()));
     gui::drain();
     EXPECT_EQ(Shown::of(frame), before);
+}
+
+// A drop while a dialog of the program is open would replace the document the
+// dialog edits, and its OK would then do nothing: the drop is refused, saying
+// so in the status bar, and OK edits the document the dialog was opened on.
+// A drop taken just before the dialog opened is refused when its turn comes,
+// inside the dialog. The dialog is real, with its own modal loop.
+TEST_F(FrameDrop, ReplacesNoDocumentUnderAnOpenDialog) {
+    const Bytes first = two_block_edid();
+    const Bytes other = vt::make_edid();
+    wxArrayString paths;
+    paths.Add(to_wx(gui::write_file(tmp / "other.bin", other).string()));
+    auto* target = static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget());
+
+    for (const bool taken_before : {false, true}) {
+        SCOPED_TRACE(taken_before ? "a drop taken before the dialog opened" : "a drop onto the open dialog");
+        frame->_load_edid(std::make_shared<Bytes>(first));
+        gui::drain();
+        const std::shared_ptr<vantrel::Bytes> raw = frame->document()->raw;
+        const vantrel::EdidField* id = nullptr;
+        for (const vantrel::EdidField* c : frame->document()->base_block->children)
+            if (c->name == "Manufacturer ID") id = c;
+        ASSERT_NE(id, nullptr);
+        const wxDataViewItem row = frame->tree()->item_of(id);
+        ASSERT_TRUE(row.IsOk());
+
+        if (taken_before) {
+            EXPECT_TRUE(target->OnDropFiles(0, 0, paths));
+        }
+        bool ran = false;
+        frame->CallAfter([&] {
+            wxTextEntryDialog* dialog = nullptr;
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* d = dynamic_cast<wxTextEntryDialog*>(w); d && d->IsModal()) dialog = d;
+            if (dialog == nullptr) return;
+            ran = true;
+            if (!taken_before) {
+                EXPECT_FALSE(target->OnDropFiles(0, 0, paths));
+            }
+            gui::drain();
+            EXPECT_EQ(frame->document()->raw, raw);
+            EXPECT_EQ(*raw, first);
+            EXPECT_EQ(frame->status_text(0), to_wx(MSG_DROP_UNDER_DIALOG));
+            dialog->SetValue("XYZ");
+            dialog->EndModal(wxID_OK);
+        });
+        {
+            gui::RealDialogs real;
+            wxDataViewEvent activated(wxEVT_DATAVIEW_ITEM_ACTIVATED, frame->tree()->tree(), row);
+            frame->tree()->tree()->ProcessWindowEvent(activated);
+        }
+        gui::drain();
+        EXPECT_TRUE(ran);
+        ASSERT_TRUE(frame->document().has_value());
+        EXPECT_EQ(frame->document()->raw, raw);
+        const unsigned xyz = (24u << 10) | (25u << 5) | 26u;
+        EXPECT_EQ((*raw)[8], xyz >> 8);
+        EXPECT_EQ((*raw)[9], xyz & 0xFF);
+        EXPECT_EQ(frame->status_text(0), "Field updated");
+    }
+
+    // With no dialog open, the same drop opens its file.
+    frame->_load_edid(std::make_shared<Bytes>(first));
+    EXPECT_TRUE(target->OnDropFiles(0, 0, paths));
+    gui::drain();
+    EXPECT_EQ(*frame->document()->raw, other);
+    EXPECT_EQ(frame->status_text(0), "Loaded: other.bin");
 }
 
 TEST_F(FrameDrop, DroppedBadFileShowsItsBox) {

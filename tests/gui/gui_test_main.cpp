@@ -20,10 +20,12 @@ public:
     }
 };
 
-// Asked last: any dialog that no test expected fails the test and is cancelled.
+// Asked last: any dialog that no test expected fails the test and is
+// cancelled, unless the test shows it for real (gui::RealDialogs).
 class SafetyNetHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override {
+        if (gui::real_dialogs() > 0) return wxID_NONE;
         wxString text = dialog->GetTitle();
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) text << " / " << box->GetMessage();
         ADD_FAILURE() << "Unexpected modal dialog: " << text.utf8_str().data();

@@ -22,6 +22,23 @@ inline void PrintTo(const wxString& s, std::ostream* os) {
 
 namespace gui {
 
+// How many RealDialogs live now.
+inline int& real_dialogs() {
+    static int count = 0;
+    return count;
+}
+
+// While one lives, a dialog that no expectation answers is shown for real,
+// with its own modal loop, for a test that acts inside it and closes it
+// itself; otherwise the safety net fails the test and cancels the dialog.
+class RealDialogs {
+public:
+    RealDialogs() { ++real_dialogs(); }
+    ~RealDialogs() { --real_dialogs(); }
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
+};
+
 // The window's pixels once every pending repaint has run.
 inline wxImage grab(wxWindow* window) {
     window->Update();
