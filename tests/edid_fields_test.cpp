@@ -554,6 +554,41 @@ TEST(DetailedTiming, FieldsRoundTripAtFullWidthAndWrapAbove) {
     EXPECT_EQ(w.get_int("v_sync_offset", 0), 2);
 }
 
+// A timing's own rule, which the dialog and vantrel-cli both refuse by: an
+// active size, and sync inside the blanking, in each direction.
+TEST(NewTimingRule, RefusesAnImpossibleTimingSayingWhy) {
+    struct Case {
+        std::vector<std::pair<const char*, int>> fields;
+        const char* reason;  // nullptr: possible
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{{"h_sync_offset", 236}}, nullptr},  // 236 + 44 is the whole blanking of 280
+        {{{"v_sync_offset", 40}}, nullptr},   // 40 + 5 is the whole blanking of 45
+        {{{"h_sync_offset", 0}, {"h_sync_width", 0}, {"h_blank", 0}}, nullptr},
+        {{{"h_active", 0}, {"v_active", 0}}, "horizontal active is 0 pixels: a timing shows at least 1"},
+        {{{"v_active", 0}}, "vertical active is 0 lines: a timing shows at least 1"},
+        {{{"h_sync_offset", 237}}, "horizontal sync offset 237 plus sync width 44 run past the blanking of 280 pixels"},
+        {{{"h_blank", 160}, {"h_sync_offset", 200}},
+         "horizontal sync offset 200 plus sync width 44 run past the blanking of 160 pixels"},
+        {{{"v_sync_width", 42}}, "vertical sync offset 4 plus sync width 42 run past the blanking of 45 lines"},
+        {{{"v_blank", 0}}, "vertical sync offset 4 plus sync width 5 run past the blanking of 0 lines"},
+    };
+    for (const Case& c : cases) {
+        NewTiming t;
+        for (const auto& [key, value] : c.fields) t[key] = value;
+        const std::optional<std::string> why = impossible_timing_reason(t);
+        if (c.reason == nullptr)
+            EXPECT_FALSE(why.has_value()) << *why;
+        else
+            EXPECT_EQ(why.value_or("possible"), c.reason);
+    }
+    NewTiming interlaced;
+    interlaced.interlaced = true;
+    interlaced["v_active"] = 0;
+    EXPECT_TRUE(impossible_timing_reason(interlaced).has_value());
+}
+
 // --- Display descriptors
 
 Bytes descriptor(std::uint8_t tag, std::initializer_list<std::uint8_t> payload) {

@@ -170,6 +170,12 @@ struct NewTiming {
 std::size_t new_timing_index(std::string_view key);
 // The 18 bytes of `t`, without borders.
 Bytes encode_new_timing(const NewTiming& t);
+// Why `t` is no timing a display could show, in words the dialog and
+// vantrel-cli both give: an active size of 0, or a sync offset and width
+// that run past the blanking, in either direction ("horizontal sync offset
+// 200 plus sync width 44 run past the blanking of 160 pixels"). nullopt for a
+// timing that is possible. The fields' own ranges are not its business.
+std::optional<std::string> impossible_timing_reason(const NewTiming& t);
 // The parameters of a stored timing, to open it again for editing; fields
 // too wide for their parameter's range are kept, borders dropped.
 NewTiming new_timing_of(FixedBytes<18> data);
