@@ -236,7 +236,17 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x1080@124"},
          "Refresh rate must be 60-123 Hz"},
         {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x800@75"},
-         "one of the aspect ratios 16:10, 4:3, 5:4, 16:9"},
+         "Height 800 makes no aspect ratio with width 1920"},
+        // Stored as 1920x1080 before, with exit status 0.
+        {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1927x1080@60"},
+         "Width 1927 is not a multiple of 8: a standard timing stores 1920 or 1928"},
+        {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x1079@60"},
+         "Height 1079 makes no aspect ratio with width 1920: a standard timing of width 1920 has height 1200 (16:10), "
+         "1440 (4:3), 1536 (5:4) or 1080 (16:9)"},
+        // EDID 1.4 names weeks 1 to 54; the bytes up to 254 are reserved.
+        {{"--field", "EDID Base Block > Manufacture Week=55"}, "Week must be 1-54, 0 for none or 255 for a model year"},
+        {{"--field", "EDID Base Block > Manufacture Week=254"},
+         "Week must be 1-54, 0 for none or 255 for a model year"},
         {{"--field", "EDID Base Block > Basic Display Parameters > Display Gamma=3.55"}, "Gamma must be 1.00-3.54"},
         {{"--add-dtd", "vic:117"}, "pixel clock 1188.00 MHz does not fit a detailed timing descriptor"},
         {{"--add-dtd", "cvt:1920x1080"}, "is no WIDTHxHEIGHT@HZ"},

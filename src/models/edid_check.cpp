@@ -291,16 +291,17 @@ void check_date(CheckContext& c) {
     if (c.revision < 0) return;
     const int week = c.at(16);
     const int year = 1990 + c.at(17);
+    const int last = last_manufacture_week(c.revision);
     if (c.from_revision(4)) {
-        if (week > 54 && week != 255)
-            c.add(16, 16, "week {}; EDID 1.4 allows 0 (not given), 1 to 54, or 255 (model year)", week);
-        if (week != 255 && year < 2006)
+        if (week > last && week != MODEL_YEAR_WEEK)
+            c.add(16, 16, "week {}; EDID 1.4 allows 0 (not given), 1 to {}, or 255 (model year)", week, last);
+        if (week != MODEL_YEAR_WEEK && year < 2006)
             c.add(17, 17, "manufacture year {} (byte 0x{:02X}); in EDID 1.4 it is 2006 or later (0x10 and up)", year,
                   c.at(17));
-    } else if (week == 255) {
-        c.add(16, 16, "week 255 marks a model year only from EDID 1.4; 1.{} allows 0 to 53", c.revision);
-    } else if (week > 53) {
-        c.add(16, 16, "week {}; EDID 1.{} allows 0 (not given) and 1 to 53", week, c.revision);
+    } else if (week == MODEL_YEAR_WEEK) {
+        c.add(16, 16, "week 255 marks a model year only from EDID 1.4; 1.{} allows 0 to {}", c.revision, last);
+    } else if (week > last) {
+        c.add(16, 16, "week {}; EDID 1.{} allows 0 (not given) and 1 to {}", week, c.revision, last);
     }
 }
 
