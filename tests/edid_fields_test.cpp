@@ -232,6 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLMN", {}, TEXT_LIMIT_MSG},
                       EncodeCase{"text", encode_display_text, std::string("A\0B", 3),
                                  text_payload(std::string_view("A\0B\n         ", 13))},
+                      // What would read back as another text: a line feed ends it, trailing NULs pad it.
+                      EncodeCase{
+                          "text", encode_display_text, "AB\nCD", {}, "Text cannot hold a line feed: it ends the text"},
+                      EncodeCase{"text",
+                                 encode_display_text,
+                                 std::string("ABCDEFGHIJKL\0", 13),
+                                 {},
+                                 "A text of 13 characters cannot end in NUL: it reads as padding"},
+                      EncodeCase{"text", encode_display_text, std::string("ABCDEFGHIJK\0", 12),
+                                 text_payload(std::string_view("ABCDEFGHIJK\0\n", 13))},
                       // Characters, not bytes: the 14th character may be anything.
                       // Counted in characters, not bytes.
                       EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\u00E9", {}, TEXT_LIMIT_MSG},
@@ -642,24 +652,50 @@ Bytes descriptor(std::uint8_t tag, std::initializer_list<std::uint8_t> payload) 
     return b;
 }
 
-TEST(DisplayDescriptor, TextsAreTrimmedAsciiWithReplacement) {
-    const DisplayDescriptor name = decode_display_descriptor(
-        field_bytes<18>(descriptor(0xFC, {'D', 'E', 'L', 'L', ' ', 'U', '2', '7', '2', '0', 0x0A, 0x20, 0x20})));
-    EXPECT_EQ(name.type_name, "Monitor Name");
-    EXPECT_EQ(name.display, "DELL U2720");
-    EXPECT_EQ(name.value, Value("DELL U2720"));
-
-    const DisplayDescriptor serial = decode_display_descriptor(
-        field_bytes<18>(descriptor(0xFF, {0x09, 0x1C, ' ', 'A', 0x00, 'B', 0x1F, 0x0D, 0x0A, 0x20, 0x20, 0x20, 0x20})));
-    EXPECT_EQ(serial.type_name, "Monitor Serial Number");
-    EXPECT_EQ(serial.display, std::string("A\0B", 3));  // NUL inside stays
+// A text is its bytes before the 0x0A that ends it, blanks included, so the
+// tree shows what the bytes hold and the encoder, given what the tree shows,
+// writes the same bytes back.
+TEST(DisplayDescriptor, TextsAreTheirBytesBeforeTheLineFeed) {
+    struct Case {
+        std::uint8_t tag;
+        std::string payload;  // 13 bytes
+        std::string text;
+        bool conforming;  // 0x0A and 0x20 padding, or 13 characters: the encoder writes it
+    };
+    const Case cases[] = {
+        {0xFC, "DELL U2720\n  ", "DELL U2720", true},
+        {0xFC, " A \n         ", " A ", true},
+        {0xFE, "  ABC  \n     ", "  ABC  ", true},
+        {0xFF, "ABCDEFGHIJKLM", "ABCDEFGHIJKLM", true},
+        {0xFC, "\n            ", "", true},
+        // Control characters and NUL are characters of the text.
+        {0xFF, std::string("\x09\x1C A\0B\x1F\x0D\n    ", 13), std::string("\x09\x1C A\0B\x1F\x0D", 8), true},
+        // Without 0x0A the text has 13 characters, trailing blanks too; a
+        // trailing run of 0x00 is padding.
+        {0xFC, "ABC          ", "ABC          ", true},
+        {0xFC, std::string("ABC\0\0\0\0\0\0\0\0\0\0", 13), "ABC", false},
+        // What follows the 0x0A is padding, whatever it holds.
+        {0xFE, "AB\nCD        ", "AB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes slot(18, 0);
+        slot[3] = c.tag;
+        std::copy(c.payload.begin(), c.payload.end(), slot.begin() + 5);
+        const DisplayDescriptor d = decode_display_descriptor(field_bytes<18>(slot));
+        EXPECT_EQ(d.display, c.text);
+        EXPECT_EQ(d.value, Value(c.text));
+        if (c.conforming) {
+            EXPECT_EQ(encode_display_text(d.display), text_payload(c.payload));
+        }
+    }
+    EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFC, {'D', 'E', 'L', 'L', 0x0A}))).type_name,
+              "Monitor Name");
+    EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFF, {'A', 0x0A}))).type_name,
+              "Monitor Serial Number");
     const DisplayDescriptor text = decode_display_descriptor(field_bytes<18>(descriptor(0xFE, {'x', 0x80, 0xFF, 'y'})));
     EXPECT_EQ(text.type_name, "Unspecified Text");
     EXPECT_EQ(text.display.substr(0, 8), "x\uFFFD\uFFFDy");
-
-    const DisplayDescriptor blank = decode_display_descriptor(field_bytes<18>(
-        descriptor(0xFC, {0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20})));
-    EXPECT_EQ(blank.display, "");
 }
 
 // EDID 1.4 offset flags in byte 4 add 255 to the rates they name; EDID 1.3
