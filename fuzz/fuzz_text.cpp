@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         encode(vantrel::encode_manufacturer_id, *s, 2);
         encode(vantrel::encode_product_code, *s, 2);
         encode(vantrel::encode_serial_number, *s, 4);
-        encode(vantrel::encode_manufacture_week, *s, 1);
+        for (const int revision : {3, 4})
+            encode([revision](const std::string& t) { return vantrel::encode_manufacture_week(t, revision); }, *s, 1);
         encode(vantrel::encode_manufacture_year, *s, 1);
         encode(vantrel::encode_edid_version, *s, 1);
         encode(vantrel::encode_edid_revision, *s, 1);

@@ -333,6 +333,27 @@ TEST(BaseBlockParser, ModelYearWeekLeavesTheYearAlone) {
     EXPECT_EQ(child(*root, "Manufacture Year").display_value, "2020");
 }
 
+// The week's encoder takes the weeks of the block's own revision: EDID 1.4
+// names 1 to 54, earlier revisions 1 to 53; 0 and 255 in both.
+TEST(BaseBlockParser, WeekEncoderKnowsTheRevision) {
+    for (const int revision : {3, 4}) {
+        SCOPED_TRACE(revision);
+        Bytes b = make_base_block();
+        b[19] = static_cast<std::uint8_t>(revision);
+        const FieldPtr root = parse_base_block(b);
+        const Encoder& encode = child(*root, "Manufacture Week").encoder;
+        EXPECT_EQ(encode("53"), Bytes{53});
+        EXPECT_EQ(encode("255"), Bytes{0xFF});
+        EXPECT_EQ(encode("0"), Bytes{0});
+        if (revision == 4) {
+            EXPECT_EQ(encode("54"), Bytes{54});
+        } else {
+            EXPECT_THROW(encode("54"), InvalidValue);
+        }
+        EXPECT_THROW(encode("55"), InvalidValue);
+    }
+}
+
 // Edits go through the document the way the field tree applies them.
 TEST(BaseBlockParser, EncodersWriteTheirFieldThroughTheDocument) {
     auto raw = std::make_shared<Bytes>(typical_block());

@@ -119,10 +119,9 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
              ASSERT_TRUE(d.insert_dtd(*group, timing_descriptor(find_cta_vic(4)->timing, 600, 340)));
          }},
         {"add dtd with the dialog's values and polarities",
-         {"--add-dtd", "clock=74.25,h_sync_positive=no,v_sync_positive=yes"},
+         {"--add-dtd", "clock=148.5,h_sync_positive=no,v_sync_positive=yes"},
          [](EdidData& d) {
              NewTiming t;
-             t.pixel_clock_mhz = 74.25;
              t.h_sync_positive = false;
              const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
              ASSERT_TRUE(d.insert_dtd(*group, encode_new_timing(t)));
@@ -237,7 +236,17 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x1080@124"},
          "Refresh rate must be 60-123 Hz"},
         {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x800@75"},
-         "one of the aspect ratios 16:10, 4:3, 5:4, 16:9"},
+         "Height 800 makes no aspect ratio with width 1920"},
+        // Stored as 1920x1080 before, with exit status 0.
+        {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1927x1080@60"},
+         "Width 1927 is not a multiple of 8: a standard timing stores 1920 or 1928"},
+        {{"--field", "EDID Base Block > Standard Timings > Standard Timing 1=1920x1079@60"},
+         "Height 1079 makes no aspect ratio with width 1920: a standard timing of width 1920 has height 1200 (16:10), "
+         "1440 (4:3), 1536 (5:4) or 1080 (16:9)"},
+        // EDID 1.4 names weeks 1 to 54; the bytes up to 254 are reserved.
+        {{"--field", "EDID Base Block > Manufacture Week=55"}, "Week must be 1-54, 0 for none or 255 for a model year"},
+        {{"--field", "EDID Base Block > Manufacture Week=254"},
+         "Week must be 1-54, 0 for none or 255 for a model year"},
         {{"--field", "EDID Base Block > Basic Display Parameters > Display Gamma=3.55"}, "Gamma must be 1.00-3.54"},
         {{"--add-dtd", "vic:117"}, "pixel clock 1188.00 MHz does not fit a detailed timing descriptor"},
         {{"--add-dtd", "cvt:1920x1080"}, "is no WIDTHxHEIGHT@HZ"},
@@ -246,7 +255,28 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--delete-svd", "99"}, "no SVD of VIC 99"},
         {{"--add-dtd", "h_active=5000"}, "h_active must be 0 to 4095"},
         {{"--add-dtd", "depth=8"}, "has no field 'depth'"},
-        {{"--block", "2", "--add-svd", "5"}, "no Video Data Block in block 2"},
+        // A block the EDID does not have is named as missing, for every edit that takes --block.
+        {{"--block", "2", "--add-svd", "5"}, "no block 2 in the EDID: its last block is 1"},
+        {{"--block", "2", "--delete-svd", "16"}, "no block 2 in the EDID: its last block is 1"},
+        {{"--block", "2", "--add-dtd", "dmt:0x52"}, "no block 2 in the EDID: its last block is 1"},
+        {{"--block", "3", "--delete-dtd", "1"}, "no block 3 in the EDID: its last block is 1"},
+        // A timing no display could show, in each form and each direction.
+        {{"--edit-dtd", BASE_DTD + "=h_active=0,v_active=0"}, "horizontal active is 0 pixels"},
+        {{"--edit-dtd", BASE_DTD + "=v_active=0"}, "vertical active is 0 lines"},
+        {{"--edit-dtd", BASE_DTD + "=h_sync_offset=200"},
+         "horizontal sync offset 200 plus sync width 32 run past the blanking of 160 pixels"},
+        {{"--edit-dtd", BASE_DTD + "=v_sync_offset=40"},
+         "vertical sync offset 40 plus sync width 5 run past the blanking of 41 lines"},
+        {{"--add-dtd", "h_blank=160,h_sync_offset=200"},
+         "horizontal sync offset 200 plus sync width 44 run past the blanking of 160 pixels"},
+        {{"--add-dtd", "v_blank=8,v_sync_width=9"}, "vertical sync offset 4 plus sync width 9 run past the blanking"},
+        {{"--add-dtd", "h_active=0"}, "horizontal active is 0 pixels"},
+        // An empty field list names no timing (it added 1920x1080 before).
+        {{"--add-dtd", ""}, "no timing given"},
+        {{"--add-dtd", " , "}, "no timing given"},
+        {{"--edit-dtd", BASE_DTD + "="}, "no timing given"},
+        // The calculator's refusal of an odd interlaced height reaches --add-dtd.
+        {{"--add-dtd", "gtf:1920x1081i@30"}, "its height must be even: 1080 or 1082, not 1081"},
         {{"--edit-dtd", MONITOR_NAME + "=cvt:1024x768@60"}, "Monitor Name is not a detailed timing"},
         {{"--edit-dtd", "EDID Base Block > Nowhere=cvt:1024x768@60"}, "no node 'EDID Base Block > Nowhere'"},
         {{"--edit-dtd", BASE_DTD}, "--edit-dtd takes PATH=SPEC"},
@@ -267,7 +297,7 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
 }
 
 // A timing outside the range limits goes in as the window adds it, with the
-// dialog's warning on stderr.
+// dialog's warning on stderr, in every form --add-dtd and --edit-dtd take.
 TEST_F(CliSet, TimingOutsideTheRangeLimitsIsAddedWithAWarning) {
     const CommandResult r = set({"--add-dtd", "cvt-rb:2560x1080@100"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -279,6 +309,49 @@ TEST_F(CliSet, TimingOutsideTheRangeLimitsIsAddedWithAWarning) {
                   const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
                   ASSERT_TRUE(d.insert_dtd(*group, timing_descriptor(cvt_rb_timing(2560, 1080, 100), 600, 340)));
               }));
+
+    const std::pair<std::vector<std::string>, std::string> forms[] = {
+        // The field list was silent before.
+        {{"--add-dtd", "clock=300,h_active=100"},
+         "vantrel-cli: --add-dtd clock=300,h_active=100: warning: Outside the display's range limits: vertical 701.75 "
+         "Hz above the maximum 75 Hz; horizontal 789.47 kHz above the maximum 90 kHz; pixel clock 300.00 MHz above "
+         "the maximum 250.00 MHz\n"},
+        {{"--edit-dtd", EXT_DTD_2 + "=clock=300"}, "pixel clock 300.00 MHz above the maximum 250.00 MHz\n"},
+        {{"--edit-dtd", BASE_DTD + "=dmt:0x52"}, ""},
+        {{"--edit-dtd", BASE_DTD + "=cvt:1920x1080@85"}, "vertical 84.88 Hz above the maximum 75 Hz"},
+    };
+    for (const auto& [edits, warning] : forms) {
+        SCOPED_TRACE(edits.back());
+        fs::remove(out_);
+        const CommandResult w = set(edits);
+        ASSERT_EQ(w.exit_code, 0) << w.err;
+        if (warning.empty())
+            EXPECT_EQ(w.err, "");
+        else
+            EXPECT_THAT(w.err, HasSubstr(warning));
+        EXPECT_TRUE(fs::exists(out_));
+    }
+}
+
+// An EDID without a CTA-861 block says so, for every edit that looks for one.
+TEST_F(CliSet, AnEdidWithoutACtaBlockSaysSo) {
+    Bytes base = read_bytes(OFFICE);
+    base.resize(128);
+    base[126] = 0;
+    fix_checksum(base, 0);
+    const std::string one_block = temp_.write("one.bin", base);
+    const std::vector<std::vector<std::string>> edits = {
+        {"--add-dtd", "dmt:0x52"}, {"--add-svd", "16"}, {"--delete-svd", "16"}, {"--delete-dtd", "1"}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit[0]);
+        const CommandResult r = run_cli({"set", one_block, "--output", out_, edit[0], edit[1]});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_THAT(r.err, HasSubstr(": no CTA-861 block in the EDID\n"));
+        const CommandResult b = run_cli({"set", one_block, "--output", out_, "--block", "1", edit[0], edit[1]});
+        EXPECT_EQ(b.exit_code, 1);
+        EXPECT_THAT(b.err, HasSubstr(": no block 1 in the EDID: it has the base block only\n"));
+        EXPECT_FALSE(fs::exists(out_));
+    }
 }
 
 // A DisplayID block takes byte edits, with its section's checksum kept
@@ -303,7 +376,7 @@ TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
     }
     const CommandResult none = run_cli({"set", hmd, "--output", out_, "--add-svd", "16"});
     EXPECT_EQ(none.exit_code, 1);
-    EXPECT_THAT(none.err, HasSubstr("no Video Data Block in any CTA-861 block"));
+    EXPECT_THAT(none.err, HasSubstr("no CTA-861 block in the EDID"));
     EXPECT_FALSE(fs::exists(out_));
 
     // The section's own checksum is computed like the block's, so it is refused the same way.

@@ -477,7 +477,13 @@ TEST_F(CliTools, TimingThatFitsNoDescriptorIsPrintedAndRefused) {
              {{"timing", "vic", "0"}, "VIC 0 is no CTA-861 video code"},
              {{"timing", "cvt", "1920x1080"}, "is no WIDTHxHEIGHT@HZ"},
              {{"timing", "cvt-rb2", "1920x1080@30", "--interlaced"}, "has no interlaced timings"},
-             {{"timing", "cvt", "1920x1080@5000"}, "too high a rate"}}) {
+             {{"timing", "cvt", "1920x1080@5000"}, "too high a rate"},
+             // An odd interlaced height gave another height under the name of this one.
+             {{"timing", "gtf", "1920x1081i@30"},
+              "GTF: an interlaced frame is two fields of equal lines, so its height must be even: 1080 or 1082, not "
+              "1081"},
+             {{"timing", "cvt", "1920x1081i@30"}, "CVT: an interlaced frame"},
+             {{"timing", "cvt-rb", "1920x1081@30", "--interlaced"}, "its height must be even"}}) {
         const CommandResult bad = run_cli(args);
         EXPECT_EQ(bad.exit_code, 1) << message;
         EXPECT_EQ(bad.out, "");

@@ -33,6 +33,13 @@ std::optional<std::string> refusal(Encode encode, const std::string& text) {
 
 const std::string GENERIC = InvalidValue().what();
 
+Bytes week_1_4(const std::string& text) {
+    return encode_manufacture_week(text, 4);
+}
+Bytes week_1_3(const std::string& text) {
+    return encode_manufacture_week(text, 3);
+}
+
 struct EncodeCase {
     const char* name;
     Encode encode;
@@ -61,64 +68,70 @@ TEST_P(EncoderTable, StoresBytesOrRefusesWithMessage) {
 const std::string MANUFACTURER_MSG = "Manufacturer ID must be exactly 3 letters";
 const std::string PRODUCT_MSG = "Product code must be 0-65535";
 const std::string SERIAL_MSG = "Serial number must be 0-4294967295";
-const std::string WEEK_MSG = "Week must be 0-255";
+const std::string WEEK_14_MSG = "Week must be 1-54, 0 for none or 255 for a model year";
+const std::string WEEK_13_MSG = "Week must be 1-53, 0 for none or 255 for a model year";
 const std::string YEAR_MSG = "Year must be 1990-2245";
 const std::string SCREEN_MSG = "Format: HxV (e.g. 60x34)";
 const std::string GAMMA_MSG = "Gamma must be 1.00-3.54";
 const std::string RATE_MSG = "Refresh rate must be 60-123 Hz";
-const std::string ASPECT_MSG = "Width and height must make one of the aspect ratios 16:10, 4:3, 5:4, 16:9";
+const std::string HEIGHT_1920_MSG =
+    "makes no aspect ratio with width 1920: a standard timing of width 1920 has height 1200 (16:10), 1440 (4:3), "
+    "1536 (5:4) or 1080 (16:9)";
+const std::string WIDTH_RANGE_MSG = "Width must be 264-2288 pixels, a multiple of 8";
 const std::string TEXT_LIMIT_MSG = "Text must be at most 13 characters";
 const std::string ASCII_MSG = "Text must be ASCII characters only";
 const std::string STD_MSG = "Format: WxH@R (e.g. 1920x1080@60)";
 
 INSTANTIATE_TEST_SUITE_P(
     Identity, EncoderTable,
-    ::testing::Values(EncodeCase{"manufacturer", encode_manufacturer_id, "ABC", {0x04, 0x43}},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "abc", {0x04, 0x43}},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, " \tABC\u00A0 ", {0x04, 0x43}},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "ZZZ", {0x6B, 0x5A}},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "AB", {}, MANUFACTURER_MSG},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "ABCD", {}, MANUFACTURER_MSG},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "A1C", {}, MANUFACTURER_MSG},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "A C", {}, MANUFACTURER_MSG},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "@BC", {}, MANUFACTURER_MSG},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "\u00C4BC", {}, MANUFACTURER_MSG},
-                      EncodeCase{"manufacturer", encode_manufacturer_id, "", {}, MANUFACTURER_MSG},
-                      EncodeCase{"product", encode_product_code, "0x1234", {0x34, 0x12}},
-                      EncodeCase{"product", encode_product_code, " 0X1234 ", {0x34, 0x12}},
-                      EncodeCase{"product", encode_product_code, "4660", {0x34, 0x12}},
-                      EncodeCase{"product", encode_product_code, "0xabCD", {0xCD, 0xAB}},
-                      EncodeCase{"product", encode_product_code, "+65535", {0xFF, 0xFF}},
-                      EncodeCase{"product", encode_product_code, "0x1234 (4660)", {}},
-                      EncodeCase{"product", encode_product_code, "0x", {}},
-                      EncodeCase{"product", encode_product_code, "12_34", {}},
-                      EncodeCase{"product", encode_product_code, "-1", {}, PRODUCT_MSG},
-                      EncodeCase{"product", encode_product_code, "65536", {}, PRODUCT_MSG},
-                      EncodeCase{"product", encode_product_code, "0x10000", {}, PRODUCT_MSG},
-                      EncodeCase{"product", encode_product_code, "99999999999999999999999", {}, PRODUCT_MSG},
-                      EncodeCase{"serial", encode_serial_number, "0", {0, 0, 0, 0}},
-                      EncodeCase{"serial", encode_serial_number, "305419896", {0x78, 0x56, 0x34, 0x12}},
-                      EncodeCase{"serial", encode_serial_number, "4294967295", {0xFF, 0xFF, 0xFF, 0xFF}},
-                      EncodeCase{"serial", encode_serial_number, "Not specified", {}},
-                      EncodeCase{"serial", encode_serial_number, "4294967296", {}, SERIAL_MSG},
-                      EncodeCase{"serial", encode_serial_number, "-1", {}, SERIAL_MSG},
-                      EncodeCase{"week", encode_manufacture_week, "12", {12}},
-                      EncodeCase{"week", encode_manufacture_week, "255", {0xFF}},
-                      EncodeCase{"week", encode_manufacture_week, "Week 12", {}},
-                      EncodeCase{"week", encode_manufacture_week, "256", {}, WEEK_MSG},
-                      EncodeCase{"year", encode_manufacture_year, "1990", {0}},
-                      EncodeCase{"year", encode_manufacture_year, "2245", {0xFF}},
-                      EncodeCase{"year", encode_manufacture_year, "1989", {}, YEAR_MSG},
-                      EncodeCase{"year", encode_manufacture_year, "2246", {}, YEAR_MSG},
-                      EncodeCase{"year", encode_manufacture_year, "-99999999999999999999999", {}, YEAR_MSG},
-                      EncodeCase{"version", encode_edid_version, "255", {0xFF}},
-                      EncodeCase{"version", encode_edid_version, "256", {}},
-                      EncodeCase{"revision", encode_edid_revision, " 4 ", {4}},
-                      EncodeCase{"revision", encode_edid_revision, "-1", {}},
-                      EncodeCase{"extensions", encode_extension_count, "255", {0xFF}},
-                      EncodeCase{"extensions", encode_extension_count, "256", {}},
-                      EncodeCase{"extensions", encode_extension_count, "1.0", {}},
-                      EncodeCase{"extensions", encode_extension_count, "\u0661", {}}));
+    ::testing::Values(
+        EncodeCase{"manufacturer", encode_manufacturer_id, "ABC", {0x04, 0x43}},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "abc", {0x04, 0x43}},
+        EncodeCase{"manufacturer", encode_manufacturer_id, " \tABC\u00A0 ", {0x04, 0x43}},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "ZZZ", {0x6B, 0x5A}},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "AB", {}, MANUFACTURER_MSG},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "ABCD", {}, MANUFACTURER_MSG},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "A1C", {}, MANUFACTURER_MSG},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "A C", {}, MANUFACTURER_MSG},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "@BC", {}, MANUFACTURER_MSG},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "\u00C4BC", {}, MANUFACTURER_MSG},
+        EncodeCase{"manufacturer", encode_manufacturer_id, "", {}, MANUFACTURER_MSG},
+        EncodeCase{"product", encode_product_code, "0x1234", {0x34, 0x12}},
+        EncodeCase{"product", encode_product_code, " 0X1234 ", {0x34, 0x12}},
+        EncodeCase{"product", encode_product_code, "4660", {0x34, 0x12}},
+        EncodeCase{"product", encode_product_code, "0xabCD", {0xCD, 0xAB}},
+        EncodeCase{"product", encode_product_code, "+65535", {0xFF, 0xFF}},
+        EncodeCase{"product", encode_product_code, "0x1234 (4660)", {}},
+        EncodeCase{"product", encode_product_code, "0x", {}}, EncodeCase{"product", encode_product_code, "12_34", {}},
+        EncodeCase{"product", encode_product_code, "-1", {}, PRODUCT_MSG},
+        EncodeCase{"product", encode_product_code, "65536", {}, PRODUCT_MSG},
+        EncodeCase{"product", encode_product_code, "0x10000", {}, PRODUCT_MSG},
+        EncodeCase{"product", encode_product_code, "99999999999999999999999", {}, PRODUCT_MSG},
+        EncodeCase{"serial", encode_serial_number, "0", {0, 0, 0, 0}},
+        EncodeCase{"serial", encode_serial_number, "305419896", {0x78, 0x56, 0x34, 0x12}},
+        EncodeCase{"serial", encode_serial_number, "4294967295", {0xFF, 0xFF, 0xFF, 0xFF}},
+        EncodeCase{"serial", encode_serial_number, "Not specified", {}},
+        EncodeCase{"serial", encode_serial_number, "4294967296", {}, SERIAL_MSG},
+        EncodeCase{"serial", encode_serial_number, "-1", {}, SERIAL_MSG},
+        // The weeks a revision names, 0 and 255; the bytes between are reserved.
+        EncodeCase{"week", week_1_4, "12", {12}}, EncodeCase{"week", week_1_4, "0", {0}},
+        EncodeCase{"week", week_1_4, "54", {54}}, EncodeCase{"week", week_1_4, "255", {0xFF}},
+        EncodeCase{"week", week_1_4, "Week 12", {}}, EncodeCase{"week", week_1_4, "55", {}, WEEK_14_MSG},
+        EncodeCase{"week", week_1_4, "254", {}, WEEK_14_MSG}, EncodeCase{"week", week_1_4, "256", {}, WEEK_14_MSG},
+        EncodeCase{"week", week_1_4, "-1", {}, WEEK_14_MSG}, EncodeCase{"week", week_1_3, "53", {53}},
+        EncodeCase{"week", week_1_3, "255", {0xFF}}, EncodeCase{"week", week_1_3, "54", {}, WEEK_13_MSG},
+        EncodeCase{"year", encode_manufacture_year, "1990", {0}},
+        EncodeCase{"year", encode_manufacture_year, "2245", {0xFF}},
+        EncodeCase{"year", encode_manufacture_year, "1989", {}, YEAR_MSG},
+        EncodeCase{"year", encode_manufacture_year, "2246", {}, YEAR_MSG},
+        EncodeCase{"year", encode_manufacture_year, "-99999999999999999999999", {}, YEAR_MSG},
+        EncodeCase{"version", encode_edid_version, "255", {0xFF}},
+        EncodeCase{"version", encode_edid_version, "256", {}}, EncodeCase{"revision", encode_edid_revision, " 4 ", {4}},
+        EncodeCase{"revision", encode_edid_revision, "-1", {}},
+        EncodeCase{"extensions", encode_extension_count, "255", {0xFF}},
+        EncodeCase{"extensions", encode_extension_count, "256", {}},
+        EncodeCase{"extensions", encode_extension_count, "1.0", {}},
+        EncodeCase{"extensions", encode_extension_count, "\u0661", {}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Display, EncoderTable,
@@ -150,35 +163,59 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Timings, EncoderTable,
-    ::testing::Values(EncodeCase{"standard", encode_standard_timing, "1920x1080@60", {0xD1, 0xC0}},
-                      EncodeCase{"standard", encode_standard_timing, " 1920 x 1080 @ 60 ", {0xD1, 0xC0}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1200", {0xD1, 0x00}},
-                      EncodeCase{"standard", encode_standard_timing, "1280x1024@75", {0x81, 0x8F}},
-                      EncodeCase{"standard", encode_standard_timing, "1366x768@60", {0x8B, 0xC0}},
-                      EncodeCase{"standard", encode_standard_timing, "1024x768x70", {0x61, 0x4A}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@60xjunk", {0xD1, 0xC0}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@123", {0xD1, 0xFF}},
-                      // Six bits hold 60 to 123 Hz; a rate outside would come back as another.
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@59", {}, RATE_MSG},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@124", {}, RATE_MSG},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@-4", {}, RATE_MSG},
-                      // The height is not stored: one that fits no aspect ratio would come back as another.
-                      EncodeCase{"standard", encode_standard_timing, "1920x800@75", {}, ASPECT_MSG},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1125", {}, ASPECT_MSG},
-                      // Near both 4:3 and 5:4: the 4:3 test runs first.
-                      EncodeCase{"standard", encode_standard_timing, "1290x1000", {0x82, 0x40}},
-                      EncodeCase{"standard", encode_standard_timing, "1280x1000", {0x81, 0x80}},
-                      EncodeCase{"standard", encode_standard_timing, "UNUSED", {0x01, 0x01}},
-                      EncodeCase{"standard", encode_standard_timing, " unUsed ", {0x01, 0x01}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080 @ 60 Hz (16:9)", {}},
-                      EncodeCase{"standard", encode_standard_timing, "1920X1080", {}, STD_MSG},
-                      EncodeCase{"standard", encode_standard_timing, "1920", {}, STD_MSG},
-                      EncodeCase{"standard", encode_standard_timing, "240x180", {}},
-                      EncodeCase{"standard", encode_standard_timing, "2296x1435", {}},
-                      EncodeCase{"standard", encode_standard_timing, "2295x1434", {0xFF, 0x00}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x0", {}},
-                      EncodeCase{"standard", encode_standard_timing, "-8x-5", {}},
-                      EncodeCase{"standard", encode_standard_timing, "1920x1080@", {}}));
+    ::testing::Values(
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@60", {0xD1, 0xC0}},
+        EncodeCase{"standard", encode_standard_timing, " 1920 x 1080 @ 60 ", {0xD1, 0xC0}},
+        EncodeCase{"standard", encode_standard_timing, "1920x1200", {0xD1, 0x00}},
+        EncodeCase{"standard", encode_standard_timing, "1280x1024@75", {0x81, 0x8F}},
+        EncodeCase{"standard", encode_standard_timing, "1360x765@60", {0x8B, 0xC0}},
+        EncodeCase{"standard", encode_standard_timing, "1024x768x70", {0x61, 0x4A}},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@60xjunk", {0xD1, 0xC0}},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@123", {0xD1, 0xFF}},
+        // Six bits hold 60 to 123 Hz; a rate outside would come back as another.
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@59", {}, RATE_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@124", {}, RATE_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@-4", {}, RATE_MSG},
+        // The height is not stored: only one the width's aspect ratios give reads back.
+        EncodeCase{"standard", encode_standard_timing, "1920x800@75", {}, "Height 800 " + HEIGHT_1920_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920x1079@60", {}, "Height 1079 " + HEIGHT_1920_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920x0", {}, "Height 0 " + HEIGHT_1920_MSG},
+        EncodeCase{"standard",
+                   encode_standard_timing,
+                   "1280x1000",
+                   {},
+                   "Height 1000 makes no aspect ratio with width 1280: a standard timing of width 1280 "
+                   "has height 800 (16:10), 960 (4:3), 1024 (5:4) or 720 (16:9)"},
+        // Nor is the width rounded to its steps of 8.
+        EncodeCase{"standard",
+                   encode_standard_timing,
+                   "1927x1080@60",
+                   {},
+                   "Width 1927 is not a multiple of 8: a standard timing stores 1920 or 1928"},
+        EncodeCase{"standard",
+                   encode_standard_timing,
+                   "1366x768@60",
+                   {},
+                   "Width 1366 is not a multiple of 8: a standard timing stores 1360 or 1368"},
+        EncodeCase{"standard", encode_standard_timing, "2295x1434", {}, WIDTH_RANGE_MSG},
+        EncodeCase{"standard", encode_standard_timing, "2288x1287@123", {0xFF, 0xFF}},
+        EncodeCase{"standard", encode_standard_timing, "264x165", {0x02, 0x00}},
+        // 00 is reserved, and 256 pixels is the 01 of an unused slot: 256x160@61 is 01 01.
+        EncodeCase{"standard", encode_standard_timing, "256x160@61", {}, WIDTH_RANGE_MSG},
+        EncodeCase{"standard", encode_standard_timing, "248x155", {}, WIDTH_RANGE_MSG},
+        EncodeCase{"standard", encode_standard_timing, "2296x1435", {}, WIDTH_RANGE_MSG},
+        EncodeCase{"standard", encode_standard_timing, "-8x-5", {}, WIDTH_RANGE_MSG},
+        EncodeCase{"standard", encode_standard_timing, "UNUSED", {0x01, 0x01}},
+        EncodeCase{"standard", encode_standard_timing, " unUsed ", {0x01, 0x01}},
+        // The field's own text, and its pieces.
+        EncodeCase{"standard", encode_standard_timing, "1920x1080 @ 60 Hz (16:9)", {0xD1, 0xC0}},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@75hz", {0xD1, 0xCF}},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080 @ 60 Hz (16:10)", {}, "1920x1080 is 16:9, not 16:10"},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080 @ 60 Hz (16:9", {}, STD_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080 @ 60 kHz", {}, STD_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920X1080", {}, STD_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920", {}, STD_MSG},
+        EncodeCase{"standard", encode_standard_timing, "1920x1080@", {}, STD_MSG}));
 
 // The 13 payload bytes of a text descriptor, written as text.
 Bytes text_payload(std::string_view text) {
@@ -195,6 +232,16 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLMN", {}, TEXT_LIMIT_MSG},
                       EncodeCase{"text", encode_display_text, std::string("A\0B", 3),
                                  text_payload(std::string_view("A\0B\n         ", 13))},
+                      // What would read back as another text: a line feed ends it, trailing NULs pad it.
+                      EncodeCase{
+                          "text", encode_display_text, "AB\nCD", {}, "Text cannot hold a line feed: it ends the text"},
+                      EncodeCase{"text",
+                                 encode_display_text,
+                                 std::string("ABCDEFGHIJKL\0", 13),
+                                 {},
+                                 "A text of 13 characters cannot end in NUL: it reads as padding"},
+                      EncodeCase{"text", encode_display_text, std::string("ABCDEFGHIJK\0", 12),
+                                 text_payload(std::string_view("ABCDEFGHIJK\0\n", 13))},
                       // Characters, not bytes: the 14th character may be anything.
                       // Counted in characters, not bytes.
                       EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\u00E9", {}, TEXT_LIMIT_MSG},
@@ -463,9 +510,16 @@ TEST(StandardTiming, DecodesEntries) {
               Value(Record{{"h_pixels", 1280}, {"v_pixels", 1024}, {"refresh", 75}, {"aspect", "5:4"}}));
 }
 
-TEST(StandardTiming, OwnDisplayTextDoesNotReadBack) {
-    const Decoded d = decode_standard_timing(field_bytes<2>(Bytes{0xD1, 0xC0}));
-    EXPECT_EQ(refusal(encode_standard_timing, d.display), GENERIC);
+// Every slot the encoder may write, typed back as the field shows it, stores
+// the same two bytes.
+TEST(StandardTiming, OwnDisplayTextReadsBack) {
+    for (unsigned first = 0x02; first <= 0xFF; ++first)
+        for (unsigned aspect = 0; aspect < 4; ++aspect)
+            for (unsigned rate : {0u, 15u, 63u}) {
+                const Bytes b{static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(aspect << 6 | rate)};
+                const Decoded d = decode_standard_timing(field_bytes<2>(b));
+                EXPECT_EQ(encode_standard_timing(d.display), b) << d.display;
+            }
     EXPECT_EQ(encode_standard_timing("Unused"), (Bytes{0x01, 0x01}));
 }
 
@@ -554,6 +608,41 @@ TEST(DetailedTiming, FieldsRoundTripAtFullWidthAndWrapAbove) {
     EXPECT_EQ(w.get_int("v_sync_offset", 0), 2);
 }
 
+// A timing's own rule, which the dialog and vantrel-cli both refuse by: an
+// active size, and sync inside the blanking, in each direction.
+TEST(NewTimingRule, RefusesAnImpossibleTimingSayingWhy) {
+    struct Case {
+        std::vector<std::pair<const char*, int>> fields;
+        const char* reason;  // nullptr: possible
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{{"h_sync_offset", 236}}, nullptr},  // 236 + 44 is the whole blanking of 280
+        {{{"v_sync_offset", 40}}, nullptr},   // 40 + 5 is the whole blanking of 45
+        {{{"h_sync_offset", 0}, {"h_sync_width", 0}, {"h_blank", 0}}, nullptr},
+        {{{"h_active", 0}, {"v_active", 0}}, "horizontal active is 0 pixels: a timing shows at least 1"},
+        {{{"v_active", 0}}, "vertical active is 0 lines: a timing shows at least 1"},
+        {{{"h_sync_offset", 237}}, "horizontal sync offset 237 plus sync width 44 run past the blanking of 280 pixels"},
+        {{{"h_blank", 160}, {"h_sync_offset", 200}},
+         "horizontal sync offset 200 plus sync width 44 run past the blanking of 160 pixels"},
+        {{{"v_sync_width", 42}}, "vertical sync offset 4 plus sync width 42 run past the blanking of 45 lines"},
+        {{{"v_blank", 0}}, "vertical sync offset 4 plus sync width 5 run past the blanking of 0 lines"},
+    };
+    for (const Case& c : cases) {
+        NewTiming t;
+        for (const auto& [key, value] : c.fields) t[key] = value;
+        const std::optional<std::string> why = impossible_timing_reason(t);
+        if (c.reason == nullptr)
+            EXPECT_FALSE(why.has_value()) << *why;
+        else
+            EXPECT_EQ(why.value_or("possible"), c.reason);
+    }
+    NewTiming interlaced;
+    interlaced.interlaced = true;
+    interlaced["v_active"] = 0;
+    EXPECT_TRUE(impossible_timing_reason(interlaced).has_value());
+}
+
 // --- Display descriptors
 
 Bytes descriptor(std::uint8_t tag, std::initializer_list<std::uint8_t> payload) {
@@ -563,24 +652,50 @@ Bytes descriptor(std::uint8_t tag, std::initializer_list<std::uint8_t> payload) 
     return b;
 }
 
-TEST(DisplayDescriptor, TextsAreTrimmedAsciiWithReplacement) {
-    const DisplayDescriptor name = decode_display_descriptor(
-        field_bytes<18>(descriptor(0xFC, {'D', 'E', 'L', 'L', ' ', 'U', '2', '7', '2', '0', 0x0A, 0x20, 0x20})));
-    EXPECT_EQ(name.type_name, "Monitor Name");
-    EXPECT_EQ(name.display, "DELL U2720");
-    EXPECT_EQ(name.value, Value("DELL U2720"));
-
-    const DisplayDescriptor serial = decode_display_descriptor(
-        field_bytes<18>(descriptor(0xFF, {0x09, 0x1C, ' ', 'A', 0x00, 'B', 0x1F, 0x0D, 0x0A, 0x20, 0x20, 0x20, 0x20})));
-    EXPECT_EQ(serial.type_name, "Monitor Serial Number");
-    EXPECT_EQ(serial.display, std::string("A\0B", 3));  // NUL inside stays
+// A text is its bytes before the 0x0A that ends it, blanks included, so the
+// tree shows what the bytes hold and the encoder, given what the tree shows,
+// writes the same bytes back.
+TEST(DisplayDescriptor, TextsAreTheirBytesBeforeTheLineFeed) {
+    struct Case {
+        std::uint8_t tag;
+        std::string payload;  // 13 bytes
+        std::string text;
+        bool conforming;  // 0x0A and 0x20 padding, or 13 characters: the encoder writes it
+    };
+    const Case cases[] = {
+        {0xFC, "DELL U2720\n  ", "DELL U2720", true},
+        {0xFC, " A \n         ", " A ", true},
+        {0xFE, "  ABC  \n     ", "  ABC  ", true},
+        {0xFF, "ABCDEFGHIJKLM", "ABCDEFGHIJKLM", true},
+        {0xFC, "\n            ", "", true},
+        // Control characters and NUL are characters of the text.
+        {0xFF, std::string("\x09\x1C A\0B\x1F\x0D\n    ", 13), std::string("\x09\x1C A\0B\x1F\x0D", 8), true},
+        // Without 0x0A the text has 13 characters, trailing blanks too; a
+        // trailing run of 0x00 is padding.
+        {0xFC, "ABC          ", "ABC          ", true},
+        {0xFC, std::string("ABC\0\0\0\0\0\0\0\0\0\0", 13), "ABC", false},
+        // What follows the 0x0A is padding, whatever it holds.
+        {0xFE, "AB\nCD        ", "AB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes slot(18, 0);
+        slot[3] = c.tag;
+        std::copy(c.payload.begin(), c.payload.end(), slot.begin() + 5);
+        const DisplayDescriptor d = decode_display_descriptor(field_bytes<18>(slot));
+        EXPECT_EQ(d.display, c.text);
+        EXPECT_EQ(d.value, Value(c.text));
+        if (c.conforming) {
+            EXPECT_EQ(encode_display_text(d.display), text_payload(c.payload));
+        }
+    }
+    EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFC, {'D', 'E', 'L', 'L', 0x0A}))).type_name,
+              "Monitor Name");
+    EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFF, {'A', 0x0A}))).type_name,
+              "Monitor Serial Number");
     const DisplayDescriptor text = decode_display_descriptor(field_bytes<18>(descriptor(0xFE, {'x', 0x80, 0xFF, 'y'})));
     EXPECT_EQ(text.type_name, "Unspecified Text");
     EXPECT_EQ(text.display.substr(0, 8), "x\uFFFD\uFFFDy");
-
-    const DisplayDescriptor blank = decode_display_descriptor(field_bytes<18>(
-        descriptor(0xFC, {0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20})));
-    EXPECT_EQ(blank.display, "");
 }
 
 // EDID 1.4 offset flags in byte 4 add 255 to the rates they name; EDID 1.3

@@ -383,12 +383,14 @@ std::vector<const EdidField*> editable_fields(const EdidData& doc) {
 
 // Whether a field's encoder may refuse the field's own display text. These
 // texts say more than the field's bytes in a form the encoder does not read:
-// the week and the product code carry words and a second notation, a
-// standard timing its aspect ratio and "Hz", "Not specified" stands for no
-// value, a screen size given as an aspect ratio has no centimetres, and a text
-// with bytes above 7F shows U+FFFD, which no descriptor byte can hold.
+// the week and the product code carry words and a second notation, "Not
+// specified" stands for no value, a screen size given as an aspect ratio has
+// no centimetres, and a text with bytes above 7F shows U+FFFD, which no
+// descriptor byte can hold. A standard timing reads its own text back, but
+// for the widths of a first byte 00 (reserved) and 01 (an unused slot's).
 bool refusal_expected(std::string_view name, std::string_view text) {
-    if (name == "Manufacture Week" || name == "Product Code" || name.starts_with("Standard Timing ")) return true;
+    if (name == "Manufacture Week" || name == "Product Code") return true;
+    if (name.starts_with("Standard Timing ")) return text.starts_with("248x") || text.starts_with("256x");
     if (name == "Serial Number") return text == "Not specified";
     if (name == "Screen Size") return text == "Not specified" || text.starts_with("Aspect ratio ");
     if (name == "Monitor Name" || name == "Monitor Serial Number" || name.starts_with("Unspecified Text"))

@@ -133,6 +133,14 @@ TEST(Formulas, RefuseWhatTheyCannotServe) {
         {{TimingMethod::cvt_rb, 1024, 768, 0, false, 0}, "CVT reduced blanking: the refresh rate must be above 0 Hz"},
         {{TimingMethod::cvt, 1024, 768, 2000, false, 0}, "CVT: 2000 Hz is too high a rate for the formula"},
         {{TimingMethod::cvt_rb2, 1920, 1080, 60, true, 0}, "CVT reduced blanking v2 has no interlaced timings"},
+        // Two fields of equal lines: an odd frame would come back as another height.
+        {{TimingMethod::gtf, 1920, 1081, 30, true, 0},
+         "GTF: an interlaced frame is two fields of equal lines, so its height must be even: 1080 or 1082, not 1081"},
+        {{TimingMethod::cvt, 1920, 1081, 30, true, 0},
+         "CVT: an interlaced frame is two fields of equal lines, so its height must be even: 1080 or 1082, not 1081"},
+        {{TimingMethod::cvt_rb, 720, 3, 30, true, 0},
+         "CVT reduced blanking: an interlaced frame is two fields of equal lines, so its height must be even: 2 or 4, "
+         "not 3"},
         // Rates too low for a line to end, for every formula.
         {{TimingMethod::gtf, 1920, 1080, 1e-300, false, 0}, "GTF: the size and rate give no horizontal blanking"},
         {{TimingMethod::gtf, 1920, 1080, 1e-310, false, 0}, "GTF: the size and rate give no line period"},
@@ -238,7 +246,7 @@ TEST(TimingDescriptors, RefuseAFieldTooWideNamingIt) {
          "horizontal front porch (sync offset) 1276 does not fit a detailed timing descriptor (0 to 1023)"},
         {wide_blank, "horizontal blanking 5000 does not fit a detailed timing descriptor (0 to 4095)"},
         {v_front_wide, "vertical front porch (sync offset) 64 does not fit a detailed timing descriptor (0 to 63)"},
-        {negative_back, "the horizontal back porch is negative"},
+        {negative_back, "horizontal sync offset 88 plus sync width 44 run past the blanking of 131 pixels"},
     };
     for (const auto& [t, message] : cases) {
         try {

@@ -41,6 +41,8 @@ struct Refusal {
 // (1 for the first extension block), or every CTA-861 block in order. A
 // block of another kind is refused by name: the CTA edits are for CTA-861
 // blocks only.
+// An EDID without such a block is refused by saying so, before any search
+// in the blocks it has.
 std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<std::size_t> block) {
     std::vector<const EdidField*> out;
     for (const vantrel::FieldPtr& ext : doc.extension_blocks) {
@@ -50,6 +52,13 @@ std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<s
                 fmt::format("block {} is a {}; SVD and DTD edits apply to CTA-861 blocks only", number, ext->name)};
         if (block ? number == *block : vantrel::in_cta_block(*ext)) out.push_back(ext.get());
     }
+    if (out.empty() && block) {
+        const std::size_t last =
+            doc.extension_blocks.empty() ? 0 : doc.extension_blocks.back()->byte_offset / vantrel::BLOCK_SIZE;
+        throw Refusal{last == 0 ? fmt::format("no block {} in the EDID: it has the base block only", *block)
+                                : fmt::format("no block {} in the EDID: its last block is {}", *block, last)};
+    }
+    if (out.empty()) throw Refusal{"no CTA-861 block in the EDID"};
     return out;
 }
 
@@ -135,14 +144,17 @@ void delete_svd(EdidData& doc, const std::string& text, std::optional<std::size_
 
 // "clock=148.5,h_active=1920,...,interlaced=yes": the add-timing dialog's
 // fields, each within the dialog's range; a field not given keeps its value
-// in `t` (the dialog's starting value, or the timing being edited).
-vantrel::Bytes new_timing_bytes(const std::string& arg, vantrel::NewTiming t, std::string_view option) {
+// in `t` (the dialog's starting value, or the timing being edited). A list
+// without a field names no timing and is refused.
+vantrel::NewTiming new_timing_fields(const std::string& arg, vantrel::NewTiming t, std::string_view option) {
     std::size_t start = 0;
+    bool any = false;
     while (start <= arg.size()) {
         const std::size_t comma = std::min(arg.find(',', start), arg.size());
         const std::string item(vantrel::text::trim(std::string_view(arg).substr(start, comma - start)));
         start = comma + 1;
         if (item.empty()) continue;
+        any = true;
         const std::size_t eq = item.find('=');
         const std::string key = item.substr(0, std::min(eq, item.size()));
         const std::string value = eq == std::string::npos ? std::string() : item.substr(eq + 1);
@@ -168,33 +180,44 @@ vantrel::Bytes new_timing_bytes(const std::string& arg, vantrel::NewTiming t, st
             t[key] = static_cast<int>(*v);
         }
     }
-    return vantrel::encode_new_timing(t);
-}
-
-// "cvt-rb2:2560x1080@75", "dmt:0x52": the timing as `timing` gives it, with
-// the image size from the EDID's screen size, and the range limits warning
-// where it has one.
-struct SpecTiming {
-    vantrel::Bytes bytes;
-    std::string warning;
-};
-// `image_mm`, when given, is the image size to keep (an edited timing's);
-// otherwise it comes from the EDID's screen size.
-SpecTiming spec_timing(const EdidData& doc, const std::string& arg,
-                       std::optional<std::pair<int, int>> image_mm = std::nullopt) {
-    try {
-        const vantrel::VideoTiming t = vantrel::calculate_timing(vantrel::parse_timing_spec(arg));
-        const vantrel::TimingContext context = vantrel::timing_context(*doc.raw);
-        const auto [h_mm, v_mm] = image_mm.value_or(std::pair{context.h_image_mm, context.v_image_mm});
-        return {vantrel::timing_descriptor(t, h_mm, v_mm), vantrel::range_warning(context, t)};
-    } catch (const vantrel::InvalidValue& e) {
-        throw Refusal{e.what()};
-    }
+    if (!any)
+        throw Refusal{
+            "no timing given: give its fields (clock=148.5,h_active=1920,...) or METHOD:SPEC (cvt:1920x1080@60)"};
+    return t;
 }
 
 // The field list has no colon; a spec always has one.
 bool is_spec(const std::string& arg) {
     return arg.find(':') != std::string::npos;
+}
+
+// A timing as --add-dtd and --edit-dtd take it, in either form, with the
+// range limits warning where it has one: the dialog's warning, for every form.
+struct ArgTiming {
+    vantrel::Bytes bytes;
+    std::string warning;
+};
+// A spec ("cvt-rb2:2560x1080@75", "dmt:0x52") gives the timing as `timing`
+// gives it, with the image size `image_mm` (an edited timing's) or else the
+// EDID's screen size; a field list changes the fields of `base`. A timing
+// impossible_timing_reason refuses is refused in both forms.
+ArgTiming arg_timing(const EdidData& doc, const std::string& arg, const vantrel::NewTiming& base,
+                     std::optional<std::pair<int, int>> image_mm, std::string_view option) {
+    const vantrel::TimingContext context = vantrel::timing_context(*doc.raw);
+    vantrel::NewTiming fields;
+    try {
+        if (is_spec(arg)) {
+            const vantrel::VideoTiming t = vantrel::calculate_timing(vantrel::parse_timing_spec(arg));
+            const auto [h_mm, v_mm] = image_mm.value_or(std::pair{context.h_image_mm, context.v_image_mm});
+            fields = vantrel::descriptor_fields(t, h_mm, v_mm);
+        } else {
+            fields = new_timing_fields(arg, base, option);
+            if (const std::optional<std::string> why = vantrel::impossible_timing_reason(fields)) throw Refusal{*why};
+        }
+    } catch (const vantrel::InvalidValue& e) {
+        throw Refusal{e.what()};
+    }
+    return {vantrel::encode_new_timing(fields), vantrel::range_warning(context, vantrel::video_timing_of(fields))};
 }
 
 void warn(std::string_view option, const std::string& arg, const std::string& warning) {
@@ -203,8 +226,7 @@ void warn(std::string_view option, const std::string& arg, const std::string& wa
 }
 
 void add_dtd(EdidData& doc, const std::string& arg, std::optional<std::size_t> block) {
-    const SpecTiming timing =
-        is_spec(arg) ? spec_timing(doc, arg) : SpecTiming{new_timing_bytes(arg, {}, "--add-dtd"), {}};
+    const ArgTiming timing = arg_timing(doc, arg, {}, std::nullopt, "--add-dtd");
     const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
     if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
     if (!doc.insert_dtd(*group, timing.bytes)) throw Refusal{std::string(vantrel::MSG_DTD_ADD_REFUSED)};
@@ -231,8 +253,7 @@ void edit_dtd(EdidData& doc, const std::string& arg) {
         throw Refusal{fmt::format("{} is not a detailed timing", quoted_piece(paths.of(*node)))};
     const vantrel::FixedBytes<18> stored = vantrel::fixed_at<18>(*doc.raw, node->byte_offset);
     const vantrel::NewTiming old = vantrel::new_timing_of(stored);
-    const SpecTiming timing = is_spec(spec) ? spec_timing(doc, spec, std::pair{old["h_image_mm"], old["v_image_mm"]})
-                                            : SpecTiming{new_timing_bytes(spec, old, "--edit-dtd"), {}};
+    const ArgTiming timing = arg_timing(doc, spec, old, std::pair{old["h_image_mm"], old["v_image_mm"]}, "--edit-dtd");
     const vantrel::Bytes bytes = vantrel::keep_unshown_timing_parts(stored, timing.bytes);
     if (!doc.replace_dtd(*node, bytes)) throw Refusal{std::string(vantrel::MSG_DTD_REPLACE_REFUSED)};
     warn("--edit-dtd", arg, timing.warning);

@@ -186,9 +186,12 @@ FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_
            "32-bit serial number in little-endian format. 0 means not specified (serial may be in descriptor block "
            "instead).",
            encode_serial_number);
-    b.leaf(root, "Manufacture Week", 16, 1, decode_manufacture_week(b.bytes<16, 1>()),
-           "Week of manufacture (1-54). 0 = not specified. 0xFF = model year is stored in year byte instead.",
-           encode_manufacture_week);
+    EdidField& week =
+        b.leaf(root, "Manufacture Week", 16, 1, decode_manufacture_week(b.bytes<16, 1>()),
+               "Week of manufacture (1-54). 0 = not specified. 0xFF = model year is stored in year byte instead.");
+    // The weeks a revision names: its encoder knows the revision.
+    week.encoder = [revision = block[19]](const std::string& text) { return encode_manufacture_week(text, revision); };
+    week.editable = true;
     b.leaf(root, "Manufacture Year", 17, 1, decode_manufacture_year(b.bytes<17, 1>()),
            "Year of manufacture = value + 1990. If week byte is 0xFF, this is the model year instead.",
            encode_manufacture_year);

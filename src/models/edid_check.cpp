@@ -291,16 +291,17 @@ void check_date(CheckContext& c) {
     if (c.revision < 0) return;
     const int week = c.at(16);
     const int year = 1990 + c.at(17);
+    const int last = last_manufacture_week(c.revision);
     if (c.from_revision(4)) {
-        if (week > 54 && week != 255)
-            c.add(16, 16, "week {}; EDID 1.4 allows 0 (not given), 1 to 54, or 255 (model year)", week);
-        if (week != 255 && year < 2006)
+        if (week > last && week != MODEL_YEAR_WEEK)
+            c.add(16, 16, "week {}; EDID 1.4 allows 0 (not given), 1 to {}, or 255 (model year)", week, last);
+        if (week != MODEL_YEAR_WEEK && year < 2006)
             c.add(17, 17, "manufacture year {} (byte 0x{:02X}); in EDID 1.4 it is 2006 or later (0x10 and up)", year,
                   c.at(17));
-    } else if (week == 255) {
-        c.add(16, 16, "week 255 marks a model year only from EDID 1.4; 1.{} allows 0 to 53", c.revision);
-    } else if (week > 53) {
-        c.add(16, 16, "week {}; EDID 1.{} allows 0 (not given) and 1 to 53", week, c.revision);
+    } else if (week == MODEL_YEAR_WEEK) {
+        c.add(16, 16, "week 255 marks a model year only from EDID 1.4; 1.{} allows 0 to {}", c.revision, last);
+    } else if (week > last) {
+        c.add(16, 16, "week {}; EDID 1.{} allows 0 (not given) and 1 to {}", week, c.revision, last);
     }
 }
 
@@ -366,31 +367,16 @@ void check_continuous_frequency(CheckContext& c) {
 
 // ---- 18-byte display descriptors ------------------------------------------
 
-// The 13 text bytes of a text descriptor: the text, then 0x0A and 0x20
-// padding when it is shorter than 13 characters.
-struct TextLayout {
-    std::size_t text_end;  // index of the 0x0A, or of the first padding byte, or 13
-    bool terminated;       // a 0x0A ends the text
-};
-
-TextLayout text_layout(std::span<const std::uint8_t> p) {
-    const auto lf = std::find(p.begin(), p.end(), std::uint8_t{0x0A});
-    if (lf != p.end()) return {static_cast<std::size_t>(lf - p.begin()), true};
-    // Without 0x0A, a trailing run of 0x00 is padding in place of 0x0A and spaces.
-    std::size_t end = p.size();
-    while (end > 0 && p[end - 1] == 0x00) --end;
-    return {end, false};
-}
-
 template <class F>
 void for_each_text_descriptor(CheckContext& c, F&& f) {
     for (const auto& d : c.descriptors)
         if (!d.is_timing && (d.tag == TAG_NAME || d.tag == TAG_TEXT || d.tag == TAG_SERIAL))
-            f(d, c.bytes(d.offset + TEXT_START, TEXT_LENGTH), text_layout(c.bytes(d.offset + TEXT_START, TEXT_LENGTH)));
+            f(d, c.bytes(d.offset + TEXT_START, TEXT_LENGTH),
+              descriptor_text_layout(c.bytes(d.offset + TEXT_START, TEXT_LENGTH)));
 }
 
 void check_text_end(CheckContext& c) {
-    for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, TextLayout t) {
+    for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, DescriptorText t) {
         const std::size_t base = d.offset + TEXT_START;
         if (!t.terminated) {
             if (t.text_end < TEXT_LENGTH)
@@ -412,7 +398,7 @@ void check_text_end(CheckContext& c) {
 }
 
 void check_text_characters(CheckContext& c) {
-    for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, TextLayout t) {
+    for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, DescriptorText t) {
         const std::size_t base = d.offset + TEXT_START;
         std::size_t first = TEXT_LENGTH, last = 0, count = 0;
         for (std::size_t i = 0; i < t.text_end; ++i)
@@ -428,7 +414,7 @@ void check_text_characters(CheckContext& c) {
 }
 
 void check_text_after_end(CheckContext& c) {
-    for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, TextLayout t) {
+    for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, DescriptorText t) {
         if (!t.terminated) return;
         const std::size_t base = d.offset + TEXT_START;
         auto after = p.subspan(t.text_end + 1);

@@ -42,7 +42,14 @@ Bytes encode_product_code(const std::string& text);
 Decoded decode_serial_number(FixedBytes<4> data);
 Bytes encode_serial_number(const std::string& text);
 Decoded decode_manufacture_week(FixedBytes<1> data);
-Bytes encode_manufacture_week(const std::string& text);
+// The last week of manufacture that the revision (byte 19) names: 54 from
+// EDID 1.4 on, 53 before. 0 gives no week, 255 marks a model year; the
+// weeks between are reserved.
+int last_manufacture_week(int edid_revision);
+inline constexpr int MODEL_YEAR_WEEK = 255;
+// A week of the revision, 0 or 255, in decimal; anything else is refused
+// naming what the byte takes.
+Bytes encode_manufacture_week(const std::string& text, int edid_revision = 4);
 Decoded decode_manufacture_year(FixedBytes<1> data);
 Bytes encode_manufacture_year(const std::string& text);
 Decoded decode_edid_version(FixedBytes<1> data);
@@ -80,6 +87,10 @@ inline constexpr std::array<AspectRatio, 4> ASPECT_RATIOS = {{{16, 10}, {4, 3}, 
 // The refresh rates six bits of a standard timing hold.
 inline constexpr int STANDARD_TIMING_MIN_HZ = 60;
 inline constexpr int STANDARD_TIMING_MAX_HZ = 123;
+// The widths the first byte holds, in steps of 8: 00 is reserved, and 01
+// (256 pixels) is the first byte of an unused slot (01 01).
+inline constexpr int STANDARD_TIMING_MIN_WIDTH = 264;
+inline constexpr int STANDARD_TIMING_MAX_WIDTH = 2288;
 Decoded decode_established_timings(FixedBytes<3> data);
 // A standard timing slot's numbers, for the node and the checker; aspect
 // bits 00 read as 16:10 (EDID 1.3 on).
@@ -89,6 +100,10 @@ struct StandardTiming {
 };
 StandardTiming read_standard_timing(FixedBytes<2> data);
 Decoded decode_standard_timing(FixedBytes<2> data);
+// "WxH@R" (or "WxHxR"; 60 Hz when R is left out), also as the field shows
+// it ("1920x1080 @ 60 Hz (16:9)"), or "Unused". Nothing is rounded: a width
+// that is no multiple of 8 or a height that no aspect ratio gives the width
+// is refused, naming what the slot can store.
 Bytes encode_standard_timing(const std::string& text);
 
 // --- Detailed timing descriptor (18 bytes)
@@ -170,6 +185,12 @@ struct NewTiming {
 std::size_t new_timing_index(std::string_view key);
 // The 18 bytes of `t`, without borders.
 Bytes encode_new_timing(const NewTiming& t);
+// Why `t` is no timing a display could show, in words the dialog and
+// vantrel-cli both give: an active size of 0, or a sync offset and width
+// that run past the blanking, in either direction ("horizontal sync offset
+// 200 plus sync width 44 run past the blanking of 160 pixels"). nullopt for a
+// timing that is possible. The fields' own ranges are not its business.
+std::optional<std::string> impossible_timing_reason(const NewTiming& t);
 // The parameters of a stored timing, to open it again for editing; fields
 // too wide for their parameter's range are kept, borders dropped.
 NewTiming new_timing_of(FixedBytes<18> data);

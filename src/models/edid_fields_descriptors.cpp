@@ -17,18 +17,13 @@ namespace {
 constexpr std::size_t PAYLOAD = DESCRIPTOR_PAYLOAD;
 constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
 
-// The whitespace stripped around descriptor texts: 09-0D, 1C-1F and space.
-bool is_text_space(char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
-}
-
+// The text as stored, blanks and all, so that the tree never shows another
+// text than the bytes hold and the encoder writes back what it shows.
 std::string decode_descriptor_text(ByteSpan payload) {
-    std::size_t begin = 0, end = payload.size();
-    while (begin < end && is_text_space(static_cast<char>(payload[begin]))) ++begin;
-    while (end > begin && is_text_space(static_cast<char>(payload[end - 1]))) --end;
+    const std::size_t end = descriptor_text_layout(payload).text_end;
     std::string out;
-    out.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i) {
+    out.reserve(end);
+    for (std::size_t i = 0; i < end; ++i) {
         if (payload[i] < 0x80)
             out.push_back(static_cast<char>(payload[i]));
         else
@@ -153,8 +148,14 @@ Bytes encode_display_text(const std::string& text) {
         if (out.size() == TEXT_LENGTH)
             throw InvalidValue(format_text(FMT_COMPILE("Text must be at most {} characters"), TEXT_LENGTH));
         if (c > 0x7F) throw InvalidValue("Text must be ASCII characters only");
+        // Read back, a line feed would end the text there.
+        if (c == 0x0A) throw InvalidValue("Text cannot hold a line feed: it ends the text");
         out.push_back(static_cast<std::uint8_t>(c));
     }
+    // Without a line feed, trailing NULs read back as padding.
+    if (out.size() == TEXT_LENGTH && out.back() == 0x00)
+        throw InvalidValue(
+            format_text(FMT_COMPILE("A text of {} characters cannot end in NUL: it reads as padding"), TEXT_LENGTH));
     if (out.size() < TEXT_LENGTH) out.push_back(0x0A);
     out.resize(TEXT_LENGTH, 0x20);
     return out;

@@ -1,6 +1,8 @@
 // Detailed timing descriptor: the 18-byte VESA EDID timing structure.
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "edid_fields.h"
 #include "edid_layout.h"
@@ -156,6 +158,24 @@ Bytes encode_new_timing(const NewTiming& t) {
                                   t["h_sync_offset"], t["h_sync_width"], t["v_sync_offset"], t["v_sync_width"],
                                   t["h_image_mm"], t["v_image_mm"], 0, 0, t.interlaced, t.h_sync_positive,
                                   t.v_sync_positive);
+}
+
+std::optional<std::string> impossible_timing_reason(const NewTiming& t) {
+    struct Direction {
+        const char* name;
+        const char* prefix;
+        const char* unit;
+    };
+    for (const Direction d : {Direction{"horizontal", "h_", "pixels"}, Direction{"vertical", "v_", "lines"}}) {
+        const auto get = [&](const char* field) { return t[std::string(d.prefix) + field]; };
+        const int active = get("active"), blank = get("blank");
+        const int offset = get("sync_offset"), width = get("sync_width");
+        if (active <= 0) return fmt::format("{} active is {} {}: a timing shows at least 1", d.name, active, d.unit);
+        if (offset + width > blank)
+            return fmt::format("{} sync offset {} plus sync width {} run past the blanking of {} {}", d.name, offset,
+                               width, blank, d.unit);
+    }
+    return std::nullopt;
 }
 
 NewTiming new_timing_of(FixedBytes<18> data) {

@@ -92,12 +92,21 @@ Bytes encode_serial_number(const std::string& text) {
 Decoded decode_manufacture_week(FixedBytes<1> data) {
     const int week = data[0];
     if (week == 0) return {Value(week), "Not specified"};
-    if (week == 0xFF) return {Value(week), "Model year flag"};
+    if (week == MODEL_YEAR_WEEK) return {Value(week), "Model year flag"};
     return {Value(week), format_text(FMT_COMPILE("Week {}"), week)};
 }
 
-Bytes encode_manufacture_week(const std::string& text) {
-    return one_byte(read_in_range(text, 0, 255, "Week must be 0-255"));
+int last_manufacture_week(int edid_revision) {
+    return edid_revision >= 4 ? 54 : 53;
+}
+
+Bytes encode_manufacture_week(const std::string& text, int edid_revision) {
+    const int last = last_manufacture_week(edid_revision);
+    const std::int64_t week = read_decimal(text);
+    if ((week < 0 || week > last) && week != MODEL_YEAR_WEEK)
+        throw InvalidValue(
+            format_text(FMT_COMPILE("Week must be 1-{}, 0 for none or {} for a model year"), last, MODEL_YEAR_WEEK));
+    return one_byte(week);
 }
 
 Decoded decode_manufacture_year(FixedBytes<1> data) {

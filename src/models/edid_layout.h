@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vantrel {
 
@@ -33,6 +34,22 @@ inline constexpr bool slot_holds_timing(const std::uint8_t* slot) {
 // from byte 5; a text payload is 13 bytes.
 inline constexpr std::size_t DESCRIPTOR_PAYLOAD = 5;
 inline constexpr std::size_t DESCRIPTOR_TEXT_LENGTH = 13;
+// The text of a text payload (monitor name, serial number, free text):
+// the bytes up to the first 0x0A, which ends a text shorter than 13 and is
+// followed by 0x20 padding. Without a 0x0A, a trailing run of 0x00 is padding
+// in its place; blanks are text. The decoder shows exactly these bytes, the
+// checker reads the padding after them.
+struct DescriptorText {
+    std::size_t text_end;  // index of the 0x0A, or of the first padding byte, or 13
+    bool terminated;       // a 0x0A ends the text
+};
+constexpr DescriptorText descriptor_text_layout(std::span<const std::uint8_t> payload) {
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        if (payload[i] == 0x0A) return {i, true};
+    std::size_t end = payload.size();
+    while (end > 0 && payload[end - 1] == 0x00) --end;
+    return {end, false};
+}
 inline constexpr std::uint8_t TAG_SERIAL = 0xFF;
 inline constexpr std::uint8_t TAG_TEXT = 0xFE;
 inline constexpr std::uint8_t TAG_RANGE_LIMITS = 0xFD;

@@ -82,6 +82,12 @@ FrameRequest check_request(std::string_view method, int width, int height, doubl
     const int min_height = interlaced ? 2 : 1;
     if (height < min_height || height > MAX_SIZE)
         throw InvalidValue(fmt::format("{}: height must be {} to {} lines", method, min_height, MAX_SIZE));
+    // Each field holds half the frame's active lines: an odd height would
+    // come back as another, which the formula cannot say in its name.
+    if (interlaced && height % 2 != 0)
+        throw InvalidValue(fmt::format(
+            "{}: an interlaced frame is two fields of equal lines, so its height must be even: {} or {}, not {}",
+            method, height - 1, height + 1, height));
     if (!(refresh_hz > 0) || !std::isfinite(refresh_hz))
         throw InvalidValue(fmt::format("{}: the refresh rate must be above 0 Hz", method));
     const double field_rate = interlaced ? 2 * refresh_hz : refresh_hz;
@@ -189,8 +195,7 @@ VideoTiming gtf_timing(int width, int height, double refresh_hz, bool interlaced
     const FrameRequest r =
         check_request("GTF", width, height, refresh_hz, interlaced, CELL_GRAN / 2, GTF_MIN_VSYNC_BP_US);
     const int h_rnd = round_half_away(static_cast<double>(width) / CELL_GRAN) * CELL_GRAN;
-    // GTF rounds an odd frame's field to the nearest line; CVT cuts it.
-    const int v_lines = interlaced ? round_half_away(height / 2.0) : height;
+    const int v_lines = r.v_lines;
     const double h_period_est_us =
         (1e6 / r.field_rate_hz - GTF_MIN_VSYNC_BP_US) / (v_lines + GTF_MIN_PORCH + r.interlace);
     const int v_sync_bp = round_half_away(GTF_MIN_VSYNC_BP_US / h_period_est_us);
@@ -379,8 +384,7 @@ NewTiming descriptor_fields(const VideoTiming& t, int h_image_mm, int v_image_mm
                                            f.value, p.min, p.max));
         n[f.key] = f.value;
     }
-    if (t.h_back < 0 || t.v_back < 0)
-        throw InvalidValue(fmt::format("the {} back porch is negative", t.h_back < 0 ? "horizontal" : "vertical"));
+    if (const std::optional<std::string> why = impossible_timing_reason(n)) throw InvalidValue(*why);
     return n;
 }
 

@@ -36,7 +36,8 @@ const TimingMethodInfo* find_timing_method(std::string_view key);
 // The formulas take the frame's width and height and, as VESA defines them,
 // the frame rate: an interlaced frame is two fields, so its field rate is
 // twice the rate asked for. A size or rate a formula cannot serve is refused
-// with InvalidValue, which says why. CVT rounds the width down to a
+// with InvalidValue, which says why; so is an odd interlaced height, which
+// no two fields of equal lines make. CVT rounds the width down to a
 // multiple of 8 (reduced blanking v2 keeps it), GTF to the nearest one.
 VideoTiming cvt_timing(int width, int height, double refresh_hz, bool interlaced = false);
 VideoTiming cvt_rb_timing(int width, int height, double refresh_hz, bool interlaced = false);
@@ -75,7 +76,8 @@ std::string timing_summary(const VideoTiming& t);
 // The detailed timing descriptor's fields for `t`, the clock rounded to its
 // 10 kHz step; a value its field cannot hold is refused with InvalidValue
 // naming the field ("pixel clock 1188.00 MHz does not fit a detailed timing
-// descriptor (655.35 MHz at most)").
+// descriptor (655.35 MHz at most)"), and so is a timing that
+// impossible_timing_reason refuses.
 NewTiming descriptor_fields(const VideoTiming& t, int h_image_mm = 0, int v_image_mm = 0);
 Bytes timing_descriptor(const VideoTiming& t, int h_image_mm = 0, int v_image_mm = 0);
 // The timing a descriptor's fields describe; the back porch is what the

@@ -411,6 +411,10 @@ AddDtdDialog::Reading AddDtdDialog::_read_numbers() const {
     t.h_sync_positive = _h_polarity->GetSelection() != 1;
     t.v_sync_positive = _v_polarity->GetSelection() != 1;
     t.interlaced = _interlaced->GetValue();
+    if (std::optional<std::string> why = vantrel::impossible_timing_reason(t)) {
+        r.problem = std::move(*why);
+        return r;
+    }
     r.timing = t;
     return r;
 }
@@ -429,20 +433,17 @@ void AddDtdDialog::_update_refresh() {
     } else if (!r.timing) {
         text = to_wx(fmt::format("Calculated: ({})", r.problem));
     } else {
+        // A timing the numbers make has an active size and a clock: its totals are never 0.
         const vantrel::NewTiming& t = *r.timing;
         const double p = t.pixel_clock_mhz;
         const long h_total = static_cast<long>(t["h_active"]) + t["h_blank"];
         const long v_total = static_cast<long>(t["v_active"]) + t["v_blank"];
-        if (h_total > 0 && v_total > 0 && p > 0) {
-            const double refresh = p * 1'000'000.0 / (static_cast<double>(h_total) * static_cast<double>(v_total));
-            text = to_wx(fmt::format("Calculated: {}x{}{} @ {:.2f} Hz", t["h_active"], t["v_active"],
-                                     t.interlaced ? "i" : "p", refresh));
-            drawn = vantrel::video_timing_of(t);
-            if (const std::string w = vantrel::range_warning(_context, *drawn); !w.empty())
-                warning = to_wx(fmt::format("Warning: {}. It can still be added.", w));
-        } else {
-            text = "Calculated: (enter valid values)";
-        }
+        const double refresh = p * 1'000'000.0 / (static_cast<double>(h_total) * static_cast<double>(v_total));
+        text = to_wx(fmt::format("Calculated: {}x{}{} @ {:.2f} Hz", t["h_active"], t["v_active"],
+                                 t.interlaced ? "i" : "p", refresh));
+        drawn = vantrel::video_timing_of(t);
+        if (const std::string w = vantrel::range_warning(_context, *drawn); !w.empty())
+            warning = to_wx(fmt::format("Warning: {}. It can still be added.", w));
     }
     _refresh_text->SetLabel(text);
     if (_warning != warning) {

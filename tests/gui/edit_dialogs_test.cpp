@@ -187,11 +187,78 @@ TEST_F(EditDialogs, AddDtdRefreshFollowsEveryControl) {
 
     change(d._h_active, 0);
     change(d._h_blank, 0);
-    EXPECT_EQ(d.refresh_text(), "Calculated: (enter valid values)");
-    change(d._h_blank, 1);
+    EXPECT_EQ(d.refresh_text(), "Calculated: (horizontal active is 0 pixels: a timing shows at least 1)");
+    change(d._h_active, 1280);
+    change(d._h_blank, 370);
     change(d._v_active, 0);
-    change(d._v_blank, 0);
-    EXPECT_EQ(d.refresh_text(), "Calculated: (enter valid values)");
+    EXPECT_EQ(d.refresh_text(), "Calculated: (vertical active is 0 lines: a timing shows at least 1)");
+}
+
+// A timing no display could show is refused as the field list of
+// vantrel-cli refuses it: the reason in the dialog, OK disabled, nothing
+// drawn; as soon as the numbers make a timing again, OK is back.
+TEST_F(EditDialogs, AddDtdRefusesATimingNoDisplayCouldShow) {
+    const vantrel::Bytes stored = vantrel::timing_descriptor(vantrel::cvt_rb_timing(2560, 1440, 60), 600, 340);
+    AddDtdDialog d(frame, office_display(), vantrel::new_timing_of(vantrel::fixed_at<18>(stored, 0)),
+                   "Edit Detailed Timing Descriptor");
+    d.Show();
+    ASSERT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
+    struct Case {
+        wxSpinCtrl* spin;
+        int value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {d._h_sync_off, 200, "horizontal sync offset 200 plus sync width 32 run past the blanking of 160 pixels"},
+        {d._h_active, 0, "horizontal active is 0 pixels: a timing shows at least 1"},
+        {d._v_sync_off, 40, "vertical sync offset 40 plus sync width 5 run past the blanking of 41 lines"},
+        {d._v_active, 0, "vertical active is 0 lines: a timing shows at least 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const int before = c.spin->GetValue();
+        change(c.spin, c.value);
+        EXPECT_EQ(d.refresh_text(), to_wx(std::string("Calculated: (") + c.reason + ")"));
+        EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
+        EXPECT_FALSE(d._diagram->timing().has_value());
+        EXPECT_TRUE(d.get_dtd_bytes().empty());
+        change(c.spin, before);
+        EXPECT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
+        EXPECT_EQ(d.get_dtd_bytes(), stored);
+    }
+    // Sync that fills the blanking to its end leaves a back porch of 0, which is a timing.
+    change(d._h_sync_off, 128);
+    EXPECT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
+    EXPECT_EQ(d._diagram->timing()->h_back, 0);
+    change(d._h_sync_off, 48);
+    change(d._h_blank, 100);
+    change(d._h_sync_off, 69);
+    EXPECT_EQ(d.refresh_text(),
+              "Calculated: (horizontal sync offset 69 plus sync width 32 run past the blanking of 100 pixels)");
+    screenshot(&d, "edit-timing-sync-past-blanking");
+    d.Hide();
+}
+
+// The calculator's refusal of an odd interlaced height is the dialog's: it
+// computed another height before, without a word.
+TEST_F(EditDialogs, AddDtdRefusesAnOddInterlacedHeight) {
+    AddDtdDialog d(frame);
+    d.Show();
+    for (const char* method : {"GTF", "CVT", "CVT reduced blanking"}) {
+        SCOPED_TRACE(method);
+        choose(d._method, method);
+        change(d._width, 1920);
+        change(d._height, 1081);
+        change(d._rate, 30);
+        change(d._interlaced, true);
+        EXPECT_TRUE(d.refresh_text().EndsWith("its height must be even: 1080 or 1082, not 1081)")) << d.refresh_text();
+        EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
+        change(d._height, 1080);
+        EXPECT_TRUE(d.refresh_text().StartsWith("Calculated: 1920x540i @ ")) << d.refresh_text();
+        EXPECT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
+        change(d._interlaced, false);
+    }
+    d.Hide();
 }
 
 TEST_F(EditDialogs, AddDtdInterlacedBoxRespondsToAClick) {
