@@ -15,6 +15,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -33,6 +34,7 @@
 #include "paint_region.h"
 #include "problems_panel.h"
 #include "project_config.h"
+#include "save_rules.h"
 #include "text_rules.h"
 
 namespace {
@@ -372,7 +374,7 @@ bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat 
         show_file_error(this, path, refused->message);
         return false;
     }
-    DocumentOrigin origin{vantrel::file_name_of(path), path, format == vantrel::InputFormat::binary};
+    DocumentOrigin origin{vantrel::file_name_of(path), path};
     try {
         return _open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))),
                               std::move(origin));
@@ -391,7 +393,7 @@ bool Vantrel_Frame::_parse_hex_input(const std::string& hex_str) {
     }
     try {
         if (!_open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(parsed))),
-                            DocumentOrigin{from_wx(PASTED_NAME), {}, false}))
+                            DocumentOrigin{from_wx(PASTED_NAME), {}}))
             return false;
     } catch (const vantrel::InvalidValue& e) {
         _show_error(to_wx(std::string("Error parsing hex:\n") + e.what()));
@@ -430,13 +432,12 @@ bool Vantrel_Frame::_save_document() {
         _show_error(wxT("No EDID data to save."));
         return false;
     }
-    // The file's own folder and name; a text or XML file's name with .bin,
-    // so that a save never puts raw bytes where a hex dump was.
+    // The file's own folder and a name that takes raw bytes: a text or XML
+    // file's stem with .bin, beside it.
     wxString folder, file;
     if (!_origin.path.empty()) {
-        const wxFileName from(path_to_wx(_origin.path));
-        folder = from.GetPath();
-        file = _origin.binary ? from.GetFullName() : from.GetName() + ".bin";
+        folder = wxFileName(path_to_wx(_origin.path)).GetPath();
+        file = path_to_wx(vantrel::raw_save_name(_origin.path));
     } else if (!_origin.name.empty()) {
         file = shown(_origin.name) + ".bin";
     }
@@ -452,6 +453,25 @@ bool Vantrel_Frame::_save_document() {
     }
     if (!edid_data) return false;
     const std::string& path = chosen.path;
+    // Raw bytes under a name read as text would be a file that does not open
+    // again: refused, with the export of that text form offered instead.
+    if (const std::optional<vantrel::RawSaveRefusal> refused = vantrel::raw_save_refusal(path)) {
+        const bool xml = refused->text_form == vantrel::ExportFormat::xml;
+        int answer = wxID_CANCEL;
+        {
+            wxMessageDialog box(this, to_wx(refused->message), wxT("Not Saved"), wxOK | wxCANCEL | wxICON_WARNING);
+            box.SetExtendedMessage(wxString("Export writes the EDID as ") + (xml ? "XML" : "hex text") +
+                                   ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " +
+                                   shown(path));
+            box.SetOKCancelLabels(wxT("&Export..."), wxID_CANCEL);
+            answer = box.ShowModal();
+        }
+        if (answer == wxID_OK) {
+            const wxFileName target(path_to_wx(path));
+            _export_document(target.GetPath(), target.GetFullName(), refused->text_form);
+        }
+        return false;
+    }
     try {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         vantrel::save_file(path, *raw);
@@ -460,7 +480,7 @@ bool Vantrel_Frame::_save_document() {
         return false;
     }
     _history.mark_saved();
-    _origin = DocumentOrigin{vantrel::file_name_of(path), path, true};
+    _origin = DocumentOrigin{vantrel::file_name_of(path), path};
     _remember_file(path);
     _update_title();
     SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
@@ -626,7 +646,7 @@ void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
     const std::string connector = chosen.name;
     try {
         if (_open_document(std::make_shared<vantrel::Bytes>(std::move(chosen.edid)),
-                           DocumentOrigin{connector, {}, false}))
+                           DocumentOrigin{connector, {}}))
             SetStatusText("Loaded: " + shown(connector), 0);
     } catch (...) {
         _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
@@ -640,11 +660,17 @@ void Vantrel_Frame::_on_export(wxCommandEvent&) {
     }
     wxString folder;
     if (!_origin.path.empty()) folder = wxFileName(path_to_wx(_origin.path)).GetPath();
-    const wxString file = shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0];
+    _export_document(folder, shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0],
+                     EXPORT_FORMATS[0]);
+}
+
+void Vantrel_Frame::_export_document(const wxString& folder, const wxString& file, vantrel::ExportFormat format) {
+    const auto* const proposed = std::find(std::begin(EXPORT_FORMATS), std::end(EXPORT_FORMATS), format);
     ChosenPath chosen;
     int filter = 0;
     {
         wxFileDialog dialog(this, wxT("Export EDID"), folder, file, EXPORT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        dialog.SetFilterIndex(static_cast<int>(proposed - std::begin(EXPORT_FORMATS)));
         if (dialog.ShowModal() == wxID_CANCEL) return;
         chosen = chosen_path(dialog);
         filter = dialog.GetFilterIndex();

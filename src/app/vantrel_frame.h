@@ -29,12 +29,10 @@ class ProblemsPanel;
 class ProblemSelectedEvent;
 
 // Where the document on show came from: what the title names, and where the
-// save dialog proposes to write it.
+// save dialog proposes to write it (beside a text file, under a .bin name).
 struct DocumentOrigin {
     std::string name;  // the file's name, "Pasted EDID", or the connector's name
     std::string path;  // the file it was read from or saved to; empty for others
-    // The file holds the raw bytes: a save may propose its very name.
-    bool binary = false;
 };
 
 // An "Error" box with what an exception says; shared by the edit handlers'
@@ -61,8 +59,12 @@ public:
     // True when the document may be replaced or the window closed: nothing
     // is unsaved, or the user saved it or chose to discard it.
     bool _confirm_discard();
-    // The save action; true when the bytes were written.
+    // The save action; true when the bytes were written. A name the program
+    // reads as text or XML is refused, with that export offered instead.
     bool _save_document();
+    // The Export dialog in `folder` with `file` and `format` proposed, and the
+    // export to the file chosen there.
+    void _export_document(const wxString& folder, const wxString& file, vantrel::ExportFormat format);
 
     // The one path of every edit that changes the bytes. `change` writes into
     // the document's buffer and gives whether it changed it; what it changed

@@ -231,6 +231,73 @@ TEST_F(FrameDocument, SaveProposesABinNameForATextFileAndMarksTheDocumentSaved) 
     EXPECT_TRUE(frame->history().modified());
 }
 
+// The issue's steps end in a save pointed at the text file itself (a name
+// typed, or picked under "All files"): refused, the text kept whole. Export
+// then writes the text form there, and the proposed .bin name takes the bytes.
+TEST_F(FrameDocument, SaveOfATextOpenedDocumentKeepsTheTextFileWhole) {
+    struct Case {
+        std::string name, sample, reads_as;
+        int export_filter;
+        vantrel::ExportFormat form;
+    };
+    const Case cases[] = {
+        {"t.txt", "office27-dp.txt", "hex text", 0, vantrel::ExportFormat::hex},
+        {"t.edid", "office27-dp.txt", "hex text", 0, vantrel::ExportFormat::hex},
+        {"t.XML", "office27-dp.xml", "XML", 2, vantrel::ExportFormat::xml},
+    };
+    wxCommandEvent e;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path text = tmp / c.name, sample = fs::path(VANTREL_SAMPLES_DIR) / c.sample;
+        fs::copy_file(sample, text);
+        frame->_open_file_by_path(text.string());
+        gui::drain();
+        edit_byte(12, 0x55);
+        const ExpectFileDialog save_dialog = ExpectFileDialog(
+            to_wx(text.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+            [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "t.bin"); });
+        const auto refusal = [&](int answer) {
+            return ExpectBox("A save writes raw EDID bytes, and Vantrel reads a file named \"" + to_wx(c.name) +
+                                 "\" as " + to_wx(c.reads_as) + ": it could not open the saved file again.",
+                             "Not Saved", wxICON_WARNING, false, answer)
+                .with_extended("Export writes the EDID as " + to_wx(c.reads_as) +
+                               ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " +
+                               to_wx(text.string()));
+        };
+        frame->SetStatusText("kept", 0);
+        wxTEST_DIALOG(frame->_on_save(e), save_dialog, refusal(wxID_CANCEL));
+        EXPECT_EQ(gui::read_file(text), gui::read_file(sample));
+        EXPECT_TRUE(frame->history().modified());
+        EXPECT_EQ(frame->status_text(0), "kept");
+
+        // Export... opens the export beside it, on the same name and the form it is read as.
+        wxTEST_DIALOG(frame->_on_save(e), save_dialog, refusal(wxID_OK),
+                      ExpectFileDialog(to_wx(text.string()), "Export EDID", EXPORT_FILTER,
+                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                                       [&](wxFileDialog* d) {
+                                           EXPECT_EQ(d->GetFilename(), to_wx(c.name));
+                                           EXPECT_EQ(d->GetDirectory(), to_wx(tmp.path().string()));
+                                       })
+                          .at_filter(c.export_filter));
+        EXPECT_EQ(gui::read_file(text), vantrel::export_bytes(c.form, bytes()));
+        EXPECT_TRUE(frame->history().modified());  // an export saves no document
+
+        const fs::path bin = tmp / "t.bin";
+        wxTEST_DIALOG(frame->_on_save(e), ExpectFileDialog(to_wx(bin.string()), "Save EDID File", SAVE_FILTER,
+                                                           wxFD_SAVE, [](wxFileDialog* d) {
+                                                               EXPECT_EQ(d->GetFilename(), "t.bin");
+                                                           }));
+        EXPECT_EQ(gui::read_file(bin), bytes());
+        EXPECT_EQ(frame->status_text(0), "Saved: t.bin");
+        // The text still opens, to the edited bytes.
+        const Bytes edited = bytes();
+        frame->_open_file_by_path(text.string());
+        gui::drain();
+        EXPECT_EQ(bytes(), edited);
+        fs::remove(bin);
+    }
+}
+
 // ---------------------------------------------------------------- recent files and geometry
 
 TEST_F(FrameDocument, RecentFilesListOpenedAndSavedFilesAcrossRuns) {

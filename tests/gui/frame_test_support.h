@@ -82,8 +82,8 @@ protected:
             EXPECT_EQ(dlg->GetMessage(), message_);
         EXPECT_EQ(dlg->GetCaption(), caption_);
         EXPECT_EQ(dlg->GetMessageDialogStyle() & wxICON_MASK, icon_);
-        if (!file_.empty()) {
-            EXPECT_EQ(dlg->GetExtendedMessage(), "File: " + file_);
+        if (!extended_.empty()) {
+            EXPECT_EQ(dlg->GetExtendedMessage(), extended_);
         }
         return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
     }
@@ -91,9 +91,11 @@ protected:
 public:
     // The same box, naming `file` under its message (as shown: U+FFFD for
     // what is not UTF-8).
-    ExpectBox naming(const wxString& file) const {
+    ExpectBox naming(const wxString& file) const { return with_extended("File: " + file); }
+    // The same box, with `text` under its message.
+    ExpectBox with_extended(const wxString& text) const {
         ExpectBox named = *this;
-        named.file_ = file;
+        named.extended_ = text;
         return named;
     }
 
@@ -101,7 +103,7 @@ private:
     wxString message_, caption_;
     long icon_;
     bool prefix_only_;
-    wxString file_;
+    wxString extended_;
 };
 
 // The file dialog with its title, filter and style checked; answers with
@@ -122,14 +124,23 @@ protected:
         EXPECT_EQ(dlg->GetMessage(), title_);
         EXPECT_EQ(dlg->GetWildcard(), wildcard_);
         EXPECT_EQ(dlg->GetWindowStyle() & style_, style_);
-        EXPECT_EQ(dlg->GetFilterIndex(), 0);
+        EXPECT_EQ(dlg->GetFilterIndex(), filter_);
         if (check_) check_(dlg);
         return wxExpectModal<wxFileDialog>::OnInvoked(dlg);
+    }
+
+public:
+    // The same dialog, opening with filter `index` chosen.
+    ExpectFileDialog at_filter(int index) const {
+        ExpectFileDialog other = *this;
+        other.filter_ = index;
+        return other;
     }
 
 private:
     wxString title_, wildcard_;
     long style_;
+    int filter_ = 0;
     std::function<void(wxFileDialog*)> check_;
 };
 
