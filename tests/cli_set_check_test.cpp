@@ -327,7 +327,8 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
     const std::string text = (dir_ / "monitor.txt").string(), xml = (dir_ / "monitor.xml").string();
     fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt", text);
     fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.xml", xml);
-    // Other names of the same files: an OUT that is the text FILE itself would get raw bytes over it.
+    // Other names of the same files: an OUT that is the text FILE itself would get raw bytes over it
+    // (a name read as text is refused on its own: CliTools.RawBytesAreNotSavedUnderANameReadAsText).
     fs::create_symlink(text, dir_ / "link.bin");
     fs::create_hard_link(xml, dir_ / "second.bin");
     const std::string other = (dir_ / "other.bin").string();
@@ -335,8 +336,6 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
              {"set", OFFICE, "--byte", "0x10=0x2A"},                                  // no output
              {"set", OFFICE, "--byte", "0x10=0x2A", "--output", out_, "--in-place"},  // both
              {"set", OFFICE, "--output", out_},                                       // no edit
-             {"set", text, "--byte", "0x10=0x2A", "--in-place"},                      // text overwritten with bytes
-             {"set", text, "--byte", "0x10=0x2A", "--output", text},
              {"set", text, "--byte", "0x10=0x2A", "--output", (dir_ / "." / "link.bin").string()},
              {"set", xml, "--byte", "0x10=0x2A", "--output", (dir_ / "second.bin").string()},
              {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_},

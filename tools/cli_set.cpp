@@ -280,15 +280,20 @@ int run_set(const std::vector<std::string>& args) {
     if (output.has_value() == in_place) return usage_error("set needs either --output OUT or --in-place");
     if (in_place && file == STANDARD_STREAM)
         return usage_error("--in-place needs a FILE to write over: give --output OUT when reading standard input");
-    // The result is raw bytes, as the window saves them: a text dump is never
-    // overwritten with them, by --in-place or by an OUT that is FILE itself
-    // (the same name, another one or a link: the same device and inode).
-    if (vantrel::route_by_extension(file) != vantrel::InputFormat::binary) {
-        if (in_place) return usage_error("--in-place writes raw bytes: give --output for a text or XML FILE");
-        if (*output != STANDARD_STREAM && vantrel::same_file(file, *output))
-            return usage_error(
-                "--output is FILE itself: set writes raw bytes, give another OUT for a text or XML FILE");
-    }
+    // The result is raw bytes, as the window saves them: never under a name
+    // read as text or XML, FILE itself with --in-place among them, nor over a
+    // text or XML FILE through another name of it (a link, a hard link: the
+    // same device and inode).
+    if (refuse_raw_save(in_place ? std::optional<std::string>(file) : output,
+                        [](std::string_view form, std::string_view out) {
+                            return fmt::format("Give --output a .bin name, or write that text: --output - | "
+                                               "vantrel-cli export --format {} - --output {}",
+                                               form, out);
+                        }))
+        return EXIT_USAGE;
+    if (!in_place && vantrel::route_by_extension(file) != vantrel::InputFormat::binary &&
+        *output != STANDARD_STREAM && vantrel::same_file(file, *output))
+        return usage_error("--output is FILE itself: set writes raw bytes, give another OUT for a text or XML FILE");
 
     std::optional<std::size_t> block;
     bool any_edit = false;
