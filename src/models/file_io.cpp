@@ -266,40 +266,87 @@ std::string random_letters() {
     return out;
 }
 
-// A uniquely named file ".NAME.xxxxxx" beside the target, created 0600;
-// removed again unless it was renamed into place. Nothing when the folder
-// takes no new file (EACCES, EROFS and the like); the caller may then write
-// in place.
+// The ending signals held back while a name is made and published, so that
+// a name the handler may remove is always one the save made.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : ENDING_SIGNALS) sigaddset(&held, sig);
+        ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// The new content's file beside the target, created 0600. Unnamed
+// (O_TMPFILE) while it is written, so that a save killed before the rename
+// leaves nothing behind; it takes a name ".NAME.xxxxxx" only once whole, just
+// before the rename. Where the file system has no unnamed files, it is named
+// from the start, as before them. A name it took is removed again unless the
+// file was renamed into place. Nothing when the folder takes no new file
+// (EACCES, EROFS and the like); the caller may then write in place.
 class TempFile {
 public:
     static std::optional<TempFile> create(const Folder& folder) {
-        // The target's name, cut so that the temporary one stays within NAME_MAX.
-        const std::string base = folder.name.substr(0, 200);
+        // Any failure (EOPNOTSUPP where the file system has none, EISDIR or
+        // EINVAL from a kernel without them, or what a named file would meet
+        // too) leaves it to the named way, which decides as it always has.
+        if (const int fd = ::openat(folder.fd.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0)
+            return std::optional<TempFile>(std::in_place, Fd(fd));
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = "." + base + "." + random_letters();
+            const std::string name = temporary_name(folder);
+            const EndingSignalsHeld held;
             const int fd = ::openat(folder.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) return std::optional<TempFile>(std::in_place, folder.fd.get(), name, fd);
+            if (fd >= 0) return std::optional<TempFile>(std::in_place, Fd(fd), folder.fd.get(), name);
             if (errno != EEXIST) break;
         }
         return std::nullopt;
     }
-    TempFile(int folder, const std::string& name, int fd) : entry_(TEMPORARY, folder, name), fd_(fd) {}
+    explicit TempFile(Fd fd) : fd_(std::move(fd)) {}
+    TempFile(Fd fd, int folder, const std::string& name) : fd_(std::move(fd)) {
+        entry_.emplace(TEMPORARY, folder, name);
+    }
 
     int fd() const { return fd_.get(); }
-    void sync_and_close() {
+    // Makes the content durable and gives an unnamed file its name beside the
+    // target. False when the folder took no name: the file goes as it closes.
+    bool sync_and_name(const Folder& folder) {
         if (::fsync(fd_.get()) != 0) throw system_failure(errno);
+        for (int attempt = 0; !entry_ && attempt < 100; ++attempt) {
+            const std::string name = temporary_name(folder);
+            const EndingSignalsHeld held;
+            // Through /proc: naming the descriptor itself (AT_EMPTY_PATH) takes a privilege.
+            if (::linkat(AT_FDCWD, proc_fd_path(fd_.get()).c_str(), folder.fd.get(), name.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                entry_.emplace(TEMPORARY, folder.fd.get(), name);
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (!entry_) return false;
         fd_.close_checked();
+        return true;
     }
     // 0, or the errno of the failed rename.
     int rename_over(int folder, const std::string& target) {
-        if (::renameat(folder, entry_.name().c_str(), folder, target.c_str()) != 0) return errno;
-        entry_.keep();
+        if (::renameat(folder, entry_->name().c_str(), folder, target.c_str()) != 0) return errno;
+        entry_->keep();
         return 0;
     }
 
 private:
-    MadeEntry entry_;
+    // ".NAME.xxxxxx": the target's name, cut so that this one stays within NAME_MAX.
+    static std::string temporary_name(const Folder& folder) {
+        return "." + folder.name.substr(0, 200) + "." + random_letters();
+    }
+
     Fd fd_;
+    std::optional<MadeEntry> entry_;
 };
 
 // ---- What makes a file the same file
@@ -540,16 +587,17 @@ void save_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (std::optional<TempFile> temp = folder ? TempFile::create(*folder) : std::nullopt;
         temp && take_identity(file.get(), st, temp->fd())) {
         write_all_at(temp->fd(), bytes);
-        temp->sync_and_close();
-        const int err = temp->rename_over(folder->fd.get(), folder->name);
-        if (err == 0) {
-            if (made_entry) made_entry->keep();
-            sync_folder(folder->fd.get());
-            return;
+        if (temp->sync_and_name(*folder)) {
+            const int err = temp->rename_over(folder->fd.get(), folder->name);
+            if (err == 0) {
+                if (made_entry) made_entry->keep();
+                sync_folder(folder->fd.get());
+                return;
+            }
+            // A target that is a mount point of its own, or on another file
+            // system than its folder, takes no rename but can be written.
+            if (err != EBUSY && err != EXDEV) throw system_failure(err);
         }
-        // A target that is a mount point of its own, or on another file
-        // system than its folder, takes no rename but can be written.
-        if (err != EBUSY && err != EXDEV) throw system_failure(err);
     }
     write_in_place(file, static_cast<std::size_t>(st.st_size), bytes);
     if (made_entry) made_entry->keep();
