@@ -16,6 +16,8 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -183,9 +185,23 @@ struct stat stat_of(const fs::path& p) {
 TEST_F(FileIo, ReadRefusesWhatIsNotARegularFileWithoutBlocking) {
     // Opening a FIFO without a writer would block for ever.
     ASSERT_EQ(::mkfifo((dir_ / "fifo.bin").c_str(), 0600), 0);
-    EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "fifo.bin").string()); }), "Not a regular file");
-    EXPECT_EQ(reason([&] { read_file_bytes("/dev/zero"); }), "Not a regular file");
-    EXPECT_EQ(reason([&] { read_file_bytes("/dev/null"); }), "Not a regular file");
+    // The reason says what it is instead.
+    EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "fifo.bin").string()); }), "Not a regular file: a FIFO (named pipe)");
+    EXPECT_EQ(reason([&] { read_file_bytes("/dev/zero"); }), "Not a regular file: a character device");
+    EXPECT_EQ(reason([&] { read_file_head("/dev/null", 16); }), "Not a regular file: a character device");
+    EXPECT_EQ(reason([&] { save_file((dir_ / "fifo.bin").string(), Bytes(128, 1)); }),
+              "Not a regular file: a FIFO (named pipe)");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    const std::string socket_path = (dir_ / "socket.bin").string();
+    if (sock >= 0 && socket_path.size() < sizeof where.sun_path) {
+        std::memcpy(where.sun_path, socket_path.c_str(), socket_path.size() + 1);
+        if (::bind(sock, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0) {
+            EXPECT_EQ(reason([&] { read_file_bytes(socket_path); }), "Not a regular file: a socket");
+        }
+    }
+    if (sock >= 0) ::close(sock);
 }
 
 TEST_F(FileIo, ReadStopsAtItsBound) {
@@ -213,7 +229,8 @@ TEST_F(FileIo, OpenEdidFileGivesTheProgramsMessages) {
     const auto message = [](const InputResult& r) {
         return std::holds_alternative<InputError>(r) ? std::get<InputError>(r).message : "<loaded>";
     };
-    EXPECT_EQ(message(open_edid_file("/dev/zero", ReadFrom::regular_files)), "Error reading file:\nNot a regular file");
+    EXPECT_EQ(message(open_edid_file("/dev/zero", ReadFrom::regular_files)),
+              "Error reading file:\nNot a regular file: a character device");
     write(dir_ / "short.txt", "00 FF");
     EXPECT_EQ(message(open_edid_file((dir_ / "short.txt").string(), ReadFrom::regular_files)),
               "Data is too short to be a valid EDID (need at least 128 bytes).");

@@ -602,14 +602,18 @@ void Vantrel_Frame::_on_recent_file(wxCommandEvent& event) {
     const std::size_t index = static_cast<std::size_t>(event.GetId() - wxID_FILE1);
     if (index >= _recent->GetCount()) return;
     const wxString file = _recent->GetHistoryFile(index);
-    if (!wxFileName::FileExists(file)) {
+    const std::string path = path_from_wx(file);
+    // Only a path that leads nowhere is not found; whatever is there now (a
+    // folder, a FIFO, a device) gets the loader's own box, as a drop does.
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
         _recent->RemoveFileFromHistory(index);
         _recent->Save(*_config);
         _config->Flush();
         _show_error("File not found:\n" + file + "\n\nIt has been removed from the recent files.");
         return;
     }
-    _open_file_by_path(path_from_wx(file));
+    _open_file_by_path(path);
 }
 
 void Vantrel_Frame::_remember_file(const std::string& path) {

@@ -25,11 +25,20 @@ namespace vantrel {
 
 namespace {
 
-constexpr const char* MSG_NOT_REGULAR = "Not a regular file";
 constexpr const char* MSG_TOO_LARGE = "File is larger than 64 MiB";
 
 FileError system_failure(int err) {
     return FileError(std::system_category().message(err));
+}
+
+// What a file that is not a regular one is, for the user who named it.
+FileError not_regular(const struct stat& st) {
+    const char* what = S_ISFIFO(st.st_mode)  ? ": a FIFO (named pipe)"
+                       : S_ISCHR(st.st_mode) ? ": a character device"
+                       : S_ISBLK(st.st_mode) ? ": a block device"
+                       : S_ISSOCK(st.st_mode) ? ": a socket"
+                                              : "";
+    return FileError(std::string("Not a regular file") + what);
 }
 
 // Closes a descriptor on every path out.
@@ -450,7 +459,7 @@ std::optional<Fd> open_existing(const std::string& path) {
     struct stat st {};
     if (::fstat(where.get(), &st) != 0) throw system_failure(errno);
     if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+    if (!S_ISREG(st.st_mode)) throw not_regular(st);
     Fd file(::open(proc_fd_path(where.get()).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) throw system_failure(errno);
     return file;
@@ -473,7 +482,7 @@ Fd open_target(const std::string& path, bool& made) {
     if (through.get() < 0) throw system_failure(errno);
     struct stat st {};
     if (::fstat(through.get(), &st) != 0) throw system_failure(errno);
-    if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+    if (!S_ISREG(st.st_mode)) throw not_regular(st);
     made = st.st_size == 0;
     return through;
 }
@@ -487,7 +496,7 @@ Bytes read_file_bytes(const std::string& path, ReadFrom from) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) throw system_failure(errno);
         if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
-        if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+        if (!S_ISREG(st.st_mode)) throw not_regular(st);
     }
     // O_NONBLOCK in case the path was swapped for a FIFO since; checked again below.
     const int flags = O_RDONLY | O_CLOEXEC | (from == ReadFrom::regular_files ? O_NONBLOCK : 0);
@@ -497,7 +506,7 @@ Bytes read_file_bytes(const std::string& path, ReadFrom from) {
     if (::fstat(fd.get(), &st) != 0) throw system_failure(errno);
     if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
     const bool regular = S_ISREG(st.st_mode);
-    if (!regular && from == ReadFrom::regular_files) throw FileError(MSG_NOT_REGULAR);
+    if (!regular && from == ReadFrom::regular_files) throw not_regular(st);
     if (regular && static_cast<std::uintmax_t>(st.st_size) > MAX_READ_BYTES) throw FileError(MSG_TOO_LARGE);
     return read_all(fd.get(), regular ? static_cast<std::size_t>(st.st_size) : 0);
 }
@@ -522,7 +531,7 @@ Bytes read_file_head(const std::string& path, std::size_t max_bytes) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw system_failure(errno);
     if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+    if (!S_ISREG(st.st_mode)) throw not_regular(st);
     Bytes out(max_bytes);
     std::size_t used = 0;
     while (used < out.size()) {

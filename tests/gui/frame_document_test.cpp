@@ -9,6 +9,8 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -326,6 +328,42 @@ TEST_F(FrameDocument, RecentFilesListOpenedAndSavedFilesAcrossRuns) {
 
     for (int i = 0; i < 12; ++i) open_file("f" + std::to_string(i) + ".bin", edid_with_product(3));
     EXPECT_EQ(recent->GetCount(), 9u);
+}
+
+// A recent path that is there but is no file to load (a folder, a FIFO, a
+// link to a device) is named for what it is, in the box a drop of it shows,
+// and stays in the list; only a path that leads nowhere is "File not found".
+TEST_F(FrameDocument, RecentPathsThatAreNoFileSayWhatTheyAre) {
+    const wxString read_error = "Error reading file:\n";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        wxString message;
+    };
+    const Case cases[] = {
+        {"folder.bin", [](const fs::path& p) { fs::create_directory(p); }, read_error + "Is a directory"},
+        {"fifo.bin", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         read_error + "Not a regular file: a FIFO (named pipe)"},
+        {"zero.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         read_error + "Not a regular file: a character device"},
+    };
+    wxFileHistory* recent = frame->recent_files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_file(c.name, edid_with_product(1));
+        const fs::path path = tmp / c.name;
+        fs::remove(path);
+        c.make(path);
+        const ExpectBox box = ExpectBox(c.message, "Error", wxICON_ERROR).naming(to_wx(path.string()));
+        wxCommandEvent pick(wxEVT_MENU, wxID_FILE1);
+        wxTEST_DIALOG(frame->_on_recent_file(pick), box);
+        EXPECT_EQ(recent->GetHistoryFile(0), to_wx(path.string()));
+        wxArrayString dropped;
+        dropped.Add(to_wx(path.string()));
+        static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(10, 10, dropped);
+        wxTEST_DIALOG(gui::drain(), box);
+        EXPECT_EQ(frame->origin().name, c.name);  // the document loaded before stays
+    }
 }
 
 TEST_F(FrameDocument, SizePositionAndSashComeBackInTheNextRun) {
