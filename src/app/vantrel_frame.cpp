@@ -115,15 +115,6 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     version = std::string(APP_VERSION);
     SetSize(wxSize(1200, 700));
 
-    // The program keeps nothing there: a folder that cannot be made (no
-    // writable home) is worth a warning, not a program that will not start.
-    try {
-        std::filesystem::create_directories(verify_application_appdata_folder(name));
-    } catch (const std::exception& e) {
-        vantrel::diag::log(vantrel::diag::Level::warning, vantrel::diag::CHANNEL_APP,
-                           std::string("Cannot create the per-user folder: ") + e.what());
-    }
-
     _load_icons();
 
     _build_menus();
@@ -192,20 +183,19 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     Bind(wxEVT_CHAR_HOOK, &Vantrel_Frame::_on_char_hook, this);
     Bind(wxEVT_CLOSE_WINDOW, &Vantrel_Frame::_on_close, this);
 
-    // Recent files and the window's geometry live in the desktop's per-user
-    // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+    // Recent files and the window's geometry are the program's only per-user
+    // files. They live in the desktop's per-user configuration folder
+    // ($XDG_CONFIG_HOME, else ~/.config), made when there is first something
+    // to keep in it.
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    const wxString config_dir = wxStandardPaths::Get().GetUserConfigDir() + "/" + to_wx(PROJECT_NAME);
-    {
-        wxLogNull quiet;
-        wxFileName::Mkdir(config_dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    }
-    const wxString config_file = config_dir + "/settings.ini";
+    _config_dir = wxStandardPaths::Get().GetUserConfigDir() + "/" + to_wx(PROJECT_NAME);
     {
         wxLogNull quiet;  // an unreadable file is an empty history, not a box
-        _config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, config_file, wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE);
+        _config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, _config_dir + "/settings.ini",
+                                                 wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     }
+    // Written by _flush_settings() alone, which makes the folder first.
+    _config->DisableAutoSave();
     _recent->Load(*_config);
     _restore_geometry();
     _update_title();
@@ -609,7 +599,7 @@ void Vantrel_Frame::_on_recent_file(wxCommandEvent& event) {
     if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
         _recent->RemoveFileFromHistory(index);
         _recent->Save(*_config);
-        _config->Flush();
+        _flush_settings();
         _show_error("File not found:\n" + file + "\n\nIt has been removed from the recent files.");
         return;
     }
@@ -621,7 +611,7 @@ void Vantrel_Frame::_remember_file(const std::string& path) {
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     _recent->AddFileToHistory(path_to_wx(ec ? path : absolute.lexically_normal().string()));
     _recent->Save(*_config);
-    _config->Flush();
+    _flush_settings();
 }
 
 void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
@@ -787,7 +777,15 @@ void Vantrel_Frame::_save_geometry() {
     _config->Write("/Window/Width", static_cast<long>(r.width));
     _config->Write("/Window/Height", static_cast<long>(r.height));
     _config->Write("/Window/Sash", static_cast<long>(m_splitter->GetSashPosition()));
-    _config->Flush();
+    _flush_settings();
+}
+
+void Vantrel_Frame::_flush_settings() {
+    // Settings that cannot be kept are worth a warning, never a box in the way.
+    wxLogNull quiet;
+    if (wxFileName::Mkdir(_config_dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) && _config->Flush()) return;
+    vantrel::diag::log(vantrel::diag::Level::warning, vantrel::diag::CHANNEL_APP,
+                       "Cannot save the settings in " + path_from_wx(_config_dir));
 }
 
 // ---------------------------------------------------------------- selection sync

@@ -174,6 +174,8 @@ private:
     void _restore_geometry();
     void _save_geometry();
     void _remember_file(const std::string& path);
+    // Writes the settings out, making their folder first where it is missing.
+    void _flush_settings();
     void _show_error(const wxString& message);
     // The one guard of the edit handlers: whatever the document work throws
     // is shown in an "Error" box, and the handler is done.
@@ -208,6 +210,7 @@ private:
     DocumentOrigin _origin;
     std::vector<vantrel::Finding> _findings;
     bool _findings_stale = true;  // the bytes changed since the findings were made
+    wxString _config_dir;
     std::unique_ptr<wxFileConfig> _config;
     std::unique_ptr<wxFileHistory> _recent;
     wxSplitterWindow* _tree_splitter = nullptr;

@@ -166,16 +166,11 @@ private:
     wxString name_;
 };
 
-// Creates the main window before each test and destroys it after. The
-// per-user folder goes into a temporary LOCALAPPDATA, not the real home.
+// Creates the main window before each test and destroys it after. Recent
+// files and geometry go to a fresh configuration folder, not the real home.
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("LOCALAPPDATA");
-        had_appdata_ = old != nullptr;
-        if (old) old_appdata_ = old;
-        setenv("LOCALAPPDATA", appdata_.path().c_str(), 1);
-        // Recent files and geometry go to a fresh configuration folder.
         const char* old_config = std::getenv("XDG_CONFIG_HOME");
         had_config_ = old_config != nullptr;
         if (old_config) old_config_ = old_config;
@@ -189,17 +184,13 @@ protected:
         if (frame) frame->Destroy();
         frame = nullptr;
         gui::drain();
-        if (had_appdata_)
-            setenv("LOCALAPPDATA", old_appdata_.c_str(), 1);
-        else
-            unsetenv("LOCALAPPDATA");
         if (had_config_)
             setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
     }
 
-    std::filesystem::path config_dir() const { return appdata_.path() / "config"; }
+    std::filesystem::path config_dir() const { return user_.path() / "config"; }
 
     // Runs the document load on a copy of `bytes`, as every input path does,
     // and drains the events it causes.
@@ -216,13 +207,11 @@ protected:
         gui::drain();
     }
 
-    TempDir appdata_;
+    TempDir user_;
     TempDir tmp;
     Vantrel_Frame* frame = nullptr;
 
 private:
-    bool had_appdata_ = false;
-    std::string old_appdata_;
     bool had_config_ = false;
     std::string old_config_;
 };
