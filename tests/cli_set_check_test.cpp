@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "cta_parser.h"
@@ -262,6 +263,28 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         const CommandResult r = set(edits);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_THAT(r.err, HasSubstr(message));
+        EXPECT_FALSE(fs::exists(out_));
+    }
+}
+
+// A path longer than a quoted piece of text is quoted whole, in the echo of
+// the edit and in its refusal: a cut would drop the part where it went wrong.
+TEST_F(CliSet, RefusalsQuoteTheWholePath) {
+    const std::string hdmi =
+        "CTA-861 Extension Block > Data Blocks > Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x))";
+    const std::string ext_dtd_9 = "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 9";
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"--field", hdmi + " > Max TMDS Clok=300",
+         "no field '" + hdmi + " > Max TMDS Clok' (vantrel-cli dump --json shows every path)"},
+        {"--edit-dtd", ext_dtd_9 + "=cvt:1024x768@60",
+         "no node '" + ext_dtd_9 + "' (vantrel-cli dump --json shows every path)"},
+        {"--delete-data-block", hdmi + " > IEEE OUI", hdmi + " > IEEE OUI is not a data block of a CTA-861 block"},
+    };
+    for (const auto& [option, value, message] : cases) {
+        SCOPED_TRACE(value);
+        const CommandResult r = set({option, value});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "vantrel-cli: " + option + " " + value + ": " + message + "\n");
         EXPECT_FALSE(fs::exists(out_));
     }
 }

@@ -30,6 +30,7 @@ namespace {
 
 using vantrel::EdidData;
 using vantrel::EdidField;
+using vantrel::text::quoted_path;
 using vantrel::text::quoted_piece;
 
 // An edit that cannot be applied: its message, printed on stderr.
@@ -80,11 +81,11 @@ void set_field(EdidData& doc, const std::string& arg) {
     const vantrel::NodePaths paths(doc);
     const EdidField* node = paths.find(path);
     if (node == nullptr)
-        throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_piece(path))};
-    if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_piece(path))};
+        throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
+    if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_path(path))};
     std::string reason;
     if (!doc.update_field(*node, arg.substr(eq + 1), &reason))
-        throw Refusal{fmt::format("Could not update {}: {}", quoted_piece(path), reason)};
+        throw Refusal{fmt::format("Could not update {}: {}", quoted_path(path), reason)};
 }
 
 void set_byte(EdidData& doc, const std::string& arg) {
@@ -200,7 +201,7 @@ bool is_spec(const std::string& arg) {
 
 void warn(std::string_view option, const std::string& arg, const std::string& warning) {
     if (!warning.empty())
-        write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_piece(arg), warning));
+        write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_path(arg), warning));
 }
 
 void add_dtd(EdidData& doc, const std::string& arg, std::optional<std::size_t> block) {
@@ -222,14 +223,14 @@ std::pair<const EdidField*, std::string> split_node_path(const vantrel::NodePath
     const std::size_t eq = arg.find('=');
     if (eq == std::string::npos) throw Refusal{fmt::format("{} takes {}", option, form)};
     throw Refusal{
-        fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_piece(arg.substr(0, eq)))};
+        fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(arg.substr(0, eq)))};
 }
 
 void edit_dtd(EdidData& doc, const std::string& arg) {
     const vantrel::NodePaths paths(doc);
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
     if (!vantrel::is_detailed_timing(*node))
-        throw Refusal{fmt::format("{} is not a detailed timing", quoted_piece(paths.of(*node)))};
+        throw Refusal{fmt::format("{} is not a detailed timing", quoted_path(paths.of(*node)))};
     const vantrel::FixedBytes<18> stored = vantrel::fixed_at<18>(*doc.raw, node->byte_offset);
     const vantrel::NewTiming old = vantrel::new_timing_of(stored);
     const SpecTiming timing = is_spec(spec) ? spec_timing(doc, spec, std::pair{old["h_image_mm"], old["v_image_mm"]})
@@ -243,9 +244,9 @@ void delete_data_block(EdidData& doc, const std::string& path) {
     const vantrel::NodePaths paths(doc);
     const EdidField* node = paths.find(path);
     if (node == nullptr)
-        throw Refusal{fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_piece(path))};
+        throw Refusal{fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
     if (!vantrel::is_cta_data_block(*node))
-        throw Refusal{fmt::format("{} is not a data block of a CTA-861 block", quoted_piece(path))};
+        throw Refusal{fmt::format("{} is not a data block of a CTA-861 block", quoted_path(path))};
     if (!doc.delete_data_block(*node)) throw Refusal{std::string(vantrel::MSG_DATA_BLOCK_DELETE_REFUSED)};
 }
 
@@ -336,7 +337,7 @@ int run_set(const std::vector<std::string>& args) {
             else
                 continue;
         } catch (const Refusal& refusal) {
-            write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_piece(value), refusal.message));
+            write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_path(value), refusal.message));
             return finish_output(EXIT_FAILED);
         }
         // As the window reloads after every edit: the next edit sees a fresh parse.

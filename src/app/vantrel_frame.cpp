@@ -330,7 +330,7 @@ bool Vantrel_Frame::_confirm_discard() {
     if (!edid_data || !_history.modified()) return true;
     int answer = wxID_CANCEL;
     {
-        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_piece(_origin.name))),
+        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_path(_origin.name))),
                             wxT("Unsaved Changes"), wxYES_NO | wxCANCEL | wxICON_WARNING);
         box.SetYesNoCancelLabels(wxT("&Save"), wxT("&Discard"), wxID_CANCEL);
         answer = box.ShowModal();

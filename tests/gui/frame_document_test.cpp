@@ -233,6 +233,15 @@ TEST_F(FrameDocument, SaveProposesABinNameForATextFileAndMarksTheDocumentSaved) 
     EXPECT_TRUE(frame->history().modified());
 }
 
+// The question names the whole file, however long its name: the end cut
+// off is what tells one file from another.
+TEST_F(FrameDocument, SaveChangesNamesTheWholeFile) {
+    const std::string name = "a-monitor-profile-for-the-meeting-room-" + std::string(100, 'n') + "-edited-twice.bin";
+    open_file(name, edid_with_product(0x34));
+    edit_byte(10, 0x99);
+    EXPECT_FALSE(closed_by([&] { wxTEST_DIALOG(frame->Close(), ExpectSaveChanges(to_wx(name), wxID_CANCEL)); }));
+}
+
 // The steps end in a save pointed at the text file itself (a name
 // typed, or picked under "All files"): refused, the text kept whole. Export
 // then writes the text form there, and the proposed .bin name takes the bytes.
