@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <tuple>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "cta_parser.h"
 #include "displayid_layout.h"

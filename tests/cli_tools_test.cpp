@@ -371,21 +371,25 @@ TEST_F(CliTools, RawBytesAreNotSavedUnderANameReadAsText) {
     };
     const Case cases[] = {
         {{"set", office, "--byte", "0x10=1", "--output", out("new.txt")},
-         why + "\"new.txt\" as hex text: it could not open the saved file again. Give --output a .bin name, or write "
-               "that text: --output - | vantrel-cli export --format hex - --output " +
+         why +
+             "\"new.txt\" as hex text: it could not open the saved file again. Give --output a .bin name, or write "
+             "that text: --output - | vantrel-cli export --format hex - --output " +
              out("new.txt") + "\n"},
         {{"set", text, "--byte", "0x10=1", "--in-place"},
-         why + "\"report.txt\" as hex text: it could not open the saved file again. Give --output a .bin name, or "
-               "write that text: --output - | vantrel-cli export --format hex - --output " +
+         why +
+             "\"report.txt\" as hex text: it could not open the saved file again. Give --output a .bin name, or "
+             "write that text: --output - | vantrel-cli export --format hex - --output " +
              text + "\n"},
         {{"set", "-", "--byte", "0x10=1", "--output", out("new.XML")}, why + "\"new.XML\" as XML: "},
         {{"export", "--format", "bin", office, "--output", out("x.txt")},
          why + "\"x.txt\" as hex text: it could not open the saved file again. Give OUT a .bin name, or write that "
                "text with --format hex.\n"},
-        {{"export", "--format", "bin", out("missing.bin"), "--output", out("x.edid")}, why + "\"x.edid\" as hex text: "},
+        {{"export", "--format", "bin", out("missing.bin"), "--output", out("x.edid")},
+         why + "\"x.edid\" as hex text: "},
         {{"read", "card0-HDMI-A-1", "--output", out("x.xml")},
-         why + "\"x.xml\" as XML: it could not open the saved file again. Give OUT a .bin name, or pipe the bytes on: "
-               "| vantrel-cli export --format xml - --output " +
+         why +
+             "\"x.xml\" as XML: it could not open the saved file again. Give OUT a .bin name, or pipe the bytes on: "
+             "| vantrel-cli export --format xml - --output " +
              out("x.xml") + "\n"},
     };
     for (const Case& c : cases) {

@@ -17,9 +17,9 @@
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -186,7 +186,8 @@ TEST_F(FileIo, ReadRefusesWhatIsNotARegularFileWithoutBlocking) {
     // Opening a FIFO without a writer would block for ever.
     ASSERT_EQ(::mkfifo((dir_ / "fifo.bin").c_str(), 0600), 0);
     // The reason says what it is instead.
-    EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "fifo.bin").string()); }), "Not a regular file: a FIFO (named pipe)");
+    EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "fifo.bin").string()); }),
+              "Not a regular file: a FIFO (named pipe)");
     EXPECT_EQ(reason([&] { read_file_bytes("/dev/zero"); }), "Not a regular file: a character device");
     EXPECT_EQ(reason([&] { read_file_head("/dev/null", 16); }), "Not a regular file: a character device");
     EXPECT_EQ(reason([&] { save_file((dir_ / "fifo.bin").string(), Bytes(128, 1)); }),
@@ -598,8 +599,12 @@ TEST_F(FileIo, SignalsMidSaveLeaveTheFolderAsItWas) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the kernel's copy of the bytes";
     const Bytes old = counting_bytes(100);
     enum class Target { renamed_over, written_in_place, new_file };
-    for (const auto& [sig, named] : {std::pair{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true},
-                                     {SIGTERM, true}, {SIGHUP, true}}) {
+    for (const auto& [sig, named] : {std::pair{SIGINT, false},
+                                     {SIGTERM, false},
+                                     {SIGHUP, false},
+                                     {SIGINT, true},
+                                     {SIGTERM, true},
+                                     {SIGHUP, true}}) {
         for (Target target : {Target::renamed_over, Target::written_in_place, Target::new_file}) {
             SCOPED_TRACE(::testing::Message() << strsignal(sig) << ", case " << static_cast<int>(target)
                                               << (named ? ", named temporary file" : ""));

@@ -29,8 +29,8 @@ std::vector<std::string> attributes(const std::string& xml, const std::string& t
 }
 
 TEST(Packaging, FileTypesDescendFromHowTheProgramReadsTheirFiles) {
-    const Bytes file =
-        vantrel::testing::read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / ".." / "packaging" / "vantrel-mime.xml");
+    const Bytes file = vantrel::testing::read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / ".." / "packaging" /
+                                                    "vantrel-mime.xml");
     const std::string xml(file.begin(), file.end());
     std::size_t globs = 0, magics = 0;
     for (std::size_t at = xml.find("<mime-type "); at != std::string::npos; at = xml.find("<mime-type ", at + 1)) {

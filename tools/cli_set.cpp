@@ -287,13 +287,14 @@ int run_set(const std::vector<std::string>& args) {
     // same device and inode).
     if (refuse_raw_save(in_place ? std::optional<std::string>(file) : output,
                         [](std::string_view form, std::string_view out) {
-                            return fmt::format("Give --output a .bin name, or write that text: --output - | "
-                                               "vantrel-cli export --format {} - --output {}",
-                                               form, out);
+                            return fmt::format(
+                                "Give --output a .bin name, or write that text: --output - | "
+                                "vantrel-cli export --format {} - --output {}",
+                                form, out);
                         }))
         return EXIT_USAGE;
-    if (!in_place && vantrel::route_by_extension(file) != vantrel::InputFormat::binary &&
-        *output != STANDARD_STREAM && vantrel::same_file(file, *output))
+    if (!in_place && vantrel::route_by_extension(file) != vantrel::InputFormat::binary && *output != STANDARD_STREAM &&
+        vantrel::same_file(file, *output))
         return usage_error("--output is FILE itself: set writes raw bytes, give another OUT for a text or XML FILE");
 
     std::optional<std::size_t> block;

@@ -450,9 +450,9 @@ bool Vantrel_Frame::_save_document() {
         int answer = wxID_CANCEL;
         {
             wxMessageDialog box(this, to_wx(refused->message), wxT("Not Saved"), wxOK | wxCANCEL | wxICON_WARNING);
-            box.SetExtendedMessage(wxString("Export writes the EDID as ") + (xml ? "XML" : "hex text") +
-                                   ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " +
-                                   shown(path));
+            box.SetExtendedMessage(
+                wxString("Export writes the EDID as ") + (xml ? "XML" : "hex text") +
+                ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " + shown(path));
             box.SetOKCancelLabels(wxT("&Export..."), wxID_CANCEL);
             answer = box.ShowModal();
         }
@@ -639,8 +639,7 @@ void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
     }
     const std::string connector = chosen.name;
     try {
-        if (_open_document(std::make_shared<vantrel::Bytes>(std::move(chosen.edid)),
-                           DocumentOrigin{connector, {}}))
+        if (_open_document(std::make_shared<vantrel::Bytes>(std::move(chosen.edid)), DocumentOrigin{connector, {}}))
             SetStatusText("Loaded: " + shown(connector), 0);
     } catch (...) {
         _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));

@@ -33,9 +33,9 @@ FileError system_failure(int err) {
 
 // What a file that is not a regular one is, for the user who named it.
 FileError not_regular(const struct stat& st) {
-    const char* what = S_ISFIFO(st.st_mode)  ? ": a FIFO (named pipe)"
-                       : S_ISCHR(st.st_mode) ? ": a character device"
-                       : S_ISBLK(st.st_mode) ? ": a block device"
+    const char* what = S_ISFIFO(st.st_mode)   ? ": a FIFO (named pipe)"
+                       : S_ISCHR(st.st_mode)  ? ": a character device"
+                       : S_ISBLK(st.st_mode)  ? ": a block device"
                        : S_ISSOCK(st.st_mode) ? ": a socket"
                                               : "";
     return FileError(std::string("Not a regular file") + what);
@@ -331,8 +331,8 @@ public:
             const std::string name = temporary_name(folder);
             const EndingSignalsHeld held;
             // Through /proc: naming the descriptor itself (AT_EMPTY_PATH) takes a privilege.
-            if (::linkat(AT_FDCWD, proc_fd_path(fd_.get()).c_str(), folder.fd.get(), name.c_str(),
-                         AT_SYMLINK_FOLLOW) == 0)
+            const std::string unnamed = proc_fd_path(fd_.get());
+            if (::linkat(AT_FDCWD, unnamed.c_str(), folder.fd.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 entry_.emplace(TEMPORARY, folder.fd.get(), name);
             else if (errno != EEXIST)
                 return false;

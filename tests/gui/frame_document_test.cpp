@@ -3,13 +3,12 @@
 // recent files, the window's geometry, Export and Open From Display.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/clipbrd.h>
 #include <wx/filehistory.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -264,16 +263,16 @@ TEST_F(FrameDocument, SaveOfATextOpenedDocumentKeepsTheTextFileWhole) {
         frame->_open_file_by_path(text.string());
         gui::drain();
         edit_byte(12, 0x55);
-        const ExpectFileDialog save_dialog = ExpectFileDialog(
-            to_wx(text.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
-            [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "t.bin"); });
+        const ExpectFileDialog save_dialog =
+            ExpectFileDialog(to_wx(text.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                             [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "t.bin"); });
         const auto refusal = [&](int answer) {
             return ExpectBox("A save writes raw EDID bytes, and Vantrel reads a file named \"" + to_wx(c.name) +
                                  "\" as " + to_wx(c.reads_as) + ": it could not open the saved file again.",
                              "Not Saved", wxICON_WARNING, false, answer)
-                .with_extended("Export writes the EDID as " + to_wx(c.reads_as) +
-                               ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " +
-                               to_wx(text.string()));
+                .with_extended(
+                    "Export writes the EDID as " + to_wx(c.reads_as) +
+                    ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " + to_wx(text.string()));
         };
         frame->SetStatusText("kept", 0);
         wxTEST_DIALOG(frame->_on_save(e), save_dialog, refusal(wxID_CANCEL));
@@ -282,22 +281,21 @@ TEST_F(FrameDocument, SaveOfATextOpenedDocumentKeepsTheTextFileWhole) {
         EXPECT_EQ(frame->status_text(0), "kept");
 
         // Export... opens the export beside it, on the same name and the form it is read as.
-        wxTEST_DIALOG(frame->_on_save(e), save_dialog, refusal(wxID_OK),
-                      ExpectFileDialog(to_wx(text.string()), "Export EDID", EXPORT_FILTER,
-                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
-                                       [&](wxFileDialog* d) {
-                                           EXPECT_EQ(d->GetFilename(), to_wx(c.name));
-                                           EXPECT_EQ(d->GetDirectory(), to_wx(tmp.path().string()));
-                                       })
-                          .at_filter(c.export_filter));
+        wxTEST_DIALOG(
+            frame->_on_save(e), save_dialog, refusal(wxID_OK),
+            ExpectFileDialog(to_wx(text.string()), "Export EDID", EXPORT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                             [&](wxFileDialog* d) {
+                                 EXPECT_EQ(d->GetFilename(), to_wx(c.name));
+                                 EXPECT_EQ(d->GetDirectory(), to_wx(tmp.path().string()));
+                             })
+                .at_filter(c.export_filter));
         EXPECT_EQ(gui::read_file(text), vantrel::export_bytes(c.form, bytes()));
         EXPECT_TRUE(frame->history().modified());  // an export saves no document
 
         const fs::path bin = tmp / "t.bin";
-        wxTEST_DIALOG(frame->_on_save(e), ExpectFileDialog(to_wx(bin.string()), "Save EDID File", SAVE_FILTER,
-                                                           wxFD_SAVE, [](wxFileDialog* d) {
-                                                               EXPECT_EQ(d->GetFilename(), "t.bin");
-                                                           }));
+        wxTEST_DIALOG(frame->_on_save(e),
+                      ExpectFileDialog(to_wx(bin.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE,
+                                       [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "t.bin"); }));
         EXPECT_EQ(gui::read_file(bin), bytes());
         EXPECT_EQ(frame->status_text(0), "Saved: t.bin");
         // The text still opens, to the edited bytes.

@@ -246,8 +246,10 @@ private:
 TEST_F(FrameStartup, MakesNoFolderUntilThereIsSomethingToKeep) {
     const fs::path home = tmp / "home", data = tmp / "data", config = tmp / "config";
     for (const fs::path& d : {home, data, config}) fs::create_directory(d);
-    const EnvironmentFor env{{"HOME", home.string()}, {"XDG_DATA_HOME", data.string()},
-                             {"XDG_CONFIG_HOME", config.string()}, {"LOCALAPPDATA", ""}};
+    const EnvironmentFor env{{"HOME", home.string()},
+                             {"XDG_DATA_HOME", data.string()},
+                             {"XDG_CONFIG_HOME", config.string()},
+                             {"LOCALAPPDATA", ""}};
     auto* second = new Vantrel_Frame();
     second->Show();
     gui::drain();
