@@ -99,12 +99,10 @@ void settle() {
     drain();
 }
 
-// The per-user folder goes into a temporary LOCALAPPDATA, not the real home.
+// Recent files and geometry go into a temporary folder, not the user's configuration.
 std::filesystem::path make_appdata() {
     std::string templ = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
     if (!mkdtemp(templ.data())) return {};
-    setenv("LOCALAPPDATA", templ.c_str(), 1);
-    // Recent files and geometry there too, not in the user's configuration.
     setenv("XDG_CONFIG_HOME", (std::filesystem::path(templ) / "config").c_str(), 1);
     return templ;
 }

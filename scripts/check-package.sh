@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make package` built, as a Debian system
-# takes it: lintian without errors, the AppStream metadata and the desktop
-# entry valid, every file in its place, and, unpacked into a fresh root, the
-# programs running and the man pages opening by name.
+# takes it: lintian without errors, the programs built with Debian's
+# hardening flags, the AppStream metadata and the desktop entry valid, every
+# file in its place, and, unpacked into a fresh root, the programs running
+# and the man pages opening by name.
 #   scripts/check-package.sh build/vantrel_VERSION_ARCH.deb
 set -euo pipefail
 deb=${1:?usage: scripts/check-package.sh PACKAGE.deb}
@@ -21,6 +22,8 @@ if ! tags=$(lintian --fail-on error --display-info "$deb" 2>&1); then
     fail "lintian found errors"
 fi
 grep -v '^running with root privileges' <<<"$tags" || true
+# lintian only notes these; a package built without the flags fails here.
+if grep -q 'hardening-' <<<"$tags"; then fail "lintian notes missing hardening: $(grep -o 'hardening-[a-z-]*' <<<"$tags" | sort -u | tr '\n' ' ')"; fi
 
 echo "== dependencies"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -44,6 +47,20 @@ for f in "${expected[@]}"; do [[ -s $root/$f ]] || fail "missing $f"; done
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 [[ ${#metainfo[@]} -eq 1 && -s ${metainfo[0]} ]] || fail "no AppStream metadata in usr/share/metainfo"
 echo "$(dpkg-deb -c "$deb" | grep -vc '/$') files"
+
+echo "== hardening"
+# What dpkg-buildflags' hardening gives, read off each program: relro (a
+# GNU_RELRO segment), now (BIND_NOW), fortify (calls of the checking
+# __*_chk functions of glibc).
+for program in usr/bin/vantrel usr/bin/vantrel-cli; do
+    headers=$(readelf -lW "$root/$program")
+    dynamic=$(readelf -dW "$root/$program")
+    fortified=$(readelf --dyn-syms -W "$root/$program" | grep -Eo ' __[a-z_]+_chk(@|$)' | tr -d ' @' | sort -u || true)
+    grep -q 'GNU_RELRO' <<<"$headers" || fail "$program has no relro"
+    grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "$program is not bound now"
+    [[ -n $fortified ]] || fail "$program has no fortified calls"
+    echo "$program: relro, now, fortified:" $fortified
+done
 
 echo "== appstream"
 appstreamcli validate --no-net "${metainfo[@]}" || fail "appstreamcli validate"

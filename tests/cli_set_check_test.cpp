@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "cta_parser.h"
 #include "displayid_layout.h"
@@ -296,6 +297,28 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
     }
 }
 
+// A path longer than a quoted piece of text is quoted whole, in the echo of
+// the edit and in its refusal: a cut would drop the part where it went wrong.
+TEST_F(CliSet, RefusalsQuoteTheWholePath) {
+    const std::string hdmi =
+        "CTA-861 Extension Block > Data Blocks > Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x))";
+    const std::string ext_dtd_9 = "CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 9";
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"--field", hdmi + " > Max TMDS Clok=300",
+         "no field '" + hdmi + " > Max TMDS Clok' (vantrel-cli dump --json shows every path)"},
+        {"--edit-dtd", ext_dtd_9 + "=cvt:1024x768@60",
+         "no node '" + ext_dtd_9 + "' (vantrel-cli dump --json shows every path)"},
+        {"--delete-data-block", hdmi + " > IEEE OUI", hdmi + " > IEEE OUI is not a data block of a CTA-861 block"},
+    };
+    for (const auto& [option, value, message] : cases) {
+        SCOPED_TRACE(value);
+        const CommandResult r = set({option, value});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "vantrel-cli: " + option + " " + value + ": " + message + "\n");
+        EXPECT_FALSE(fs::exists(out_));
+    }
+}
+
 // A timing outside the range limits goes in as the window adds it, with the
 // dialog's warning on stderr, in every form --add-dtd and --edit-dtd take.
 TEST_F(CliSet, TimingOutsideTheRangeLimitsIsAddedWithAWarning) {
@@ -431,7 +454,8 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
     const std::string text = (dir_ / "monitor.txt").string(), xml = (dir_ / "monitor.xml").string();
     fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.txt", text);
     fs::copy_file(std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.xml", xml);
-    // Other names of the same files: an OUT that is the text FILE itself would get raw bytes over it.
+    // Other names of the same files: an OUT that is the text FILE itself would get raw bytes over it
+    // (a name read as text is refused on its own: CliTools.RawBytesAreNotSavedUnderANameReadAsText).
     fs::create_symlink(text, dir_ / "link.bin");
     fs::create_hard_link(xml, dir_ / "second.bin");
     const std::string other = (dir_ / "other.bin").string();
@@ -439,8 +463,6 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
              {"set", OFFICE, "--byte", "0x10=0x2A"},                                  // no output
              {"set", OFFICE, "--byte", "0x10=0x2A", "--output", out_, "--in-place"},  // both
              {"set", OFFICE, "--output", out_},                                       // no edit
-             {"set", text, "--byte", "0x10=0x2A", "--in-place"},                      // text overwritten with bytes
-             {"set", text, "--byte", "0x10=0x2A", "--output", text},
              {"set", text, "--byte", "0x10=0x2A", "--output", (dir_ / "." / "link.bin").string()},
              {"set", xml, "--byte", "0x10=0x2A", "--output", (dir_ / "second.bin").string()},
              {"set", OFFICE, "--block", "0", "--add-svd", "4", "--output", out_},

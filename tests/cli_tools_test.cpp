@@ -355,6 +355,63 @@ TEST_F(CliTools, RawBytesAreNotWrittenToATerminal) {
     EXPECT_EQ(read_bytes(saved), read_bytes(office));
 }
 
+// Raw bytes under a name File > Open reads as text or XML would be a file
+// Vantrel refuses to open: every command that writes them refuses such an
+// OUT before it reads anything, with the way to the text form, and writes
+// nothing. Text forms go there as before.
+TEST_F(CliTools, RawBytesAreNotSavedUnderANameReadAsText) {
+    const SysfsRoot root(FAKE_ROOT);
+    const std::string office = sample("office27-dp.bin");
+    const std::string text = file("report.txt", read_bytes(sample("office27-dp.txt")));
+    const auto out = [&](const char* name) { return (dir_ / name).string(); };
+    const std::string why = "vantrel-cli: A save writes raw EDID bytes, and Vantrel reads a file named ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"set", office, "--byte", "0x10=1", "--output", out("new.txt")},
+         why +
+             "\"new.txt\" as hex text: it could not open the saved file again. Give --output a .bin name, or write "
+             "that text: --output - | vantrel-cli export --format hex - --output " +
+             out("new.txt") + "\n"},
+        {{"set", text, "--byte", "0x10=1", "--in-place"},
+         why +
+             "\"report.txt\" as hex text: it could not open the saved file again. Give --output a .bin name, or "
+             "write that text: --output - | vantrel-cli export --format hex - --output " +
+             text + "\n"},
+        {{"set", "-", "--byte", "0x10=1", "--output", out("new.XML")}, why + "\"new.XML\" as XML: "},
+        {{"export", "--format", "bin", office, "--output", out("x.txt")},
+         why + "\"x.txt\" as hex text: it could not open the saved file again. Give OUT a .bin name, or write that "
+               "text with --format hex.\n"},
+        {{"export", "--format", "bin", out("missing.bin"), "--output", out("x.edid")},
+         why + "\"x.edid\" as hex text: "},
+        {{"read", "card0-HDMI-A-1", "--output", out("x.xml")},
+         why +
+             "\"x.xml\" as XML: it could not open the saved file again. Give OUT a .bin name, or pipe the bytes on: "
+             "| vantrel-cli export --format xml - --output " +
+             out("x.xml") + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const CommandResult r = run_cli(c.args, {.input = as_text(read_bytes(office))});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_THAT(r.err, ::testing::StartsWith(c.message));
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(read_bytes(text), read_bytes(sample("office27-dp.txt")));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"report.txt"});
+
+    // The ways round: a .bin name, or the text form's export under the text name.
+    EXPECT_EQ(run_cli({"set", text, "--byte", "0x10=1", "--output", out("new.bin")}).exit_code, 0);
+    EXPECT_EQ(run_cli({"export", "--format", "hex", out("new.bin"), "--output", out("new.txt")}).exit_code, 0);
+    EXPECT_EQ(run_cli({"export", "--format", "xml", office, "--output", out("x.xml")}).exit_code, 0);
+    const CommandResult back = run_cli({"diff", out("new.bin"), out("new.txt")});
+    EXPECT_EQ(back.exit_code, 0) << back.out << back.err;
+}
+
 TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {
     fs::create_directories(dir_ / "empty/class/drm/card0");
     std::ofstream(dir_ / "empty/class/drm/version") << "drm 1.1.0 20060810\n";

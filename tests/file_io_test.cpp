@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <linux/userfaultfd.h>
 #include <poll.h>
 #include <pthread.h>
@@ -11,16 +13,22 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 // The kernel's headers name a macro that the EDID layout has as a constant.
 #undef BLOCK_SIZE
 
+#include <bit>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,9 +185,24 @@ struct stat stat_of(const fs::path& p) {
 TEST_F(FileIo, ReadRefusesWhatIsNotARegularFileWithoutBlocking) {
     // Opening a FIFO without a writer would block for ever.
     ASSERT_EQ(::mkfifo((dir_ / "fifo.bin").c_str(), 0600), 0);
-    EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "fifo.bin").string()); }), "Not a regular file");
-    EXPECT_EQ(reason([&] { read_file_bytes("/dev/zero"); }), "Not a regular file");
-    EXPECT_EQ(reason([&] { read_file_bytes("/dev/null"); }), "Not a regular file");
+    // The reason says what it is instead.
+    EXPECT_EQ(reason([&] { read_file_bytes((dir_ / "fifo.bin").string()); }),
+              "Not a regular file: a FIFO (named pipe)");
+    EXPECT_EQ(reason([&] { read_file_bytes("/dev/zero"); }), "Not a regular file: a character device");
+    EXPECT_EQ(reason([&] { read_file_head("/dev/null", 16); }), "Not a regular file: a character device");
+    EXPECT_EQ(reason([&] { save_file((dir_ / "fifo.bin").string(), Bytes(128, 1)); }),
+              "Not a regular file: a FIFO (named pipe)");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    const std::string socket_path = (dir_ / "socket.bin").string();
+    if (sock >= 0 && socket_path.size() < sizeof where.sun_path) {
+        std::memcpy(where.sun_path, socket_path.c_str(), socket_path.size() + 1);
+        if (::bind(sock, reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0) {
+            EXPECT_EQ(reason([&] { read_file_bytes(socket_path); }), "Not a regular file: a socket");
+        }
+    }
+    if (sock >= 0) ::close(sock);
 }
 
 TEST_F(FileIo, ReadStopsAtItsBound) {
@@ -207,7 +230,8 @@ TEST_F(FileIo, OpenEdidFileGivesTheProgramsMessages) {
     const auto message = [](const InputResult& r) {
         return std::holds_alternative<InputError>(r) ? std::get<InputError>(r).message : "<loaded>";
     };
-    EXPECT_EQ(message(open_edid_file("/dev/zero", ReadFrom::regular_files)), "Error reading file:\nNot a regular file");
+    EXPECT_EQ(message(open_edid_file("/dev/zero", ReadFrom::regular_files)),
+              "Error reading file:\nNot a regular file: a character device");
     write(dir_ / "short.txt", "00 FF");
     EXPECT_EQ(message(open_edid_file((dir_ / "short.txt").string(), ReadFrom::regular_files)),
               "Data is too short to be a valid EDID (need at least 128 bytes).");
@@ -380,14 +404,155 @@ TEST_F(FileIo, SaveOverAMountedFileWritesInPlace) {
     EXPECT_EQ(entries(), (std::vector<fs::path>{"mounted.bin", "source.bin"}));
 }
 
+// From now on in the calling process, openat() of an unnamed file (O_TMPFILE)
+// fails with `err`, as on a file system or kernel without them. False where
+// the filter could not be set.
+bool refuse_unnamed_files(int err) {
+    // The flags are the third argument; a filter reads its low 32 bits.
+    const std::uint32_t flags_low = static_cast<std::uint32_t>(offsetof(seccomp_data, args[2])) +
+                                    (std::endian::native == std::endian::big ? 4u : 0u);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags_low),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, O_TMPFILE),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_TMPFILE, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(err) & SECCOMP_RET_DATA)),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+bool folder_takes_unnamed_files(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// Where the file system or the kernel has no unnamed files, a save names its
+// new file from the start and still leaves nothing behind, the old mode kept.
+TEST_F(FileIo, SaveWithoutUnnamedFilesTakesANamedOne) {
+    for (int err : {EOPNOTSUPP, EISDIR, EINVAL}) {
+        SCOPED_TRACE(std::strerror(err));
+        write(dir_ / "a.bin", "old");
+        fs::permissions(dir_ / "a.bin", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const ino_t before = stat_of(dir_ / "a.bin").st_ino;
+        const int outcome = in_child(
+            [&] {
+                if (!refuse_unnamed_files(err)) return 9;
+                if (folder_takes_unnamed_files(dir_)) return 8;
+                return save_outcome(dir_ / "a.bin", counting_bytes(300));
+            },
+            false);
+        if (outcome == 9) GTEST_SKIP() << "no seccomp filter here";
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(read_bytes(dir_ / "a.bin"), counting_bytes(300));
+        EXPECT_EQ(mode_of(dir_ / "a.bin"), 0640u);
+        EXPECT_NE(stat_of(dir_ / "a.bin").st_ino, before);  // renamed over, not written in place
+        EXPECT_EQ(entries(), std::vector<fs::path>{"a.bin"});
+    }
+}
+
+// Saves `bytes` over `target` in a child that the test follows through its
+// system calls, and SIGKILLs it at its `stop`th stop (a call stops on its way
+// in and on its way out). nullopt where the child cannot be followed; else
+// whether the kill came before the child's end, and whether a link the save
+// made (the name of its unnamed file) was there by then.
+struct KilledSave {
+    bool killed = false;
+    bool linked = false;
+};
+std::optional<KilledSave> save_killed_at(const fs::path& target, const Bytes& bytes, int stop) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(99);
+        ::raise(SIGSTOP);
+        ::_exit(save_outcome(target, bytes));
+    }
+    const auto wait_for_child = [pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    };
+    int status = wait_for_child();
+    if (!WIFSTOPPED(status)) return std::nullopt;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    KilledSave out;
+    std::uint64_t entered = 0;
+    int pass_on = 0;
+    for (int n = 0;;) {
+        ::ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on);
+        status = wait_for_child();
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return out;
+        pass_on = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(status);  // a signal, not a system call
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0) {
+            ::kill(pid, SIGKILL);
+            wait_for_child();
+            return std::nullopt;
+        }
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY) entered = info.entry.nr;
+        if (info.op == PTRACE_SYSCALL_INFO_EXIT && entered == SYS_linkat && info.exit.rval == 0) out.linked = true;
+        if (n++ == stop) {
+            ::kill(pid, SIGKILL);
+            wait_for_child();
+            out.killed = true;
+            return out;
+        }
+    }
+}
+
+// A save killed at any of its system calls (SIGKILL, which no handler
+// sees) leaves no file but the target, whole, with its old or its new
+// content: the new content is written into a file without a name, which
+// takes one only once the content is whole and synced, just before the
+// rename. Only in those last steps can a kill leave that file behind.
+TEST_F(FileIo, ASaveKilledAtAnySystemCallLeavesNoPartOfItBehind) {
+    if (!folder_takes_unnamed_files(dir_)) GTEST_SKIP() << "no unnamed files on this file system";
+    const Bytes old = counting_bytes(1000), fresh(std::size_t{1} << 18, 0xA5);
+    const fs::path target = dir_ / "big.bin";
+    int kills = 0;
+    for (int stop = 0;; ++stop) {
+        SCOPED_TRACE(::testing::Message() << "killed at stop " << stop);
+        write(target, std::string(old.begin(), old.end()));
+        const std::optional<KilledSave> killed = save_killed_at(target, fresh, stop);
+        if (!killed) GTEST_SKIP() << "the test cannot follow a child's system calls here";
+        if (!killed->killed) {
+            EXPECT_EQ(read_bytes(target), fresh);  // it ran to its end
+            break;
+        }
+        ++kills;
+        const Bytes now = read_bytes(target);
+        EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+        for (const fs::path& name : entries()) {
+            if (name == "big.bin") continue;
+            EXPECT_TRUE(killed->linked) << name << " left before the content was whole";
+            EXPECT_EQ(read_bytes(dir_ / name), fresh) << name;
+            fs::remove(dir_ / name);
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(kills, 20);
+}
+
 // Runs save_file(target, bytes) in a child, with the bytes in memory that
 // userfaultfd holds back: the save stops in the write of its new content,
 // `sig` comes to the saving thread there, and then the memory is given.
-// Gives the child's wait status, or -1 where userfaultfd cannot be had.
-int save_held_and_signalled(const fs::path& target, const Bytes& bytes, int sig) {
+// With `named`, as where there are no unnamed files: the new content's file
+// has its name from the start. Gives the child's wait status, or -1 where
+// userfaultfd (or the filter) cannot be had.
+int save_held_and_signalled(const fs::path& target, const Bytes& bytes, int sig, bool named) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);
+        if (named && !refuse_unnamed_files(EOPNOTSUPP)) ::_exit(99);
         const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         const std::size_t length = (bytes.size() + page - 1) / page * page;
         void* area = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -434,9 +599,15 @@ TEST_F(FileIo, SignalsMidSaveLeaveTheFolderAsItWas) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the kernel's copy of the bytes";
     const Bytes old = counting_bytes(100);
     enum class Target { renamed_over, written_in_place, new_file };
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const auto& [sig, named] : {std::pair{SIGINT, false},
+                                     {SIGTERM, false},
+                                     {SIGHUP, false},
+                                     {SIGINT, true},
+                                     {SIGTERM, true},
+                                     {SIGHUP, true}}) {
         for (Target target : {Target::renamed_over, Target::written_in_place, Target::new_file}) {
-            SCOPED_TRACE(::testing::Message() << strsignal(sig) << ", case " << static_cast<int>(target));
+            SCOPED_TRACE(::testing::Message() << strsignal(sig) << ", case " << static_cast<int>(target)
+                                              << (named ? ", named temporary file" : ""));
             TempDir dir("vantrel-signal");
             std::vector<fs::path> before;
             if (target != Target::new_file) {
@@ -447,7 +618,7 @@ TEST_F(FileIo, SignalsMidSaveLeaveTheFolderAsItWas) {
                 fs::create_hard_link(dir.path() / "a.bin", dir.path() / "b.bin");
                 before.push_back("b.bin");
             }
-            const int status = save_held_and_signalled(dir.path() / "a.bin", counting_bytes(300), sig);
+            const int status = save_held_and_signalled(dir.path() / "a.bin", counting_bytes(300), sig, named);
             if (status == -1) GTEST_SKIP() << "no userfaultfd here";
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
             std::vector<fs::path> after;

@@ -265,10 +265,11 @@ TEST_F(HostileTemp, UnreadableFileIsRefusedWithTheSystemsReason) {
 TEST_F(HostileTemp, SpecialFilesEndInTheProgramsMessage) {
     const fs::path fifo = dir_ / "fifo.bin";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo.string(), std::string("/dev/zero")}) {
+    for (const auto& [path, what] :
+         {std::pair{fifo.string(), "a FIFO (named pipe)"}, std::pair{std::string("/dev/zero"), "a character device"}}) {
         const Outcome outcome = open_path(path);
         ASSERT_TRUE(std::holds_alternative<std::string>(outcome)) << path;
-        EXPECT_EQ(std::get<std::string>(outcome), READ_ERROR + "Not a regular file");
+        EXPECT_EQ(std::get<std::string>(outcome), READ_ERROR + "Not a regular file: " + what);
     }
     const CommandResult endless = cli_dump("/dev/zero");
     EXPECT_EQ(endless.exit_code, 1);

@@ -102,7 +102,13 @@ int run_read(const std::vector<std::string>& args) {
         return usage_error(fmt::format("'{}' is not a connector name such as card0-HDMI-A-1 or HDMI-A-1",
                                        vantrel::text::quoted_piece(query)));
     const std::optional<std::string> output = parsed->value("--output");
-    if (refuse_binary_to_terminal(output)) return EXIT_USAGE;
+    if (refuse_binary_to_terminal(output) || refuse_raw_save(output, [](std::string_view form, std::string_view out) {
+            return fmt::format(
+                "Give OUT a .bin name, or pipe the bytes on: | vantrel-cli export --format {} - "
+                "--output {}",
+                form, out);
+        }))
+        return EXIT_USAGE;
 
     const std::string root = vantrel::sysfs_root();
     const std::string folder = vantrel::drm_folder(root);

@@ -24,7 +24,11 @@ int run_export(const std::vector<std::string>& args) {
             fmt::format("unknown format '{}' (hex, c, xml or bin)", vantrel::text::quoted_piece(*format_name)));
     if (parsed->operands.size() != 1) return usage_error("export needs exactly one FILE");
     const std::optional<std::string> output = parsed->value("--output");
-    if (*format == vantrel::ExportFormat::binary && refuse_binary_to_terminal(output)) return EXIT_USAGE;
+    if (*format == vantrel::ExportFormat::binary &&
+        (refuse_binary_to_terminal(output) || refuse_raw_save(output, [](std::string_view form, std::string_view) {
+             return fmt::format("Give OUT a .bin name, or write that text with --format {}.", form);
+         })))
+        return EXIT_USAGE;
 
     const std::optional<vantrel::EdidData> doc = load_file(parsed->operands[0]);
     if (!doc) return finish_output(EXIT_FAILED);

@@ -30,6 +30,7 @@ namespace {
 
 using vantrel::EdidData;
 using vantrel::EdidField;
+using vantrel::text::quoted_path;
 using vantrel::text::quoted_piece;
 
 // An edit that cannot be applied: its message, printed on stderr.
@@ -89,11 +90,11 @@ void set_field(EdidData& doc, const std::string& arg) {
     const vantrel::NodePaths paths(doc);
     const EdidField* node = paths.find(path);
     if (node == nullptr)
-        throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_piece(path))};
-    if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_piece(path))};
+        throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
+    if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_path(path))};
     std::string reason;
     if (!doc.update_field(*node, arg.substr(eq + 1), &reason))
-        throw Refusal{fmt::format("Could not update {}: {}", quoted_piece(path), reason)};
+        throw Refusal{fmt::format("Could not update {}: {}", quoted_path(path), reason)};
 }
 
 void set_byte(EdidData& doc, const std::string& arg) {
@@ -222,7 +223,7 @@ ArgTiming arg_timing(const EdidData& doc, const std::string& arg, const vantrel:
 
 void warn(std::string_view option, const std::string& arg, const std::string& warning) {
     if (!warning.empty())
-        write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_piece(arg), warning));
+        write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_path(arg), warning));
 }
 
 void add_dtd(EdidData& doc, const std::string& arg, std::optional<std::size_t> block) {
@@ -243,14 +244,14 @@ std::pair<const EdidField*, std::string> split_node_path(const vantrel::NodePath
     const std::size_t eq = arg.find('=');
     if (eq == std::string::npos) throw Refusal{fmt::format("{} takes {}", option, form)};
     throw Refusal{
-        fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_piece(arg.substr(0, eq)))};
+        fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(arg.substr(0, eq)))};
 }
 
 void edit_dtd(EdidData& doc, const std::string& arg) {
     const vantrel::NodePaths paths(doc);
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
     if (!vantrel::is_detailed_timing(*node))
-        throw Refusal{fmt::format("{} is not a detailed timing", quoted_piece(paths.of(*node)))};
+        throw Refusal{fmt::format("{} is not a detailed timing", quoted_path(paths.of(*node)))};
     const vantrel::FixedBytes<18> stored = vantrel::fixed_at<18>(*doc.raw, node->byte_offset);
     const vantrel::NewTiming old = vantrel::new_timing_of(stored);
     const ArgTiming timing = arg_timing(doc, spec, old, std::pair{old["h_image_mm"], old["v_image_mm"]}, "--edit-dtd");
@@ -263,9 +264,9 @@ void delete_data_block(EdidData& doc, const std::string& path) {
     const vantrel::NodePaths paths(doc);
     const EdidField* node = paths.find(path);
     if (node == nullptr)
-        throw Refusal{fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_piece(path))};
+        throw Refusal{fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
     if (!vantrel::is_cta_data_block(*node))
-        throw Refusal{fmt::format("{} is not a data block of a CTA-861 block", quoted_piece(path))};
+        throw Refusal{fmt::format("{} is not a data block of a CTA-861 block", quoted_path(path))};
     if (!doc.delete_data_block(*node)) throw Refusal{std::string(vantrel::MSG_DATA_BLOCK_DELETE_REFUSED)};
 }
 
@@ -300,15 +301,21 @@ int run_set(const std::vector<std::string>& args) {
     if (output.has_value() == in_place) return usage_error("set needs either --output OUT or --in-place");
     if (in_place && file == STANDARD_STREAM)
         return usage_error("--in-place needs a FILE to write over: give --output OUT when reading standard input");
-    // The result is raw bytes, as the window saves them: a text dump is never
-    // overwritten with them, by --in-place or by an OUT that is FILE itself
-    // (the same name, another one or a link: the same device and inode).
-    if (vantrel::route_by_extension(file) != vantrel::InputFormat::binary) {
-        if (in_place) return usage_error("--in-place writes raw bytes: give --output for a text or XML FILE");
-        if (*output != STANDARD_STREAM && vantrel::same_file(file, *output))
-            return usage_error(
-                "--output is FILE itself: set writes raw bytes, give another OUT for a text or XML FILE");
-    }
+    // The result is raw bytes, as the window saves them: never under a name
+    // read as text or XML, FILE itself with --in-place among them, nor over a
+    // text or XML FILE through another name of it (a link, a hard link: the
+    // same device and inode).
+    if (refuse_raw_save(in_place ? std::optional<std::string>(file) : output,
+                        [](std::string_view form, std::string_view out) {
+                            return fmt::format(
+                                "Give --output a .bin name, or write that text: --output - | "
+                                "vantrel-cli export --format {} - --output {}",
+                                form, out);
+                        }))
+        return EXIT_USAGE;
+    if (!in_place && vantrel::route_by_extension(file) != vantrel::InputFormat::binary && *output != STANDARD_STREAM &&
+        vantrel::same_file(file, *output))
+        return usage_error("--output is FILE itself: set writes raw bytes, give another OUT for a text or XML FILE");
 
     std::optional<std::size_t> block;
     bool any_edit = false;
@@ -351,7 +358,7 @@ int run_set(const std::vector<std::string>& args) {
             else
                 continue;
         } catch (const Refusal& refusal) {
-            write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_piece(value), refusal.message));
+            write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_path(value), refusal.message));
             return finish_output(EXIT_FAILED);
         }
         // As the window reloads after every edit: the next edit sees a fresh parse.

@@ -11,6 +11,7 @@
 #include "edid_document.h"
 #include "file_io.h"
 #include "input_rules.h"
+#include "save_rules.h"
 #include "text_rules.h"
 
 namespace cli {
@@ -77,6 +78,17 @@ bool refuse_binary_to_terminal(const std::optional<std::string>& path) {
     write_out(stderr,
               "vantrel-cli: raw bytes are not written to a terminal: give --output FILE, or pipe them on "
               "(| xxd, | vantrel-cli dump -)\n");
+    return true;
+}
+
+bool refuse_raw_save(const std::optional<std::string>& path,
+                     const std::function<std::string(std::string_view format, std::string_view out)>& way_round) {
+    if (is_standard_stream(path)) return false;
+    const std::optional<vantrel::RawSaveRefusal> refused = vantrel::raw_save_refusal(*path);
+    if (!refused) return false;
+    const std::string_view format = refused->text_form == vantrel::ExportFormat::xml ? "xml" : "hex";
+    write_out(stderr,
+              fmt::format("vantrel-cli: {} {}\n", refused->message, way_round(format, vantrel::text::visible(*path))));
     return true;
 }
 

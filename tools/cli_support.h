@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -52,6 +53,13 @@ int write_output(const std::optional<std::string>& path, std::span<const std::ui
 // after saying so on stderr, with the way round it, when `path` (as for
 // write_output) is standard output and that is a terminal.
 bool refuse_binary_to_terminal(const std::optional<std::string>& path);
+
+// Raw bytes are saved only under a name the program reads back as raw bytes:
+// true after saying why on stderr, with `way_round` of the export format
+// ("hex", "xml") and the name that would hold the text, when `path` (as for
+// write_output) names a file the program reads as text or XML.
+bool refuse_raw_save(const std::optional<std::string>& path,
+                     const std::function<std::string(std::string_view format, std::string_view out)>& way_round);
 
 // Writes `doc` to stdout, indented by 2, with a final line break. Texts that
 // are not valid UTF-8 (file names) get U+FFFD rather than failing the output.

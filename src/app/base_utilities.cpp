@@ -1,10 +1,7 @@
 #include "base_utilities.h"
 
 #include <fmt/format.h>
-#include <pwd.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <system_error>
 
 #include "diagnostics.h"
@@ -14,30 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path home_folder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return fs::current_path();
-}
-
 void log_debug(const std::string& message) {
     vantrel::diag::log(vantrel::diag::Level::debug, vantrel::diag::CHANNEL_BASE_UTILITIES, message);
 }
 
 }  // namespace
-
-fs::path get_user_appdata_folder(const std::string& app_name) {
-    const char* local = std::getenv("LOCALAPPDATA");
-    const fs::path base = local && *local ? fs::path(local) : home_folder() / "AppData" / "Local";
-    const fs::path folder = base / app_name;
-    fs::create_directories(folder);  // an existing folder is fine; anything else throws
-    log_debug(fmt::format("Per-user folder: {}", folder.string()));
-    return folder;
-}
-
-fs::path verify_application_appdata_folder(const std::string& app_name) {
-    return get_user_appdata_folder(app_name);
-}
 
 fs::path resource_root_for(const fs::path& executable, const fs::path& cwd) {
     std::error_code ec;

@@ -1,14 +1,7 @@
 #pragma once
-// The per-user data folder and the lookup of resource files.
+// The lookup of resource files.
 
 #include <filesystem>
-#include <string>
-
-// LOCALAPPDATA (or ~/AppData/Local) joined with the application name, created
-// with any missing parents. Throws std::filesystem::filesystem_error when it
-// cannot be created.
-std::filesystem::path get_user_appdata_folder(const std::string& app_name);
-std::filesystem::path verify_application_appdata_folder(const std::string& app_name);
 
 // The resource root joined with `relative`: the installed data folder when the
 // program runs in its packaged form, else the current working directory.

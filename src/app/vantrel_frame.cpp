@@ -15,6 +15,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -33,6 +34,7 @@
 #include "paint_region.h"
 #include "problems_panel.h"
 #include "project_config.h"
+#include "save_rules.h"
 #include "text_rules.h"
 
 namespace {
@@ -113,15 +115,6 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     version = std::string(APP_VERSION);
     SetSize(wxSize(1200, 700));
 
-    // The program keeps nothing there: a folder that cannot be made (no
-    // writable home) is worth a warning, not a program that will not start.
-    try {
-        std::filesystem::create_directories(verify_application_appdata_folder(name));
-    } catch (const std::exception& e) {
-        vantrel::diag::log(vantrel::diag::Level::warning, vantrel::diag::CHANNEL_APP,
-                           std::string("Cannot create the per-user folder: ") + e.what());
-    }
-
     _load_icons();
 
     _build_menus();
@@ -191,20 +184,19 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     Bind(wxEVT_CHAR_HOOK, &Vantrel_Frame::_on_char_hook, this);
     Bind(wxEVT_CLOSE_WINDOW, &Vantrel_Frame::_on_close, this);
 
-    // Recent files and the window's geometry live in the desktop's per-user
-    // configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+    // Recent files and the window's geometry are the program's only per-user
+    // files. They live in the desktop's per-user configuration folder
+    // ($XDG_CONFIG_HOME, else ~/.config), made when there is first something
+    // to keep in it.
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    const wxString config_dir = wxStandardPaths::Get().GetUserConfigDir() + "/" + to_wx(PROJECT_NAME);
-    {
-        wxLogNull quiet;
-        wxFileName::Mkdir(config_dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    }
-    const wxString config_file = config_dir + "/settings.ini";
+    _config_dir = wxStandardPaths::Get().GetUserConfigDir() + "/" + to_wx(PROJECT_NAME);
     {
         wxLogNull quiet;  // an unreadable file is an empty history, not a box
-        _config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, config_file, wxEmptyString,
-                                                 wxCONFIG_USE_LOCAL_FILE);
+        _config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, _config_dir + "/settings.ini",
+                                                 wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     }
+    // Written by _flush_settings() alone, which makes the folder first.
+    _config->DisableAutoSave();
     _recent->Load(*_config);
     _restore_geometry();
     _update_title();
@@ -345,7 +337,7 @@ bool Vantrel_Frame::_confirm_discard() {
     if (!edid_data || !_history.modified()) return true;
     int answer = wxID_CANCEL;
     {
-        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_piece(_origin.name))),
+        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_path(_origin.name))),
                             wxT("Unsaved Changes"), wxYES_NO | wxCANCEL | wxICON_WARNING);
         box.SetYesNoCancelLabels(wxT("&Save"), wxT("&Discard"), wxID_CANCEL);
         answer = box.ShowModal();
@@ -379,7 +371,7 @@ bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat 
         show_file_error(this, path, refused->message);
         return false;
     }
-    DocumentOrigin origin{vantrel::file_name_of(path), path, format == vantrel::InputFormat::binary};
+    DocumentOrigin origin{vantrel::file_name_of(path), path};
     try {
         return _open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))),
                               std::move(origin));
@@ -398,7 +390,7 @@ bool Vantrel_Frame::_parse_hex_input(const std::string& hex_str) {
     }
     try {
         if (!_open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(parsed))),
-                            DocumentOrigin{from_wx(PASTED_NAME), {}, false}))
+                            DocumentOrigin{from_wx(PASTED_NAME), {}}))
             return false;
     } catch (const vantrel::InvalidValue& e) {
         _show_error(to_wx(std::string("Error parsing hex:\n") + e.what()));
@@ -437,13 +429,12 @@ bool Vantrel_Frame::_save_document() {
         _show_error(wxT("No EDID data to save."));
         return false;
     }
-    // The file's own folder and name; a text or XML file's name with .bin,
-    // so that a save never puts raw bytes where a hex dump was.
+    // The file's own folder and a name that takes raw bytes: a text or XML
+    // file's stem with .bin, beside it.
     wxString folder, file;
     if (!_origin.path.empty()) {
-        const wxFileName from(path_to_wx(_origin.path));
-        folder = from.GetPath();
-        file = _origin.binary ? from.GetFullName() : from.GetName() + ".bin";
+        folder = wxFileName(path_to_wx(_origin.path)).GetPath();
+        file = path_to_wx(vantrel::raw_save_name(_origin.path));
     } else if (!_origin.name.empty()) {
         file = shown(_origin.name) + ".bin";
     }
@@ -459,6 +450,25 @@ bool Vantrel_Frame::_save_document() {
     }
     if (!edid_data) return false;
     const std::string& path = chosen.path;
+    // Raw bytes under a name read as text would be a file that does not open
+    // again: refused, with the export of that text form offered instead.
+    if (const std::optional<vantrel::RawSaveRefusal> refused = vantrel::raw_save_refusal(path)) {
+        const bool xml = refused->text_form == vantrel::ExportFormat::xml;
+        int answer = wxID_CANCEL;
+        {
+            wxMessageDialog box(this, to_wx(refused->message), wxT("Not Saved"), wxOK | wxCANCEL | wxICON_WARNING);
+            box.SetExtendedMessage(
+                wxString("Export writes the EDID as ") + (xml ? "XML" : "hex text") +
+                ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " + shown(path));
+            box.SetOKCancelLabels(wxT("&Export..."), wxID_CANCEL);
+            answer = box.ShowModal();
+        }
+        if (answer == wxID_OK) {
+            const wxFileName target(path_to_wx(path));
+            _export_document(target.GetPath(), target.GetFullName(), refused->text_form);
+        }
+        return false;
+    }
     try {
         const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
         vantrel::save_file(path, *raw);
@@ -467,7 +477,7 @@ bool Vantrel_Frame::_save_document() {
         return false;
     }
     _history.mark_saved();
-    _origin = DocumentOrigin{vantrel::file_name_of(path), path, true};
+    _origin = DocumentOrigin{vantrel::file_name_of(path), path};
     _remember_file(path);
     _update_title();
     SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
@@ -594,14 +604,18 @@ void Vantrel_Frame::_on_recent_file(wxCommandEvent& event) {
     const std::size_t index = static_cast<std::size_t>(event.GetId() - wxID_FILE1);
     if (index >= _recent->GetCount()) return;
     const wxString file = _recent->GetHistoryFile(index);
-    if (!wxFileName::FileExists(file)) {
+    const std::string path = path_from_wx(file);
+    // Only a path that leads nowhere is not found; whatever is there now (a
+    // folder, a FIFO, a device) gets the loader's own box, as a drop does.
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
         _recent->RemoveFileFromHistory(index);
         _recent->Save(*_config);
-        _config->Flush();
+        _flush_settings();
         _show_error("File not found:\n" + file + "\n\nIt has been removed from the recent files.");
         return;
     }
-    _open_file_by_path(path_from_wx(file));
+    _open_file_by_path(path);
 }
 
 void Vantrel_Frame::_remember_file(const std::string& path) {
@@ -609,7 +623,7 @@ void Vantrel_Frame::_remember_file(const std::string& path) {
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     _recent->AddFileToHistory(path_to_wx(ec ? path : absolute.lexically_normal().string()));
     _recent->Save(*_config);
-    _config->Flush();
+    _flush_settings();
 }
 
 void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
@@ -637,8 +651,7 @@ void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
     }
     const std::string connector = chosen.name;
     try {
-        if (_open_document(std::make_shared<vantrel::Bytes>(std::move(chosen.edid)),
-                           DocumentOrigin{connector, {}, false}))
+        if (_open_document(std::make_shared<vantrel::Bytes>(std::move(chosen.edid)), DocumentOrigin{connector, {}}))
             SetStatusText("Loaded: " + shown(connector), 0);
     } catch (...) {
         _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
@@ -652,11 +665,17 @@ void Vantrel_Frame::_on_export(wxCommandEvent&) {
     }
     wxString folder;
     if (!_origin.path.empty()) folder = wxFileName(path_to_wx(_origin.path)).GetPath();
-    const wxString file = shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0];
+    _export_document(folder, shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0],
+                     EXPORT_FORMATS[0]);
+}
+
+void Vantrel_Frame::_export_document(const wxString& folder, const wxString& file, vantrel::ExportFormat format) {
+    const auto* const proposed = std::find(std::begin(EXPORT_FORMATS), std::end(EXPORT_FORMATS), format);
     ChosenPath chosen;
     int filter = 0;
     {
         wxFileDialog dialog(this, wxT("Export EDID"), folder, file, EXPORT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        dialog.SetFilterIndex(static_cast<int>(proposed - std::begin(EXPORT_FORMATS)));
         if (dialog.ShowModal() == wxID_CANCEL) return;
         chosen = chosen_path(dialog);
         filter = dialog.GetFilterIndex();
@@ -769,7 +788,15 @@ void Vantrel_Frame::_save_geometry() {
     _config->Write("/Window/Width", static_cast<long>(r.width));
     _config->Write("/Window/Height", static_cast<long>(r.height));
     _config->Write("/Window/Sash", static_cast<long>(m_splitter->GetSashPosition()));
-    _config->Flush();
+    _flush_settings();
+}
+
+void Vantrel_Frame::_flush_settings() {
+    // Settings that cannot be kept are worth a warning, never a box in the way.
+    wxLogNull quiet;
+    if (wxFileName::Mkdir(_config_dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) && _config->Flush()) return;
+    vantrel::diag::log(vantrel::diag::Level::warning, vantrel::diag::CHANNEL_APP,
+                       "Cannot save the settings in " + path_from_wx(_config_dir));
 }
 
 // ---------------------------------------------------------------- selection sync

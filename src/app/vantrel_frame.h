@@ -30,12 +30,10 @@ class ProblemsPanel;
 class ProblemSelectedEvent;
 
 // Where the document on show came from: what the title names, and where the
-// save dialog proposes to write it.
+// save dialog proposes to write it (beside a text file, under a .bin name).
 struct DocumentOrigin {
     std::string name;  // the file's name, "Pasted EDID", or the connector's name
     std::string path;  // the file it was read from or saved to; empty for others
-    // The file holds the raw bytes: a save may propose its very name.
-    bool binary = false;
 };
 
 // An "Error" box with what an exception says; shared by the edit handlers'
@@ -85,8 +83,12 @@ public:
     // True when the document may be replaced or the window closed: nothing
     // is unsaved, or the user saved it or chose to discard it.
     bool _confirm_discard();
-    // The save action; true when the bytes were written.
+    // The save action; true when the bytes were written. A name the program
+    // reads as text or XML is refused, with that export offered instead.
     bool _save_document();
+    // The Export dialog in `folder` with `file` and `format` proposed, and the
+    // export to the file chosen there.
+    void _export_document(const wxString& folder, const wxString& file, vantrel::ExportFormat format);
 
     // The one path of every edit that changes the bytes. `change` writes into
     // the document's buffer and gives whether it changed it; what it changed
@@ -200,6 +202,8 @@ private:
     void _restore_geometry();
     void _save_geometry();
     void _remember_file(const std::string& path);
+    // Writes the settings out, making their folder first where it is missing.
+    void _flush_settings();
     void _show_error(const wxString& message);
     // The one guard of the edit handlers: whatever the document work throws
     // is shown in an "Error" box, and the handler is done.
@@ -241,6 +245,7 @@ private:
     DocumentOrigin _origin;
     std::vector<vantrel::Finding> _findings;
     bool _findings_stale = true;  // the bytes changed since the findings were made
+    wxString _config_dir;
     std::unique_ptr<wxFileConfig> _config;
     std::unique_ptr<wxFileHistory> _recent;
     wxSplitterWindow* _tree_splitter = nullptr;

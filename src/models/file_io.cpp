@@ -25,11 +25,20 @@ namespace vantrel {
 
 namespace {
 
-constexpr const char* MSG_NOT_REGULAR = "Not a regular file";
 constexpr const char* MSG_TOO_LARGE = "File is larger than 64 MiB";
 
 FileError system_failure(int err) {
     return FileError(std::system_category().message(err));
+}
+
+// What a file that is not a regular one is, for the user who named it.
+FileError not_regular(const struct stat& st) {
+    const char* what = S_ISFIFO(st.st_mode)   ? ": a FIFO (named pipe)"
+                       : S_ISCHR(st.st_mode)  ? ": a character device"
+                       : S_ISBLK(st.st_mode)  ? ": a block device"
+                       : S_ISSOCK(st.st_mode) ? ": a socket"
+                                              : "";
+    return FileError(std::string("Not a regular file") + what);
 }
 
 // Closes a descriptor on every path out.
@@ -266,40 +275,87 @@ std::string random_letters() {
     return out;
 }
 
-// A uniquely named file ".NAME.xxxxxx" beside the target, created 0600;
-// removed again unless it was renamed into place. Nothing when the folder
-// takes no new file (EACCES, EROFS and the like); the caller may then write
-// in place.
+// The ending signals held back while a name is made and published, so that
+// a name the handler may remove is always one the save made.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : ENDING_SIGNALS) sigaddset(&held, sig);
+        ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// The new content's file beside the target, created 0600. Unnamed
+// (O_TMPFILE) while it is written, so that a save killed before the rename
+// leaves nothing behind; it takes a name ".NAME.xxxxxx" only once whole, just
+// before the rename. Where the file system has no unnamed files, it is named
+// from the start, as before them. A name it took is removed again unless the
+// file was renamed into place. Nothing when the folder takes no new file
+// (EACCES, EROFS and the like); the caller may then write in place.
 class TempFile {
 public:
     static std::optional<TempFile> create(const Folder& folder) {
-        // The target's name, cut so that the temporary one stays within NAME_MAX.
-        const std::string base = folder.name.substr(0, 200);
+        // Any failure (EOPNOTSUPP where the file system has none, EISDIR or
+        // EINVAL from a kernel without them, or what a named file would meet
+        // too) leaves it to the named way, which decides as it always has.
+        if (const int fd = ::openat(folder.fd.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0)
+            return std::optional<TempFile>(std::in_place, Fd(fd));
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = "." + base + "." + random_letters();
+            const std::string name = temporary_name(folder);
+            const EndingSignalsHeld held;
             const int fd = ::openat(folder.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd >= 0) return std::optional<TempFile>(std::in_place, folder.fd.get(), name, fd);
+            if (fd >= 0) return std::optional<TempFile>(std::in_place, Fd(fd), folder.fd.get(), name);
             if (errno != EEXIST) break;
         }
         return std::nullopt;
     }
-    TempFile(int folder, const std::string& name, int fd) : entry_(TEMPORARY, folder, name), fd_(fd) {}
+    explicit TempFile(Fd fd) : fd_(std::move(fd)) {}
+    TempFile(Fd fd, int folder, const std::string& name) : fd_(std::move(fd)) {
+        entry_.emplace(TEMPORARY, folder, name);
+    }
 
     int fd() const { return fd_.get(); }
-    void sync_and_close() {
+    // Makes the content durable and gives an unnamed file its name beside the
+    // target. False when the folder took no name: the file goes as it closes.
+    bool sync_and_name(const Folder& folder) {
         if (::fsync(fd_.get()) != 0) throw system_failure(errno);
+        for (int attempt = 0; !entry_ && attempt < 100; ++attempt) {
+            const std::string name = temporary_name(folder);
+            const EndingSignalsHeld held;
+            // Through /proc: naming the descriptor itself (AT_EMPTY_PATH) takes a privilege.
+            const std::string unnamed = proc_fd_path(fd_.get());
+            if (::linkat(AT_FDCWD, unnamed.c_str(), folder.fd.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                entry_.emplace(TEMPORARY, folder.fd.get(), name);
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (!entry_) return false;
         fd_.close_checked();
+        return true;
     }
     // 0, or the errno of the failed rename.
     int rename_over(int folder, const std::string& target) {
-        if (::renameat(folder, entry_.name().c_str(), folder, target.c_str()) != 0) return errno;
-        entry_.keep();
+        if (::renameat(folder, entry_->name().c_str(), folder, target.c_str()) != 0) return errno;
+        entry_->keep();
         return 0;
     }
 
 private:
-    MadeEntry entry_;
+    // ".NAME.xxxxxx": the target's name, cut so that this one stays within NAME_MAX.
+    static std::string temporary_name(const Folder& folder) {
+        return "." + folder.name.substr(0, 200) + "." + random_letters();
+    }
+
     Fd fd_;
+    std::optional<MadeEntry> entry_;
 };
 
 // ---- What makes a file the same file
@@ -403,7 +459,7 @@ std::optional<Fd> open_existing(const std::string& path) {
     struct stat st {};
     if (::fstat(where.get(), &st) != 0) throw system_failure(errno);
     if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+    if (!S_ISREG(st.st_mode)) throw not_regular(st);
     Fd file(::open(proc_fd_path(where.get()).c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) throw system_failure(errno);
     return file;
@@ -426,7 +482,7 @@ Fd open_target(const std::string& path, bool& made) {
     if (through.get() < 0) throw system_failure(errno);
     struct stat st {};
     if (::fstat(through.get(), &st) != 0) throw system_failure(errno);
-    if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+    if (!S_ISREG(st.st_mode)) throw not_regular(st);
     made = st.st_size == 0;
     return through;
 }
@@ -440,7 +496,7 @@ Bytes read_file_bytes(const std::string& path, ReadFrom from) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) throw system_failure(errno);
         if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
-        if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+        if (!S_ISREG(st.st_mode)) throw not_regular(st);
     }
     // O_NONBLOCK in case the path was swapped for a FIFO since; checked again below.
     const int flags = O_RDONLY | O_CLOEXEC | (from == ReadFrom::regular_files ? O_NONBLOCK : 0);
@@ -450,7 +506,7 @@ Bytes read_file_bytes(const std::string& path, ReadFrom from) {
     if (::fstat(fd.get(), &st) != 0) throw system_failure(errno);
     if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
     const bool regular = S_ISREG(st.st_mode);
-    if (!regular && from == ReadFrom::regular_files) throw FileError(MSG_NOT_REGULAR);
+    if (!regular && from == ReadFrom::regular_files) throw not_regular(st);
     if (regular && static_cast<std::uintmax_t>(st.st_size) > MAX_READ_BYTES) throw FileError(MSG_TOO_LARGE);
     return read_all(fd.get(), regular ? static_cast<std::size_t>(st.st_size) : 0);
 }
@@ -475,7 +531,7 @@ Bytes read_file_head(const std::string& path, std::size_t max_bytes) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) throw system_failure(errno);
     if (S_ISDIR(st.st_mode)) throw system_failure(EISDIR);
-    if (!S_ISREG(st.st_mode)) throw FileError(MSG_NOT_REGULAR);
+    if (!S_ISREG(st.st_mode)) throw not_regular(st);
     Bytes out(max_bytes);
     std::size_t used = 0;
     while (used < out.size()) {
@@ -540,16 +596,17 @@ void save_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     if (std::optional<TempFile> temp = folder ? TempFile::create(*folder) : std::nullopt;
         temp && take_identity(file.get(), st, temp->fd())) {
         write_all_at(temp->fd(), bytes);
-        temp->sync_and_close();
-        const int err = temp->rename_over(folder->fd.get(), folder->name);
-        if (err == 0) {
-            if (made_entry) made_entry->keep();
-            sync_folder(folder->fd.get());
-            return;
+        if (temp->sync_and_name(*folder)) {
+            const int err = temp->rename_over(folder->fd.get(), folder->name);
+            if (err == 0) {
+                if (made_entry) made_entry->keep();
+                sync_folder(folder->fd.get());
+                return;
+            }
+            // A target that is a mount point of its own, or on another file
+            // system than its folder, takes no rename but can be written.
+            if (err != EBUSY && err != EXDEV) throw system_failure(err);
         }
-        // A target that is a mount point of its own, or on another file
-        // system than its folder, takes no rename but can be written.
-        if (err != EBUSY && err != EXDEV) throw system_failure(err);
     }
     write_in_place(file, static_cast<std::size_t>(st.st_size), bytes);
     if (made_entry) made_entry->keep();

@@ -67,7 +67,10 @@ bool same_file(const std::string& a, const std::string& b);
 // default ACL give it. Where a new file renamed over the old one keeps all of
 // that, the save goes that way, so a failure leaves the old file whole;
 // otherwise it writes in place, synced, and puts the old content back if the
-// write fails.
+// write fails. The new file has no name while it is written (O_TMPFILE, where
+// the file system has that), so that even a kill no handler sees (SIGKILL)
+// leaves nothing behind; it is named beside the target once whole and synced,
+// just before the rename.
 //
 // While it runs, SIGXFSZ is ignored (a file size limit fails the write with
 // EFBIG, and the old content is put back), and SIGINT, SIGTERM and SIGHUP,

@@ -52,6 +52,14 @@ std::string visible(std::string_view s);
 // of it still makes a readable box.
 inline constexpr std::size_t QUOTE_MAX_CHARS = 64;
 std::string quoted_piece(std::string_view s, std::size_t max_chars = QUOTE_MAX_CHARS);
+// A path the user gave or has (a node path, a file's name) as a message
+// quotes it: whole, for a part cut off is the part the user needs to read,
+// up to a bound far past any real path (PATH_MAX), where it is cut as
+// quoted_piece() cuts.
+inline constexpr std::size_t PATH_QUOTE_MAX_CHARS = 4096;
+inline std::string quoted_path(std::string_view s) {
+    return quoted_piece(s, PATH_QUOTE_MAX_CHARS);
+}
 
 // Appends each byte as two upper-case hex digits, the bytes separated by
 // single blanks ("00 FF 0A"); works on any string type.

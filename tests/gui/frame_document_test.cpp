@@ -3,6 +3,7 @@
 // recent files, the window's geometry, Export and Open From Display.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/clipbrd.h>
 #include <wx/filehistory.h>
 #include <wx/listctrl.h>
@@ -231,6 +232,81 @@ TEST_F(FrameDocument, SaveProposesABinNameForATextFileAndMarksTheDocumentSaved) 
     EXPECT_TRUE(frame->history().modified());
 }
 
+// The question names the whole file, however long its name: the end cut
+// off is what tells one file from another.
+TEST_F(FrameDocument, SaveChangesNamesTheWholeFile) {
+    const std::string name = "a-monitor-profile-for-the-meeting-room-" + std::string(100, 'n') + "-edited-twice.bin";
+    open_file(name, edid_with_product(0x34));
+    edit_byte(10, 0x99);
+    EXPECT_FALSE(closed_by([&] { wxTEST_DIALOG(frame->Close(), ExpectSaveChanges(to_wx(name), wxID_CANCEL)); }));
+}
+
+// The issue's steps end in a save pointed at the text file itself (a name
+// typed, or picked under "All files"): refused, the text kept whole. Export
+// then writes the text form there, and the proposed .bin name takes the bytes.
+TEST_F(FrameDocument, SaveOfATextOpenedDocumentKeepsTheTextFileWhole) {
+    struct Case {
+        std::string name, sample, reads_as;
+        int export_filter;
+        vantrel::ExportFormat form;
+    };
+    const Case cases[] = {
+        {"t.txt", "office27-dp.txt", "hex text", 0, vantrel::ExportFormat::hex},
+        {"t.edid", "office27-dp.txt", "hex text", 0, vantrel::ExportFormat::hex},
+        {"t.XML", "office27-dp.xml", "XML", 2, vantrel::ExportFormat::xml},
+    };
+    wxCommandEvent e;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path text = tmp / c.name, sample = fs::path(VANTREL_SAMPLES_DIR) / c.sample;
+        fs::copy_file(sample, text);
+        frame->_open_file_by_path(text.string());
+        gui::drain();
+        edit_byte(12, 0x55);
+        const ExpectFileDialog save_dialog =
+            ExpectFileDialog(to_wx(text.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                             [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "t.bin"); });
+        const auto refusal = [&](int answer) {
+            return ExpectBox("A save writes raw EDID bytes, and Vantrel reads a file named \"" + to_wx(c.name) +
+                                 "\" as " + to_wx(c.reads_as) + ": it could not open the saved file again.",
+                             "Not Saved", wxICON_WARNING, false, answer)
+                .with_extended(
+                    "Export writes the EDID as " + to_wx(c.reads_as) +
+                    ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " + to_wx(text.string()));
+        };
+        frame->SetStatusText("kept", 0);
+        wxTEST_DIALOG(frame->_on_save(e), save_dialog, refusal(wxID_CANCEL));
+        EXPECT_EQ(gui::read_file(text), gui::read_file(sample));
+        EXPECT_TRUE(frame->history().modified());
+        EXPECT_EQ(frame->status_text(0), "kept");
+
+        // Export... opens the export beside it, on the same name and the form it is read as.
+        wxTEST_DIALOG(
+            frame->_on_save(e), save_dialog, refusal(wxID_OK),
+            ExpectFileDialog(to_wx(text.string()), "Export EDID", EXPORT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                             [&](wxFileDialog* d) {
+                                 EXPECT_EQ(d->GetFilename(), to_wx(c.name));
+                                 EXPECT_EQ(d->GetDirectory(), to_wx(tmp.path().string()));
+                             })
+                .at_filter(c.export_filter));
+        EXPECT_EQ(gui::read_file(text), vantrel::export_bytes(c.form, bytes()));
+        EXPECT_TRUE(frame->history().modified());  // an export saves no document
+
+        const fs::path bin = tmp / "t.bin";
+        wxTEST_DIALOG(frame->_on_save(e),
+                      ExpectFileDialog(to_wx(bin.string()), "Save EDID File", SAVE_FILTER, wxFD_SAVE,
+                                       [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "t.bin"); }));
+        EXPECT_EQ(gui::read_file(bin), bytes());
+        EXPECT_EQ(frame->status_text(0), "Saved: t.bin");
+        // The text still opens, to the edited bytes.
+        const Bytes edited = bytes();
+        frame->_open_file_by_path(text.string());
+        gui::drain();
+        EXPECT_EQ(bytes(), edited);
+        fs::remove(bin);
+    }
+}
+
 // ---------------------------------------------------------------- recent files and geometry
 
 TEST_F(FrameDocument, RecentFilesListOpenedAndSavedFilesAcrossRuns) {
@@ -259,6 +335,42 @@ TEST_F(FrameDocument, RecentFilesListOpenedAndSavedFilesAcrossRuns) {
 
     for (int i = 0; i < 12; ++i) open_file("f" + std::to_string(i) + ".bin", edid_with_product(3));
     EXPECT_EQ(recent->GetCount(), 9u);
+}
+
+// A recent path that is there but is no file to load (a folder, a FIFO, a
+// link to a device) is named for what it is, in the box a drop of it shows,
+// and stays in the list; only a path that leads nowhere is "File not found".
+TEST_F(FrameDocument, RecentPathsThatAreNoFileSayWhatTheyAre) {
+    const wxString read_error = "Error reading file:\n";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        wxString message;
+    };
+    const Case cases[] = {
+        {"folder.bin", [](const fs::path& p) { fs::create_directory(p); }, read_error + "Is a directory"},
+        {"fifo.bin", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         read_error + "Not a regular file: a FIFO (named pipe)"},
+        {"zero.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         read_error + "Not a regular file: a character device"},
+    };
+    wxFileHistory* recent = frame->recent_files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_file(c.name, edid_with_product(1));
+        const fs::path path = tmp / c.name;
+        fs::remove(path);
+        c.make(path);
+        const ExpectBox box = ExpectBox(c.message, "Error", wxICON_ERROR).naming(to_wx(path.string()));
+        wxCommandEvent pick(wxEVT_MENU, wxID_FILE1);
+        wxTEST_DIALOG(frame->_on_recent_file(pick), box);
+        EXPECT_EQ(recent->GetHistoryFile(0), to_wx(path.string()));
+        wxArrayString dropped;
+        dropped.Add(to_wx(path.string()));
+        static_cast<wxFileDropTarget*>(frame->hex()->GetDropTarget())->OnDropFiles(10, 10, dropped);
+        wxTEST_DIALOG(gui::drain(), box);
+        EXPECT_EQ(frame->origin().name, c.name);  // the document loaded before stays
+    }
 }
 
 TEST_F(FrameDocument, SizePositionAndSashComeBackInTheNextRun) {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -220,8 +221,49 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
     EXPECT_FALSE(frame->redo_item()->IsEnabled());
 }
 
-TEST_F(FrameStartup, CreatesThePerUserFolder) {
-    EXPECT_TRUE(fs::is_directory(appdata_.path() / "Vantrel"));
+// Sets environment variables for its lifetime, and puts them back after.
+class EnvironmentFor {
+public:
+    explicit EnvironmentFor(std::initializer_list<std::pair<const char*, std::string>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            old_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~EnvironmentFor() {
+        for (const auto& [name, value] : old_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+    EnvironmentFor(const EnvironmentFor&) = delete;
+    EnvironmentFor& operator=(const EnvironmentFor&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> old_;
+};
+
+// A start makes no folder anywhere: none under the home, none in the XDG
+// data or configuration homes. The settings' folder comes with the first
+// setting to keep (a recent file), in $XDG_CONFIG_HOME.
+TEST_F(FrameStartup, MakesNoFolderUntilThereIsSomethingToKeep) {
+    const fs::path home = tmp / "home", data = tmp / "data", config = tmp / "config";
+    for (const fs::path& d : {home, data, config}) fs::create_directory(d);
+    const EnvironmentFor env{{"HOME", home.string()},
+                             {"XDG_DATA_HOME", data.string()},
+                             {"XDG_CONFIG_HOME", config.string()},
+                             {"LOCALAPPDATA", ""}};
+    auto* second = new Vantrel_Frame();
+    second->Show();
+    gui::drain();
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_TRUE(fs::is_empty(data));
+    EXPECT_TRUE(fs::is_empty(config));
+    second->_open_file_by_path(gui::write_file(tmp / "monitor.bin", two_block_edid()).string());
+    gui::drain();
+    EXPECT_TRUE(fs::is_regular_file(config / std::string(PROJECT_NAME) / "settings.ini"));
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_TRUE(fs::is_empty(data));
+    second->Destroy();
+    gui::drain();
 }
 
 TEST_F(FrameStartup, AboutBoxNamesProgramAndVersion) {
@@ -280,10 +322,12 @@ TEST_F(FrameStartup, MissingIconGivesNoBoxAndNoIcon) {
     gui::drain();
 }
 
-TEST_F(FrameStartup, UncreatableUserFolderIsAWarningNotAFailedStart) {
+// Settings that cannot be kept (the configuration home is a file) are a
+// warning on stderr: the window starts, loads and closes without a box.
+TEST_F(FrameStartup, SettingsThatCannotBeKeptAreAWarningNotABox) {
     const fs::path blocker = gui::write_file(tmp / "not-a-folder", std::string("x"));
-    setenv("LOCALAPPDATA", blocker.c_str(), 1);
-    // The warning goes to stderr; catch it in a file for the time of the construction.
+    const EnvironmentFor env{{"XDG_CONFIG_HOME", blocker.string()}};
+    // The warning goes to stderr; catch it in a file for the time of the work.
     const fs::path log = tmp / "stderr.log";
     std::fflush(stderr);
     const int saved = ::dup(2);
@@ -291,19 +335,23 @@ TEST_F(FrameStartup, UncreatableUserFolderIsAWarningNotAFailedStart) {
     ASSERT_GE(file, 0);
     ::dup2(file, 2);
     auto* second = new Vantrel_Frame();
+    second->Show();
+    gui::drain();
+    second->_open_file_by_path(gui::write_file(tmp / "monitor.bin", two_block_edid()).string());
+    gui::drain();
+    const bool loaded = second->document().has_value();
+    second->Close();
+    gui::drain();
     std::fflush(stderr);
     ::dup2(saved, 2);
     ::close(saved);
     ::close(file);
-    second->Show();
-    gui::drain();
-    EXPECT_TRUE(second->IsShown());
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(wxTopLevelWindows.Find(second), nullptr);
     EXPECT_EQ(gui::read_file(blocker), Bytes{'x'});
     const Bytes written = gui::read_file(log);
     EXPECT_THAT(std::string(written.begin(), written.end()),
-                ::testing::MatchesRegex(".*WARNING:Vantrel: Cannot create the per-user folder: .*not-a-folder.*"));
-    second->Destroy();
-    gui::drain();
+                ::testing::MatchesRegex(".*WARNING:Vantrel: Cannot save the settings in .*not-a-folder.*"));
 }
 
 // `vantrel FILE` opens FILE as File > Open does, once the window is up; a
@@ -1010,30 +1058,6 @@ TEST(AppSupport, ResourceRootPrefersTheInstalledDataFolder) {
 
     // The test binary is not installed, so resources come from the working directory.
     EXPECT_EQ(resource_path("docs/help.html"), fs::current_path() / "docs" / "help.html");
-}
-
-TEST(AppSupport, UserFolderComesFromLocalAppDataOrHome) {
-    gui::TempDir dir;
-    const char* old_local = std::getenv("LOCALAPPDATA");
-    const char* old_home = std::getenv("HOME");
-    const std::string saved_local = old_local ? old_local : "", saved_home = old_home ? old_home : "";
-
-    setenv("LOCALAPPDATA", (dir / "local").c_str(), 1);
-    EXPECT_EQ(verify_application_appdata_folder("Vantrel"), dir / "local" / "Vantrel");
-    EXPECT_TRUE(fs::is_directory(dir / "local" / "Vantrel"));
-    EXPECT_EQ(get_user_appdata_folder("Vantrel"), dir / "local" / "Vantrel");  // existing: no error
-
-    setenv("LOCALAPPDATA", "", 1);
-    setenv("HOME", (dir / "home").c_str(), 1);
-    EXPECT_EQ(get_user_appdata_folder("Vantrel"), dir / "home" / "AppData" / "Local" / "Vantrel");
-    EXPECT_TRUE(fs::is_directory(dir / "home" / "AppData" / "Local" / "Vantrel"));
-
-    gui::write_file(dir / "file", std::string("x"));
-    setenv("LOCALAPPDATA", (dir / "file").c_str(), 1);
-    EXPECT_THROW(get_user_appdata_folder("Vantrel"), fs::filesystem_error);
-
-    old_local ? setenv("LOCALAPPDATA", saved_local.c_str(), 1) : unsetenv("LOCALAPPDATA");
-    old_home ? setenv("HOME", saved_home.c_str(), 1) : unsetenv("HOME");
 }
 
 TEST(AppSupport, DiagnosticLinesCarryTimeLevelAndChannel) {

@@ -82,8 +82,8 @@ protected:
             EXPECT_EQ(dlg->GetMessage(), message_);
         EXPECT_EQ(dlg->GetCaption(), caption_);
         EXPECT_EQ(dlg->GetMessageDialogStyle() & wxICON_MASK, icon_);
-        if (!file_.empty()) {
-            EXPECT_EQ(dlg->GetExtendedMessage(), "File: " + file_);
+        if (!extended_.empty()) {
+            EXPECT_EQ(dlg->GetExtendedMessage(), extended_);
         }
         return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
     }
@@ -91,9 +91,11 @@ protected:
 public:
     // The same box, naming `file` under its message (as shown: U+FFFD for
     // what is not UTF-8).
-    ExpectBox naming(const wxString& file) const {
+    ExpectBox naming(const wxString& file) const { return with_extended("File: " + file); }
+    // The same box, with `text` under its message.
+    ExpectBox with_extended(const wxString& text) const {
         ExpectBox named = *this;
-        named.file_ = file;
+        named.extended_ = text;
         return named;
     }
 
@@ -101,7 +103,7 @@ private:
     wxString message_, caption_;
     long icon_;
     bool prefix_only_;
-    wxString file_;
+    wxString extended_;
 };
 
 // The file dialog with its title, filter and style checked; answers with
@@ -122,14 +124,23 @@ protected:
         EXPECT_EQ(dlg->GetMessage(), title_);
         EXPECT_EQ(dlg->GetWildcard(), wildcard_);
         EXPECT_EQ(dlg->GetWindowStyle() & style_, style_);
-        EXPECT_EQ(dlg->GetFilterIndex(), 0);
+        EXPECT_EQ(dlg->GetFilterIndex(), filter_);
         if (check_) check_(dlg);
         return wxExpectModal<wxFileDialog>::OnInvoked(dlg);
+    }
+
+public:
+    // The same dialog, opening with filter `index` chosen.
+    ExpectFileDialog at_filter(int index) const {
+        ExpectFileDialog other = *this;
+        other.filter_ = index;
+        return other;
     }
 
 private:
     wxString title_, wildcard_;
     long style_;
+    int filter_ = 0;
     std::function<void(wxFileDialog*)> check_;
 };
 
@@ -155,16 +166,11 @@ private:
     wxString name_;
 };
 
-// Creates the main window before each test and destroys it after. The
-// per-user folder goes into a temporary LOCALAPPDATA, not the real home.
+// Creates the main window before each test and destroys it after. Recent
+// files and geometry go to a fresh configuration folder, not the real home.
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("LOCALAPPDATA");
-        had_appdata_ = old != nullptr;
-        if (old) old_appdata_ = old;
-        setenv("LOCALAPPDATA", appdata_.path().c_str(), 1);
-        // Recent files and geometry go to a fresh configuration folder.
         const char* old_config = std::getenv("XDG_CONFIG_HOME");
         had_config_ = old_config != nullptr;
         if (old_config) old_config_ = old_config;
@@ -178,17 +184,13 @@ protected:
         if (frame) frame->Destroy();
         frame = nullptr;
         gui::drain();
-        if (had_appdata_)
-            setenv("LOCALAPPDATA", old_appdata_.c_str(), 1);
-        else
-            unsetenv("LOCALAPPDATA");
         if (had_config_)
             setenv("XDG_CONFIG_HOME", old_config_.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
     }
 
-    std::filesystem::path config_dir() const { return appdata_.path() / "config"; }
+    std::filesystem::path config_dir() const { return user_.path() / "config"; }
 
     // Runs the document load on a copy of `bytes`, as every input path does,
     // and drains the events it causes.
@@ -205,13 +207,11 @@ protected:
         gui::drain();
     }
 
-    TempDir appdata_;
+    TempDir user_;
     TempDir tmp;
     Vantrel_Frame* frame = nullptr;
 
 private:
-    bool had_appdata_ = false;
-    std::string old_appdata_;
     bool had_config_ = false;
     std::string old_config_;
 };

@@ -148,9 +148,9 @@ TEST_F(HostileGui, RefusedFilesShowTheirBoxAndChangeNothing) {
          true},
         // Neither may block the window or fill its memory.
         {"Fifo", "fifo.bin", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-         READ_ERROR + "Not a regular file"},
+         READ_ERROR + "Not a regular file: a FIFO (named pipe)"},
         {"Device", "zero.bin", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-         READ_ERROR + "Not a regular file"},
+         READ_ERROR + "Not a regular file: a character device"},
         // The box names the file as the window shows names: U+FFFD for what is not UTF-8.
         {"NameNotUtf8", "short\xFF.bin",
          [&](const fs::path& p) { gui::write_file(p, Bytes(edid.begin(), edid.begin() + 100)); },
