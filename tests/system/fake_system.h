@@ -126,6 +126,10 @@ private:
         put(folder + "enabled", "enabled\n");
         put(folder + "edid", "");
     }
+
+public:
+    // The fake `name` on PATH: records its call, fails while NAME.fail
+    // stands, then runs the shell text `then`.
     void fake_tool(const std::string& name, const std::string& then) const {
         const std::filesystem::path file = bin() / name;
         const std::string code = name == "pkexec" ? "126" : "1";
@@ -135,6 +139,7 @@ private:
                                                std::filesystem::perms::group_exec);
     }
 
+private:
     TempDir dir_{"vantrel-system"};
     std::string old_path_;
     bool entered_ = false;
