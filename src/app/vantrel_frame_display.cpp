@@ -221,6 +221,9 @@ void Vantrel_Frame::_on_remove_from_display(wxCommandEvent&) {
     {
         wxSingleChoiceDialog dialog(this, wxT("Choose the EDID installed for the boot to remove:"),
                                     wxT("Remove from Display"), choices);
+        // Room for every row, "All of them" too, without scrolling.
+        dialog.SetSize(dialog.FromDIP(wxSize(520, 200 + 24 * static_cast<int>(choices.size()))));
+        dialog.CentreOnParent();
         if (dialog.ShowModal() != wxID_OK) return;
         index = dialog.GetSelection();
     }
