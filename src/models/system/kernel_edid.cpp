@@ -43,7 +43,11 @@ std::optional<std::string> kernel_edid_problem(std::span<const std::uint8_t> byt
 
 Bytes read_kernel_edid(const std::string& path) {
     const std::string shown = text::visible(path);
-    // Not blocking on a FIFO: anything but a regular file is refused once opened.
+    // A device is not even opened (an open alone may act on one); what the
+    // path names by the open is checked again from the descriptor.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) throw SystemError(fmt::format("{}: {}", shown, error_text(errno)));
+    if (!S_ISREG(named.st_mode)) throw SystemError(fmt::format("{}: not a regular file", shown));
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) throw SystemError(fmt::format("{}: {}", shown, error_text(errno)));
     struct FdCloser {
