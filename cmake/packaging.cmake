@@ -1,8 +1,9 @@
 # What an installed Vantrel has besides its programs, and the Debian package
 # of it all (`make package`, CPack's DEB generator): the man pages made from
 # the programs' own --help by help2man, the completion of vantrel-cli for bash,
-# the licence as a machine-readable copyright file and a changelog, and for
-# the window its AppStream metadata and the EDID file type. The desktop entry,
+# the licence as a machine-readable copyright file and a changelog, the polkit
+# action of vantrel-cli override, and for the window its AppStream metadata
+# and the EDID file type. The desktop entry,
 # the icons and the help page are installed with the window (src/app).
 
 set(VANTREL_MAINTAINER "Vantrel developers <vantrel@example.org>" CACHE STRING
@@ -26,6 +27,8 @@ install(FILES ${_pkg}/copyright ${_pkg}/changelog.gz DESTINATION ${CMAKE_INSTALL
 
 install(FILES packaging/vantrel-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
   RENAME vantrel-cli)
+# What the window asks for through pkexec: vantrel-cli override as root.
+install(FILES packaging/org.vantrel.Vantrel.override.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 
 # PROGRAM's page from its --help and --version: the help text is the one source.
 function(vantrel_man_page program description)
@@ -78,9 +81,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The help page opens in the desktop's browser through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
+# The help page opens in the desktop's browser through xdg-open; the Display
+# menu asks for root through pkexec.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pkexec")
+# What override install runs, where the system has them.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, initramfs-tools")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The same modes whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

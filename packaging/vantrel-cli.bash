@@ -1,11 +1,21 @@
 # bash completion for vantrel-cli: its commands, each command's options, the
-# values of --format, the methods of timing, connector names (from
-# `vantrel-cli list`) for read, and file names for the rest, with - (standard
-# input or output) beside the options.
+# values of --format, the methods of timing, override's commands, connector
+# names (from `vantrel-cli list`) for read and override, and file names for
+# the rest, with - (standard input or output) beside the options.
 
 _vantrel_cli_files() {
     compopt -o filenames 2>/dev/null
     mapfile -t COMPREPLY < <(compgen -f -- "$1")
+}
+
+# The connector names `vantrel-cli list` shows, as completions of $1.
+_vantrel_cli_connectors() {
+    local cli=${COMP_WORDS[0]} name rest names=()
+    command -v -- "$cli" >/dev/null 2>&1 || cli=vantrel-cli
+    while read -r name rest; do
+        [[ -n $name ]] && names+=("$name")
+    done < <("$cli" list 2>/dev/null)
+    mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$1")
 }
 
 _vantrel_cli() {
@@ -14,18 +24,30 @@ _vantrel_cli() {
     COMPREPLY=()
 
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "dump check diff set export timing list read help --help -h --version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "dump check diff set export timing list read override help --help -h --version" -- "$cur")
         return
     fi
 
-    local command=${COMP_WORDS[1]} options
+    # override's own command comes first; its arguments after it.
+    local command=${COMP_WORDS[1]} options first=2
+    if [[ $command == override ]]; then
+        if ((COMP_CWORD == 2)); then
+            mapfile -t COMPREPLY < <(compgen -W "try reset install remove list --help" -- "$cur")
+            return
+        fi
+        command=override-${COMP_WORDS[2]}
+        first=3
+    fi
     case $command in
         dump | check | diff) options="--json" ;;
         set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --block --output --in-place" ;;
         export) options="--format --output" ;;
         read) options="--output" ;;
         timing) options="--interlaced --json" ;;
-        list) options="--json" ;;
+        list | override-list) options="--json" ;;
+        override-try) options="--revert-after" ;;
+        override-reset | override-install) options="" ;;
+        override-remove) options="--all" ;;
         *) return ;;
     esac
 
@@ -43,13 +65,16 @@ _vantrel_cli() {
         --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --edit-dtd | --delete-data-block | --block)
             [[ $command == set ]] && return
             ;;
+        --revert-after)
+            [[ $command == override-try ]] && return
+            ;;
     esac
 
     # The operands so far: words that are no option and no option's value,
     # and every word after "--".
-    local takes_value=" --format --output --field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --block "
+    local takes_value=" --format --output --field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --block --revert-after "
     local i word operands=0 after_dashes=0
-    for ((i = 2; i < COMP_CWORD; i++)); do
+    for ((i = first; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if ((after_dashes)); then
             operands=$((operands + 1))
@@ -65,7 +90,7 @@ _vantrel_cli() {
     if ((!after_dashes)) && [[ $cur == -* ]]; then
         # "-" is a FILE: standard input.
         local dash=-
-        [[ $command == list || $command == read || $command == timing ]] && dash=
+        [[ $command == list || $command == read || $command == timing || $command == override-* ]] && dash=
         mapfile -t COMPREPLY < <(compgen -W "$options --help -- $dash" -- "$cur")
         return
     fi
@@ -75,16 +100,17 @@ _vantrel_cli() {
         timing)
             ((operands == 0)) && mapfile -t COMPREPLY < <(compgen -W "cvt cvt-rb cvt-rb2 gtf dmt vic hdmi-vic" -- "$cur")
             ;;
-        read)
+        read | override-reset | override-remove)
+            ((operands == 0)) && _vantrel_cli_connectors "$cur"
+            ;;
+        override-try | override-install)
             if ((operands == 0)); then
-                local cli=${COMP_WORDS[0]} name rest names=()
-                command -v -- "$cli" >/dev/null 2>&1 || cli=vantrel-cli
-                while read -r name rest; do
-                    [[ -n $name ]] && names+=("$name")
-                done < <("$cli" list 2>/dev/null)
-                mapfile -t COMPREPLY < <(compgen -W "${names[*]}" -- "$cur")
+                _vantrel_cli_connectors "$cur"
+            elif ((operands == 1)); then
+                _vantrel_cli_files "$cur"
             fi
             ;;
+        override-list) ;;
         *) _vantrel_cli_files "$cur" ;;
     esac
 }

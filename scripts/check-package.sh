@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make package` built, as a Debian system
 # takes it: lintian without errors, the programs built with Debian's
-# hardening flags, the AppStream metadata and the desktop entry valid, every
-# file in its place, and, unpacked into a fresh root, the programs running
-# and the man pages opening by name.
+# hardening flags, the AppStream metadata, the desktop entry and the polkit
+# action valid, every file in its place, and, unpacked into a fresh root, the
+# programs running and the man pages opening by name.
 #   scripts/check-package.sh build/vantrel_VERSION_ARCH.deb
 set -euo pipefail
 deb=${1:?usage: scripts/check-package.sh PACKAGE.deb}
@@ -38,6 +38,7 @@ expected=(
     usr/share/bash-completion/completions/vantrel-cli
     usr/share/applications/vantrel.desktop
     usr/share/mime/packages/vantrel.xml
+    usr/share/polkit-1/actions/org.vantrel.Vantrel.override.policy
     usr/share/icons/hicolor/scalable/apps/vantrel.svg
     usr/share/vantrel/docs/help.html usr/share/vantrel/icon/vt.ico
     usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.gz
@@ -67,6 +68,32 @@ appstreamcli validate --no-net "${metainfo[@]}" || fail "appstreamcli validate"
 
 echo "== desktop entry"
 desktop-file-validate "$root/usr/share/applications/vantrel.desktop" || fail "desktop-file-validate"
+# Only EDIDs: a desktop without a browser would otherwise offer Vantrel for
+# the help page (text/html is a kind of text/plain).
+mime=$(sed -n 's/^MimeType=//p' "$root/usr/share/applications/vantrel.desktop")
+[[ $mime == "application/x-edid;text/x-edid;" ]] || fail "the desktop entry claims $mime, not the EDID types alone"
+
+echo "== polkit action"
+# What pkexec asks an administrator for before vantrel-cli override runs as
+# root: well-formed, for that program and command only, an administrator's
+# password in every session, and a message saying what will change.
+policy=$root/usr/share/polkit-1/actions/org.vantrel.Vantrel.override.policy
+action() { xmllint --xpath "string(/policyconfig/action[@id='org.vantrel.Vantrel.override']/$1)" "$policy" 2>/dev/null; }
+if ! xmllint --noout "$policy"; then
+    fail "the polkit action is not well-formed XML"
+else
+    [[ $(xmllint --xpath 'count(/policyconfig/action)' "$policy") == 1 ]] || fail "the polkit file holds more than one action"
+    for when in allow_any allow_inactive allow_active; do
+        [[ $(action "defaults/$when") == auth_admin ]] || fail "polkit $when is not auth_admin"
+    done
+    path=$(action "annotate[@key='org.freedesktop.policykit.exec.path']")
+    [[ $path == /usr/bin/vantrel-cli && -x $root$path ]] || fail "the polkit action runs '$path', not the package's vantrel-cli"
+    [[ $(action "annotate[@key='org.freedesktop.policykit.exec.argv1']") == override ]] ||
+        fail "the polkit action is not for vantrel-cli override alone"
+    message=$(action message)
+    [[ $message == *"/usr/lib/firmware/edid"* && $message == *initramfs* ]] || fail "the polkit message does not say what will change"
+    echo "org.vantrel.Vantrel.override: $message"
+fi
 
 echo "== programs"
 version=$(dpkg-deb -f "$deb" Version)

@@ -16,11 +16,11 @@ PACKAGES=(
 # runtime), format (clang-format), bench (GNU time for peak memory), package
 # (`make package` and its check: man pages from the help text, the
 # dependencies worked out from the programs, lintian, the AppStream and desktop
-# entry validators, man to open the pages).
+# entry validators, man to open the pages, xmllint for the polkit action).
 for group in "$@"; do
   case "$group" in
     gui-tools) PACKAGES+=(xdotool imagemagick wx3.2-doc) ;;
-    package) PACKAGES+=(help2man dpkg-dev file lintian appstream desktop-file-utils man-db) ;;
+    package) PACKAGES+=(help2man dpkg-dev file lintian appstream desktop-file-utils man-db libxml2-utils) ;;
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
     format) PACKAGES+=(clang-format) ;;
     bench) PACKAGES+=(time) ;;

@@ -19,18 +19,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/sysfs";
+const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/system/sys";
 const std::string USAGE_LINE = "Usage: vantrel-cli dump [--json] FILE...";
 
 std::string as_text(const Bytes& b) {
     return std::string(b.begin(), b.end());
 }
 
-// Sets VANTREL_SYSFS_ROOT for the commands run while it lives.
+// Makes `sysfs`, a folder named sys, the /sys of the commands run while it
+// lives: its parent is their VANTREL_SYSTEM_ROOT.
 class SysfsRoot {
 public:
-    explicit SysfsRoot(const std::string& root) { ::setenv("VANTREL_SYSFS_ROOT", root.c_str(), 1); }
-    ~SysfsRoot() { ::unsetenv("VANTREL_SYSFS_ROOT"); }
+    explicit SysfsRoot(const std::string& sysfs) {
+        EXPECT_EQ(fs::path(sysfs).filename(), "sys");
+        ::setenv("VANTREL_SYSTEM_ROOT", fs::path(sysfs).parent_path().c_str(), 1);
+    }
+    ~SysfsRoot() { ::unsetenv("VANTREL_SYSTEM_ROOT"); }
     SysfsRoot(const SysfsRoot&) = delete;
     SysfsRoot& operator=(const SysfsRoot&) = delete;
 };
@@ -282,8 +286,8 @@ TEST_F(CliTools, ListJsonHoldsTheTextsColumns) {
     EXPECT_EQ(list[1]["summary"], describe_edid(*find_connector(FAKE_ROOT, "card0-HDMI-A-1")));
 
     // Attributes that cannot be read are null, where the text shows "?".
-    fs::create_directories(dir_ / "bare/class/drm/card1-VGA-1");
-    const SysfsRoot bare((dir_ / "bare").string());
+    fs::create_directories(dir_ / "bare/sys/class/drm/card1-VGA-1");
+    const SysfsRoot bare((dir_ / "bare/sys").string());
     EXPECT_EQ(Json::parse(run_cli({"list", "--json"}).out),
               Json::parse(R"([{"name":"card1-VGA-1","status":null,"enabled":null,"bytes":0,)"
                           R"j("summary":"(EDID unreadable: No such file or directory)"}])j"));
@@ -309,11 +313,11 @@ TEST_F(CliTools, ReadCopiesTheConnectorsEdid) {
 
 TEST_F(CliTools, ReadRefusesANameSeveralCardsHave) {
     for (const char* name : {"card0-HDMI-A-1", "card1-HDMI-A-1", "card1-DP-2"}) {
-        fs::create_directories(dir_ / "class/drm" / name);
-        std::ofstream(dir_ / "class/drm" / name / "status") << "connected\n";
-        fs::copy_file(sample("office27-dp.bin"), dir_ / "class/drm" / name / "edid");
+        fs::create_directories(dir_ / "sys/class/drm" / name);
+        std::ofstream(dir_ / "sys/class/drm" / name / "status") << "connected\n";
+        fs::copy_file(sample("office27-dp.bin"), dir_ / "sys/class/drm" / name / "edid");
     }
-    const SysfsRoot root(dir_.string());
+    const SysfsRoot root((dir_ / "sys").string());
     const CommandResult both = run_cli({"read", "HDMI-A-1"});
     EXPECT_EQ(both.exit_code, 2);
     EXPECT_EQ(both.err,
@@ -413,8 +417,8 @@ TEST_F(CliTools, RawBytesAreNotSavedUnderANameReadAsText) {
 }
 
 TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {
-    fs::create_directories(dir_ / "empty/class/drm/card0");
-    std::ofstream(dir_ / "empty/class/drm/version") << "drm 1.1.0 20060810\n";
+    fs::create_directories(dir_ / "empty/sys/class/drm/card0");
+    std::ofstream(dir_ / "empty/sys/class/drm/version") << "drm 1.1.0 20060810\n";
     const std::string drm = FAKE_ROOT + "/class/drm";
     struct Case {
         std::string root;
@@ -426,15 +430,15 @@ TEST_F(CliTools, ReadAndListFailWithoutAnEdidOrConnector) {
         {FAKE_ROOT,
          {"read", "card1-HDMI-A-1"},
          "vantrel-cli: no connector card1-HDMI-A-1 in " + drm + " (vantrel-cli list shows them)\n"},
-        {(dir_ / "none").string(),
+        {(dir_ / "none/sys").string(),
          {"list"},
-         "vantrel-cli: no display connectors in " + dir_.string() + "/none/class/drm\n"},
-        {(dir_ / "empty").string(),
+         "vantrel-cli: no display connectors in " + dir_.string() + "/none/sys/class/drm\n"},
+        {(dir_ / "empty/sys").string(),
          {"list"},
-         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/class/drm\n"},
-        {(dir_ / "empty").string(),
+         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/sys/class/drm\n"},
+        {(dir_ / "empty/sys").string(),
          {"read", "card0-HDMI-A-1"},
-         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/class/drm\n"},
+         "vantrel-cli: no display connectors in " + dir_.string() + "/empty/sys/class/drm\n"},
     };
     for (const Case& c : cases) {
         const SysfsRoot root(c.root);

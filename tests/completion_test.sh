@@ -2,9 +2,9 @@
 # The bash completion of vantrel-cli, driven as bash drives it (COMP_WORDS,
 # COMP_CWORD), and held against the program's own help text so that a new
 # command, option or format cannot be missed.
-#   completion_test.sh COMPLETION_SCRIPT VANTREL_CLI FAKE_SYSFS_ROOT
+#   completion_test.sh COMPLETION_SCRIPT VANTREL_CLI FAKE_SYSTEM_ROOT
 set -uo pipefail
-script=$1 cli=$2 sysfs=$3
+script=$1 cli=$2 system_root=$3
 # shellcheck source=/dev/null
 source "$script"
 
@@ -50,6 +50,7 @@ expect "diff dump" d
 all_options=$({
     complete_line -
     for c in dump check diff set export timing list read; do complete_line "$c" -; done
+    for c in try reset install remove list; do complete_line override "$c" -; done
 } | sort -u)
 for option in $(grep -oE '^ +--[a-z-]*' <<<"$help" | tr -d ' ' | sort -u) \
     $(sed -nE '/^(Usage:|  or:)/p' <<<"$help" | grep -oE -- '--[a-z-]+' | sort -u); do
@@ -72,12 +73,22 @@ expect "$formats" export --format ""
 expect "xml" export monitor.bin --format x
 
 # Connector names from `list`, for read's one operand only.
-export VANTREL_SYSFS_ROOT=$sysfs
+export VANTREL_SYSTEM_ROOT=$system_root
 expect "card0-DP-1 card0-HDMI-A-1" read ""
 expect "card0-HDMI-A-1" read card0-H
 expect "" read card0-DP-1 ""
 expect "-- --help --output" read card0-DP-1 --
-unset VANTREL_SYSFS_ROOT
+# override: its commands, then connectors, then the FILE of try and install.
+expect "--help install list remove reset try" override ""
+expect "card0-DP-1 card0-HDMI-A-1" override try ""
+expect "card0-HDMI-A-1" override install card0-H
+expect "card0-DP-1" override remove card0-D
+expect "--all" override remove --a
+expect "--revert-after" override try --r
+expect "" override try --revert-after ""
+expect "" override list ""
+complete_line override try - | grep -qx -- - && fail "override try offers -"
+unset VANTREL_SYSTEM_ROOT
 
 # Values of set's edits are not file names; files elsewhere are.
 dir=$(mktemp -d)
@@ -88,6 +99,9 @@ expect "monitor.bin monitor.txt" dump mon
 expect "other file.xml" diff monitor.bin oth
 expect "" set monitor.bin --byte ""
 expect "monitor.bin monitor.txt" export --format hex monitor.bin --output mon
+expect "monitor.bin monitor.txt" override try HDMI-A-1 mon
+expect "monitor.bin monitor.txt" override try --revert-after 5 HDMI-A-1 mon
+expect "" override reset HDMI-A-1 ""
 expect "" list ""
 # timing: its methods first, then nothing to complete but its options.
 expect "cvt cvt-rb cvt-rb2" timing cv

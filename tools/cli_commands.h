@@ -15,5 +15,6 @@ int run_read(const std::vector<std::string>& args);
 int run_check(const std::vector<std::string>& args);
 int run_set(const std::vector<std::string>& args);
 int run_timing(const std::vector<std::string>& args);
+int run_override(const std::vector<std::string>& args);
 
 }  // namespace cli

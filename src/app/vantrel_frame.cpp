@@ -29,6 +29,7 @@
 #include "drm_connectors.h"
 #include "edid_document.h"
 #include "file_io.h"
+#include "help_launch.h"
 #include "input_rules.h"
 #include "node_paths.h"
 #include "paint_region.h"
@@ -236,6 +237,7 @@ void Vantrel_Frame::_build_menus() {
     view->AppendCheckItem(_problems_id, wxT("&Problems\tF8"), wxT("Show the conformance findings under the tree"));
     m_menubar->Insert(2, view, wxT("&View"));
     Bind(wxEVT_MENU, &Vantrel_Frame::_on_toggle_problems, this, _problems_id);
+    _build_display_menu();
 
     _help_id = NewControlId();
     m_menuHelp->Insert(0, _help_id, wxT("&Documentation\tF1"), wxT("Open the help documentation in your browser"));
@@ -528,9 +530,29 @@ void Vantrel_Frame::_on_about(wxCommandEvent&) {
 }
 
 void Vantrel_Frame::_on_help(wxCommandEvent&) {
-    // Whether a browser opens is not checked; a failure must not pop up a log box either.
-    wxLogNull quiet;
-    wxLaunchDefaultBrowser(help_url());
+    const wxString page = path_to_wx(resource_path("docs/help.html").string());
+    // With no browser for HTML, the desktop may offer this very program,
+    // which would read the page as an EDID.
+    if (html_handler() == OWN_DESKTOP_ENTRY) {
+        wxMessageDialog box(this,
+                            wxT("The desktop opens HTML pages with Vantrel itself, which reads every file as an EDID."),
+                            wxT("Documentation"), wxOK | wxICON_WARNING);
+        box.SetExtendedMessage(
+            "Choose a web browser for HTML pages (xdg-mime default BROWSER.desktop text/html), "
+            "or open the help page in one: " +
+            page);
+        box.ShowModal();
+        return;
+    }
+    // Whether a browser opens is not checked: xdg-open runs on by itself.
+    if (!open_with_desktop(from_wx(help_url()))) {
+        wxMessageDialog box(this,
+                            wxT("Cannot open the help page: xdg-open is not installed (the Debian package "
+                                "xdg-utils)."),
+                            wxT("Documentation"), wxOK | wxICON_WARNING);
+        box.SetExtendedMessage("The page is " + page);
+        box.ShowModal();
+    }
 }
 
 void Vantrel_Frame::_on_exit(wxCommandEvent&) {

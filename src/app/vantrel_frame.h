@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "command_dialog.h"
 #include "edid_check.h"
 #include "edid_model.h"
 #include "edit_history.h"
@@ -23,6 +24,8 @@
 #include "input_rules.h"
 #include "vantrel_gui.h"
 #include "view_events.h"
+
+struct DisplayChoicePurpose;
 
 class wxFileConfig;
 class wxFileHistory;
@@ -160,6 +163,20 @@ public:
     void _on_open_from_display(wxCommandEvent& event);
     void _on_export(wxCommandEvent& event);
     void _on_toggle_problems(wxCommandEvent& event);
+    // Display: the current bytes on a display through `pkexec vantrel-cli
+    // override` (vantrel_frame_display.cpp).
+    void _on_try_on_display(wxCommandEvent& event);
+    void _on_reset_display(wxCommandEvent& event);
+    void _on_install_on_display(wxCommandEvent& event);
+    void _on_remove_from_display(wxCommandEvent& event);
+    int try_display_id() const { return _try_display_id; }
+    int reset_display_id() const { return _reset_display_id; }
+    int install_display_id() const { return _install_display_id; }
+    int remove_display_id() const { return _remove_display_id; }
+    // The vantrel-cli the Display menu runs as root: the one beside the
+    // program; tests name the built one.
+    const std::string& cli_program() const { return _cli_program; }
+    void set_cli_program(std::string path) { _cli_program = std::move(path); }
     void _on_problem_selected(ProblemSelectedEvent& event);
     // Shows or hides the Problems pane, never moving the focus.
     void show_problems(bool show);
@@ -191,6 +208,16 @@ protected:
 private:
     void _register_drop_targets();
     void _build_menus();
+    void _build_display_menu();
+    // The display connector chosen for `purpose`, or nullopt (cancelled, or said why not).
+    std::optional<std::string> _choose_connector(const DisplayChoicePurpose& purpose);
+    // The document's bytes where the kernel may be given them; nullopt after saying why not.
+    std::optional<vantrel::Bytes> _bytes_for_display();
+    // Runs `vantrel-cli ARGS` as root through pkexec, its dialog showing it
+    // with `question` for a try; the outcome, running when it could not start.
+    CommandDialog::Outcome _run_as_root(const wxString& title, const wxString& doing, const wxString& done,
+                                        const std::vector<std::string>& args,
+                                        std::optional<CommandDialog::Question> question = std::nullopt);
     // Undo (back) or redo: the step's bytes, a reload, the selection kept by path.
     void _step_history(bool back);
     // Title, Edit menu and Problems pane after the bytes or the document changed.
@@ -234,6 +261,9 @@ private:
     int _problems_id = wxID_ANY;
     int _display_id = wxID_ANY;
     int _export_id = wxID_ANY;
+    int _try_display_id = wxID_ANY, _reset_display_id = wxID_ANY, _install_display_id = wxID_ANY,
+        _remove_display_id = wxID_ANY;
+    std::string _cli_program;
     wxMenuItem* _undo_item = nullptr;
     wxMenuItem* _redo_item = nullptr;
     wxString _undo_text, _redo_text;

@@ -8,13 +8,14 @@
 #include "wx_strings.h"
 
 DisplayChoiceDialog::DisplayChoiceDialog(wxWindow* parent, std::vector<vantrel::DrmConnector> connectors,
-                                         const std::string& folder)
-    : wxDialog(parent, wxID_ANY, "Open From Display", wxDefaultPosition, wxDefaultSize,
+                                         const std::string& folder, DisplayChoicePurpose purpose)
+    : wxDialog(parent, wxID_ANY, purpose.title, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      _connectors(std::move(connectors)) {
-    const std::string text = _connectors.empty() ? fmt::format("No display connectors found in {}.", folder)
-                                                 : std::string("Choose a display connector to load its EDID:");
-    _message = new wxStaticText(this, wxID_ANY, shown(text));
+      _connectors(std::move(connectors)),
+      _needs_edid(purpose.needs_edid) {
+    _message = new wxStaticText(
+        this, wxID_ANY,
+        _connectors.empty() ? shown(fmt::format("No display connectors found in {}.", folder)) : purpose.prompt);
     _list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(900, 200), wxLC_REPORT | wxLC_SINGLE_SEL);
     _list->AppendColumn("Connector", wxLIST_FORMAT_LEFT, 160);
     _list->AppendColumn("Status", wxLIST_FORMAT_LEFT, 110);
@@ -40,12 +41,13 @@ DisplayChoiceDialog::DisplayChoiceDialog(wxWindow* parent, std::vector<vantrel::
     _list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) {
         if (FindWindow(wxID_OK)->IsEnabled()) EndModal(wxID_OK);
     });
-    // The first connector with an EDID stands chosen.
+    // The first connector with an EDID (a display) stands chosen.
     for (std::size_t i = 0; i < _connectors.size(); ++i)
         if (!_connectors[i].edid.empty()) {
             set_choice(static_cast<int>(i));
             break;
         }
+    if (!_needs_edid && get_choice() < 0 && !_connectors.empty()) set_choice(0);
     _update_ok();
 }
 
@@ -66,6 +68,6 @@ wxString DisplayChoiceDialog::message() const {
 
 void DisplayChoiceDialog::_update_ok() {
     const int choice = get_choice();
-    const bool loadable = choice >= 0 && !_connectors[static_cast<std::size_t>(choice)].edid.empty();
+    const bool loadable = choice >= 0 && (!_needs_edid || !_connectors[static_cast<std::size_t>(choice)].edid.empty());
     if (wxWindow* ok = FindWindow(wxID_OK)) ok->Enable(loadable);
 }

@@ -1,7 +1,8 @@
 // What a screen reader reads: the field tree's cells as an at-spi client
 // gets them, after a load, an edit that updates rows in place, an undo and
-// a redo, each compared with the texts the tree shows; and the labels the
-// timing dialog's controls are spoken by. Runs on a D-Bus
+// a redo, each compared with the texts the tree shows; the labels the
+// timing dialog's controls are spoken by; and a try's question with its
+// seconds left and buttons. Runs on a D-Bus
 // session with the accessibility bus (run_with_atspi.sh).
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "../test_support.h"
+#include "command_dialog.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
 
@@ -151,6 +153,44 @@ TEST_F(AccessibleTexts, TimingDialogControlsCarryTheirOwnLabels) {
                           "Horizontal",  "Active:",  "Blank:",    "Sync Offset:",  "Sync Width:",  "Image (mm):",
                           "Sync:",       "Vertical", "Active:",   "Blank:",        "Sync Offset:", "Sync Width:",
                           "Image (mm):", "Sync:",    "Interlaced"}));
+}
+
+// A try that has asked its question and waits.
+class AskingTry : public CommandChannel {
+public:
+    void poll() override {}
+    const std::string& output() const override { return output_; }
+    bool running() const override { return true; }
+    int exit_status() const override { return -1; }
+    void send(std::string_view) override {}
+    void close_input() override {}
+
+private:
+    std::string output_ =
+        "Writing 256 bytes to /sys/kernel/debug/dri/0/HDMI-A-1/edid_override\n"
+        "Keep this EDID on card0-HDMI-A-1? [y/N] ";
+};
+
+TEST_F(AccessibleTexts, ATrysQuestionIsReadWithItsSecondsLeftAndItsButtons) {
+    AskingTry command;
+    auto* dialog = new CommandDialog(frame, "Try on Display", "Trying this EDID on card0-HDMI-A-1.", "Kept.", command,
+                                     CommandDialog::Question{"Keep this EDID on card0-HDMI-A-1?", 15});
+    dialog->update();
+    dialog->Show();
+    gui::drain();
+    const nlohmann::json read = run_reader("read_dialog_texts.py", "Try on Display");
+    dialog->Destroy();
+    gui::drain();
+    ASSERT_TRUE(read.contains("texts")) << read.dump();
+    std::vector<std::string> heard;
+    for (const nlohmann::json& t : read["texts"])
+        if (t["showing"].get<bool>())
+            heard.push_back(t["role"].get<std::string>() + ": " + t["name"].get<std::string>() +
+                            (t["enabled"].get<bool>() ? "" : " (disabled)"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"label: Trying this EDID on card0-HDMI-A-1.",
+                                               "label: Keep this EDID on card0-HDMI-A-1?",
+                                               "label: Going back by itself in 15 seconds.", "push button: Keep",
+                                               "push button: Go Back", "push button: Close (disabled)"}));
 }
 
 }  // namespace

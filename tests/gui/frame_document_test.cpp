@@ -77,7 +77,7 @@ private:
 class FrameDocument : public gui::FrameTest {
 protected:
     void TearDown() override {
-        unsetenv("VANTREL_SYSFS_ROOT");
+        unsetenv("VANTREL_SYSTEM_ROOT");
         gui::FrameTest::TearDown();
     }
     const Bytes& bytes() const { return *frame->document()->raw; }
@@ -168,8 +168,7 @@ TEST_F(FrameDocument, DiscardClosesAndNothingAsksWithoutChanges) {
 
 TEST_F(FrameDocument, EveryWayOfReplacingTheDocumentAsksFirst) {
     const fs::path other = gui::write_file(tmp / "other.bin", edid_with_product(0x56));
-    const fs::path sysfs = fs::path(VANTREL_SOURCE_DIR) / "tests/data/sysfs";
-    setenv("VANTREL_SYSFS_ROOT", sysfs.c_str(), 1);
+    setenv("VANTREL_SYSTEM_ROOT", (fs::path(VANTREL_SOURCE_DIR) / "tests/data/system").c_str(), 1);
     wxCommandEvent e;
     struct Way {
         const char* name;
@@ -409,7 +408,7 @@ TEST_F(FrameDocument, ExportWritesTheCliFormChosenByTheFilter) {
 }
 
 TEST_F(FrameDocument, OpenFromDisplayListsTheConnectorsAndLoadsOne) {
-    setenv("VANTREL_SYSFS_ROOT", (fs::path(VANTREL_SOURCE_DIR) / "tests/data/sysfs").c_str(), 1);
+    setenv("VANTREL_SYSTEM_ROOT", (fs::path(VANTREL_SOURCE_DIR) / "tests/data/system").c_str(), 1);
     wxCommandEvent e;
     wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(-1, [](DisplayChoiceDialog* d) {
                       ASSERT_EQ(d->list()->GetItemCount(), 2);
@@ -428,7 +427,7 @@ TEST_F(FrameDocument, OpenFromDisplayListsTheConnectorsAndLoadsOne) {
     wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(1));
     ASSERT_TRUE(frame->document().has_value());
     const vantrel::Bytes expected =
-        gui::read_file(fs::path(VANTREL_SOURCE_DIR) / "tests/data/sysfs/class/drm/card0-HDMI-A-1/edid");
+        gui::read_file(fs::path(VANTREL_SOURCE_DIR) / "tests/data/system/sys/class/drm/card0-HDMI-A-1/edid");
     EXPECT_EQ(bytes(), expected);
     EXPECT_EQ(frame->GetTitle(), "card0-HDMI-A-1" + DASH + TITLE);
     EXPECT_EQ(frame->status_text(0), "Loaded: card0-HDMI-A-1");
@@ -438,11 +437,11 @@ TEST_F(FrameDocument, OpenFromDisplayListsTheConnectorsAndLoadsOne) {
                   ExpectFileDialog("", "Save EDID File", SAVE_FILTER, wxFD_SAVE,
                                    [](wxFileDialog* d) { EXPECT_EQ(d->GetFilename(), "card0-HDMI-A-1.bin"); }));
 
-    setenv("VANTREL_SYSFS_ROOT", tmp.path().c_str(), 1);
+    setenv("VANTREL_SYSTEM_ROOT", tmp.path().c_str(), 1);
     wxTEST_DIALOG(frame->_on_open_from_display(e), PickDisplay(-1, [&](DisplayChoiceDialog* d) {
                       EXPECT_EQ(d->list()->GetItemCount(), 0);
                       EXPECT_EQ(d->message(),
-                                "No display connectors found in " + to_wx((tmp / "class/drm").string()) + ".");
+                                "No display connectors found in " + to_wx((tmp / "sys/class/drm").string()) + ".");
                       EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
                   }));
 }

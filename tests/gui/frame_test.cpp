@@ -180,19 +180,27 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
         {1, 0, "&Undo\tCtrl+Z", "Undo the last edit", wxID_UNDO},
         {1, 1, "&Redo\tCtrl+Shift+Z", "Redo the edit undone last", wxID_REDO},
         {2, 0, "&Problems\tF8", "Show the conformance findings under the tree", 0},
-        {3, 0, "&Documentation\tF1", "Open the help documentation in your browser", 0},
-        {3, 1, "", "", wxID_SEPARATOR},
-        {3, 2, "&About", "About Vantrel", wxID_ABOUT},
+        {3, 0, "&Try on Display...",
+         "Give a connector this EDID until the next boot; without a yes it goes back by itself", 0},
+        {3, 1, "&Reset Display...", "Drop an EDID kept from a try: the connector uses what its display reports", 0},
+        {3, 2, "", "", wxID_SEPARATOR},
+        {3, 3, "&Install on Display...", "Make the kernel read this EDID for a connector at every boot", 0},
+        {3, 4, "Re&move from Display...", "Take away an EDID installed for the boot", 0},
+        {4, 0, "&Documentation\tF1", "Open the help documentation in your browser", 0},
+        {4, 1, "", "", wxID_SEPARATOR},
+        {4, 2, "&About", "About Vantrel", wxID_ABOUT},
     };
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(1), "&Edit");
     EXPECT_EQ(bar->GetMenuLabel(2), "&View");
-    EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
+    EXPECT_EQ(bar->GetMenuLabel(3), "&Display");
+    EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 8u);
     EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 2u);
-    EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 3u);
+    EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 5u);
+    EXPECT_EQ(bar->GetMenu(4)->GetMenuItemCount(), 3u);
     EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(1)->IsSubMenu());
     EXPECT_TRUE(bar->GetMenu(2)->FindItemByPosition(0)->IsCheckable());
 
@@ -210,11 +218,13 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
             EXPECT_EQ(item->GetId(), row.id);
         }
     }
-    EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(0)->GetId(), frame->help_id());
+    EXPECT_EQ(bar->GetMenu(4)->FindItemByPosition(0)->GetId(), frame->help_id());
+    EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(0)->GetId(), frame->try_display_id());
+    EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(4)->GetId(), frame->remove_display_id());
     EXPECT_EQ(bar->GetMenu(2)->FindItemByPosition(0)->GetId(), frame->problems_id());
     // The fresh ids are not standard ids.
     EXPECT_FALSE(wxIsStockID(frame->help_id()));
-    EXPECT_EQ(bar->GetMenu(3)->FindItemByPosition(2)->GetAccel(), nullptr);
+    EXPECT_EQ(bar->GetMenu(4)->FindItemByPosition(2)->GetAccel(), nullptr);
     // Ctrl+Y redoes as well; nothing to undo or redo yet.
     EXPECT_EQ(frame->redo_item()->GetExtraAccels().size(), 1u);
     EXPECT_FALSE(frame->undo_item()->IsEnabled());

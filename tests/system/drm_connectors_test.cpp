@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "system_root.h"
 #include "test_support.h"
 
 using namespace vantrel;
@@ -18,7 +19,7 @@ namespace {
 
 // A connected display (its entry a link into devices/, as on a real system)
 // and a disconnected one, beside a card entry and the version file.
-const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/sysfs";
+const std::string FAKE_ROOT = std::string(VANTREL_TEST_DATA_DIR) + "/system/sys";
 
 Bytes office_bytes() {
     return read_bytes(fs::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
@@ -144,20 +145,20 @@ TEST(DrmConnectors, DescribeNotesAnEdidThatDoesNotLoad) {
     EXPECT_EQ(describe_edid(c), "(not loaded: File is too small to be a valid EDID (< 128 bytes).)");
 }
 
-TEST(DrmConnectors, RootComesFromTheEnvironment) {
-    const char* saved = std::getenv(SYSFS_ROOT_VARIABLE);
+TEST(DrmConnectors, RootComesFromTheSystemRoot) {
+    const char* saved = std::getenv(system::SYSTEM_ROOT_VARIABLE);
     const std::string restore = saved ? saved : "";
-    ::unsetenv(SYSFS_ROOT_VARIABLE);
+    ::unsetenv(system::SYSTEM_ROOT_VARIABLE);
     EXPECT_EQ(sysfs_root(), "/sys");
-    ::setenv(SYSFS_ROOT_VARIABLE, "", 1);
+    ::setenv(system::SYSTEM_ROOT_VARIABLE, "", 1);
     EXPECT_EQ(sysfs_root(), "/sys");
-    ::setenv(SYSFS_ROOT_VARIABLE, "/tmp/fake", 1);
-    EXPECT_EQ(sysfs_root(), "/tmp/fake");
-    EXPECT_EQ(drm_folder(sysfs_root()), "/tmp/fake/class/drm");
+    ::setenv(system::SYSTEM_ROOT_VARIABLE, "/tmp/fake/", 1);
+    EXPECT_EQ(sysfs_root(), "/tmp/fake/sys");
+    EXPECT_EQ(drm_folder(sysfs_root()), "/tmp/fake/sys/class/drm");
     if (saved)
-        ::setenv(SYSFS_ROOT_VARIABLE, restore.c_str(), 1);
+        ::setenv(system::SYSTEM_ROOT_VARIABLE, restore.c_str(), 1);
     else
-        ::unsetenv(SYSFS_ROOT_VARIABLE);
+        ::unsetenv(system::SYSTEM_ROOT_VARIABLE);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "drm_connectors.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "edid_document.h"
 #include "file_io.h"
+#include "system_root.h"
 #include "text_rules.h"
 
 namespace vantrel {
@@ -50,8 +50,7 @@ DrmConnector read_connector(std::string_view sysfs_root, const std::string& name
 }  // namespace
 
 std::string sysfs_root() {
-    const char* root = std::getenv(SYSFS_ROOT_VARIABLE);
-    return root != nullptr && *root != '\0' ? std::string(root) : std::string(DEFAULT_SYSFS_ROOT);
+    return system::SystemRoot::from_environment().path("/sys");
 }
 
 std::string drm_folder(std::string_view sysfs_root) {
@@ -82,6 +81,18 @@ bool is_connector_name(std::string_view name) {
 
 bool is_connector_query(std::string_view query) {
     return is_connector_name(query) || (card_prefix_length(query) == 0 && is_entry_text(query));
+}
+
+std::optional<ConnectorName> split_connector_name(std::string_view entry) {
+    if (!is_connector_name(entry)) return std::nullopt;
+    const std::size_t pos = card_prefix_length(entry);
+    // At most a few digits: a card number that overflows is no card of the kernel's.
+    if (pos - 4 > 6) return std::nullopt;
+    ConnectorName out;
+    out.entry = std::string(entry);
+    for (std::size_t i = 4; i < pos; ++i) out.card = out.card * 10 + static_cast<unsigned>(entry[i] - '0');
+    out.kernel = std::string(entry.substr(pos + 1));
+    return out;
 }
 
 std::vector<std::string> connectors_named(const std::vector<std::string>& names, std::string_view query) {

@@ -13,10 +13,7 @@
 
 namespace vantrel {
 
-inline constexpr std::string_view DEFAULT_SYSFS_ROOT = "/sys";
-inline constexpr const char* SYSFS_ROOT_VARIABLE = "VANTREL_SYSFS_ROOT";
-
-// $VANTREL_SYSFS_ROOT when set and not empty, else /sys.
+// /sys under the system root ($VANTREL_SYSTEM_ROOT/sys, else /sys).
 std::string sysfs_root();
 // "{sysfs_root}/class/drm"
 std::string drm_folder(std::string_view sysfs_root);
@@ -53,6 +50,16 @@ bool is_connector_query(std::string_view query);
 // there is one, else every "card{N}-{query}". Several mean the short name is
 // ambiguous; none, that there is no such connector.
 std::vector<std::string> connectors_named(const std::vector<std::string>& names, std::string_view query);
+
+// A connector entry's parts: "card0-HDMI-A-1" is card 0's "HDMI-A-1", the
+// name the kernel's own parameters and debugfs give it.
+struct ConnectorName {
+    std::string entry;   // card0-HDMI-A-1
+    unsigned card = 0;   // 0
+    std::string kernel;  // HDMI-A-1
+};
+// nullopt unless `entry` is a connector name (is_connector_name).
+std::optional<ConnectorName> split_connector_name(std::string_view entry);
 
 // Every connector of the folder, in name order.
 std::vector<DrmConnector> read_connectors(std::string_view sysfs_root);
