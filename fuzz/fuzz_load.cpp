@@ -21,7 +21,7 @@
 #include "edid_document.h"
 #include "fuzz_support.h"
 #include "node_paths.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "edid_fields.h"
 #include "fuzz_support.h"
 #include "input_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 #include "timing_calc.h"
 
 namespace {

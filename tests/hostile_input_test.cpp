@@ -24,7 +24,7 @@
 #include "file_io.h"
 #include "input_rules.h"
 #include "test_support.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

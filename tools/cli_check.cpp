@@ -8,7 +8,7 @@
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "edid_check.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace cli {
 

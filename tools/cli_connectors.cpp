@@ -13,7 +13,7 @@
 #include "drm_connectors.h"
 #include "file_io.h"
 #include "input_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace cli {
 

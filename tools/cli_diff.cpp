@@ -12,7 +12,7 @@
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "edid_diff.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace cli {
 

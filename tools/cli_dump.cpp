@@ -11,7 +11,7 @@
 #include "cli_support.h"
 #include "edid_document.h"
 #include "node_paths.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace cli {
 

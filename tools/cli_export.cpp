@@ -9,7 +9,7 @@
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "export_formats.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace cli {
 

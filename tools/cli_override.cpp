@@ -32,7 +32,7 @@
 #include "live_override.h"
 #include "safe_files.h"
 #include "system_root.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace cli {
 

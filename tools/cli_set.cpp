@@ -20,7 +20,7 @@
 #include "file_io.h"
 #include "input_rules.h"
 #include "node_paths.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 #include "timing_calc.h"
 #include "timing_tables.h"
 

@@ -12,7 +12,7 @@
 #include "file_io.h"
 #include "input_rules.h"
 #include "save_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace cli {
 

@@ -9,7 +9,7 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 #include "timing_calc.h"
 
 namespace cli {

@@ -13,7 +13,7 @@
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "input_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 #include "vantrel_build.h"
 
 namespace {

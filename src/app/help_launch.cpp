@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "system_commands.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 extern char** environ;
 

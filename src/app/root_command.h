@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command_dialog.h"
-#include "field_value.h"
+#include "base/field_value.h"
 
 // The vantrel-cli beside the program `executable`: in the same folder once
 // installed (/usr/bin), else where the build tree puts it. Empty when there

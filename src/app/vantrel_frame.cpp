@@ -36,7 +36,7 @@
 #include "problems_panel.h"
 #include "project_config.h"
 #include "save_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace {
 

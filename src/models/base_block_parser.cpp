@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
-#include "format_text.h"
+#include "base/format_text.h"
 
 namespace vantrel {
 

@@ -6,8 +6,8 @@
 #include <array>
 #include <charconv>
 
-#include "format_text.h"
-#include "text_rules.h"
+#include "base/format_text.h"
+#include "base/text_rules.h"
 #include "timing_tables.h"
 
 namespace vantrel {

@@ -19,7 +19,7 @@
 
 #include "cta_parser.h"
 #include "edid_model.h"
-#include "format_text.h"
+#include "base/format_text.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 // fields from data block byte 4 on, one leaf each with its byte.
 #include <array>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "cta_data_blocks.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "edid_layout.h"
 
 namespace vantrel {

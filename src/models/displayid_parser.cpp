@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <array>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "cta_data_blocks.h"
 #include "cta_layout.h"
 #include "displayid.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
 #include "extension_blocks.h"
-#include "format_text.h"
-#include "sorted_table.h"
-#include "text_rules.h"
+#include "base/format_text.h"
+#include "base/sorted_table.h"
+#include "base/text_rules.h"
 #include "timing_tables.h"
 
 namespace vantrel {

@@ -5,11 +5,11 @@
 
 #include <array>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "displayid.h"
 #include "edid_fields.h"
-#include "format_text.h"
-#include "sorted_table.h"
+#include "base/format_text.h"
+#include "base/sorted_table.h"
 
 namespace vantrel {
 

@@ -7,13 +7,13 @@
 #include <array>
 #include <cmath>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "cta_parser.h"
 #include "displayid.h"
 #include "edid_fields.h"
-#include "format_text.h"
-#include "sorted_table.h"
-#include "text_rules.h"
+#include "base/format_text.h"
+#include "base/sorted_table.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <span>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "cta_layout.h"
 #include "cta_parser.h"
 #include "displayid.h"
@@ -19,8 +19,8 @@
 #include "extension_blocks.h"
 #include "node_paths.h"
 #include "range_limits.h"
-#include "sorted_table.h"
-#include "text_rules.h"
+#include "base/sorted_table.h"
+#include "base/text_rules.h"
 #include "timing_tables.h"
 
 namespace vantrel {

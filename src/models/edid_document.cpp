@@ -5,7 +5,7 @@
 #include "base_block_parser.h"
 #include "edid_layout.h"
 #include "extension_blocks.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "edid_model.h"
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel {
 

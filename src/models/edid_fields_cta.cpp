@@ -10,7 +10,7 @@
 
 #include "edid_fields.h"
 #include "input_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
-#include "format_text.h"
-#include "text_rules.h"
+#include "base/format_text.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

@@ -6,7 +6,7 @@
 
 #include "edid_fields.h"
 #include "edid_layout.h"
-#include "format_text.h"
+#include "base/format_text.h"
 
 namespace vantrel {
 

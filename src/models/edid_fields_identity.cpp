@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "edid_fields.h"
-#include "format_text.h"
-#include "text_rules.h"
+#include "base/format_text.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "edid_fields.h"
-#include "format_text.h"
-#include "text_rules.h"
+#include "base/format_text.h"
+#include "base/text_rules.h"
 #include "timing_tables.h"
 
 namespace vantrel {

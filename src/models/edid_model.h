@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "edid_layout.h"
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel {
 

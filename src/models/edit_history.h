@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel {
 

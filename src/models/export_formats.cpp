@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "edid_layout.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

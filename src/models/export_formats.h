@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel {
 

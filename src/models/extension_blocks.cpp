@@ -6,8 +6,8 @@
 #include "displayid.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
-#include "sorted_table.h"
-#include "text_rules.h"
+#include "base/sorted_table.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

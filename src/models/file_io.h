@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "field_value.h"
+#include "base/field_value.h"
 #include "input_rules.h"
 
 namespace vantrel {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel {
 

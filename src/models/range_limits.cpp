@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "bit_utils.h"
+#include "base/bit_utils.h"
 #include "edid_fields.h"
 #include "edid_layout.h"
 

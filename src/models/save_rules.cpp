@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "input_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

@@ -12,7 +12,7 @@
 
 #include "edid_layout.h"
 #include "input_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

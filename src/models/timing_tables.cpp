@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "sorted_table.h"
+#include "base/sorted_table.h"
 
 namespace vantrel {
 

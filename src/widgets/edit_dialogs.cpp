@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "edid_fields.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 #include "timing_diagram.h"
 #include "view_events.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "edid_fields.h"
-#include "field_value.h"
+#include "base/field_value.h"
 #include "timing_calc.h"
 
 class TimingDiagram;

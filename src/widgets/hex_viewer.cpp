@@ -20,7 +20,7 @@
 
 #include "input_rules.h"
 #include "paint_region.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 #include "view_events.h"
 
 namespace vantrel {

@@ -11,7 +11,7 @@
 #include "file_io.h"
 #include "safe_files.h"
 #include "system_commands.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel::system {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field_value.h"
+#include "base/field_value.h"
 #include "safe_files.h"
 #include "system_root.h"
 

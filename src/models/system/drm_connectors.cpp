@@ -10,7 +10,7 @@
 #include "edid_document.h"
 #include "file_io.h"
 #include "system_root.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel {
 

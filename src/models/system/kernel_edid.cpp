@@ -12,7 +12,7 @@
 #include "edid_layout.h"
 #include "edid_model.h"
 #include "safe_files.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel::system {
 

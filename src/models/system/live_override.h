@@ -13,7 +13,7 @@
 #include <string>
 
 #include "drm_connectors.h"
-#include "field_value.h"
+#include "base/field_value.h"
 #include "system_root.h"
 
 namespace vantrel::system {

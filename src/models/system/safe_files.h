@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field_value.h"
+#include "base/field_value.h"
 #include "system_root.h"
 
 namespace vantrel::system {

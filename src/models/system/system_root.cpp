@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "file_io.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace vantrel::system {
 

@@ -1,4 +1,4 @@
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel {
 
