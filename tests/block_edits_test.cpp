@@ -10,7 +10,7 @@
 #include "cta_parser.h"
 #include "edid_document.h"
 #include "test_support.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "test_support.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 using namespace vantrel;
 using vantrel::testing::field_bytes;

@@ -1,4 +1,4 @@
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "node_paths.h"
 #include "base/text_rules.h"
 #include "timing_calc.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 namespace cli {
 

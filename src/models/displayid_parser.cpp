@@ -17,7 +17,7 @@
 #include "base/format_text.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 namespace vantrel {
 

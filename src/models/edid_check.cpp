@@ -21,7 +21,7 @@
 #include "range_limits.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 namespace vantrel {
 

@@ -8,7 +8,7 @@
 #include "edid_fields.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 namespace vantrel {
 

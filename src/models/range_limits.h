@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "timing_tables.h"
-#include "video_timing.h"
+#include "tables/timing_tables.h"
+#include "tables/video_timing.h"
 
 namespace vantrel {
 

@@ -14,8 +14,8 @@
 
 #include "edid_fields.h"
 #include "range_limits.h"
-#include "timing_tables.h"
-#include "video_timing.h"
+#include "tables/timing_tables.h"
+#include "tables/video_timing.h"
 
 namespace vantrel {
 

@@ -25,7 +25,7 @@
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
 #include "timing_calc.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 namespace {
 

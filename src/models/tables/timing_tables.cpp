@@ -2,7 +2,7 @@
 // established timings. Numbers are active, front porch, sync, back porch in
 // each direction (lines of one field for an interlaced timing), the pixel
 // clock in kHz and the sync polarities.
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 #include <array>
 

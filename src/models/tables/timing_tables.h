@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "video_timing.h"
+#include "tables/video_timing.h"
 
 namespace vantrel {
 
