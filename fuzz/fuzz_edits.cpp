@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 #include "edid_document.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "cta_parser.h"
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 #include "edid_document.h"
 #include "edid_fields.h"
 #include "node_paths.h"

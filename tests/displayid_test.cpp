@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cta_parser.h"
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 #include "edid_document.h"
 #include "test_support.h"
 #include "tables/timing_tables.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base_block_parser.h"
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 #include "edid_document.h"
 #include "test_support.h"
 

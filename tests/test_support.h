@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "base/field_value.h"
 
 namespace vantrel::testing {

@@ -15,7 +15,7 @@
 #include "cta_parser.h"
 #include "edid_document.h"
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "extension_blocks.h"
 #include "file_io.h"
 #include "input_rules.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "edid_model.h"
 
 namespace vantrel {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "cta_layout.h"
-#include "edid_layout.h"
+#include "layout/cta_layout.h"
+#include "layout/edid_layout.h"
 #include "edid_model.h"
 
 namespace vantrel {

@@ -7,7 +7,7 @@
 
 #include "cta_data_blocks.h"
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "extension_blocks.h"
 
 namespace vantrel {

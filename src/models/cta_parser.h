@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "cta_layout.h"
+#include "layout/cta_layout.h"
 #include "edid_model.h"
 
 namespace vantrel {

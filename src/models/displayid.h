@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 #include "edid_fields.h"
 #include "edid_model.h"
 

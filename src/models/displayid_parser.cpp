@@ -9,10 +9,10 @@
 
 #include "base/bit_utils.h"
 #include "cta_data_blocks.h"
-#include "cta_layout.h"
+#include "layout/cta_layout.h"
 #include "displayid.h"
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "extension_blocks.h"
 #include "base/format_text.h"
 #include "base/sorted_table.h"

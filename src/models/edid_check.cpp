@@ -10,12 +10,12 @@
 #include <span>
 
 #include "base/bit_utils.h"
-#include "cta_layout.h"
+#include "layout/cta_layout.h"
 #include "cta_parser.h"
 #include "displayid.h"
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "extension_blocks.h"
 #include "node_paths.h"
 #include "range_limits.h"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "base_block_parser.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "extension_blocks.h"
 #include "base/text_rules.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/bit_utils.h"
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "base/format_text.h"
 
 namespace vantrel {

@@ -9,7 +9,7 @@
 #include <new>
 #include <numeric>
 
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 
 namespace vantrel {
 

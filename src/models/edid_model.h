@@ -24,7 +24,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "base/field_value.h"
 
 namespace vantrel {

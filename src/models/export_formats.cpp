@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "base/text_rules.h"
 
 namespace vantrel {

@@ -5,7 +5,7 @@
 #include "cta_parser.h"
 #include "displayid.h"
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"
 

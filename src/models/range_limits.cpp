@@ -7,7 +7,7 @@
 
 #include "base/bit_utils.h"
 #include "edid_fields.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 #include "input_rules.h"
 #include "base/text_rules.h"
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "displayid_layout.h"
-#include "edid_layout.h"
+#include "layout/displayid_layout.h"
+#include "layout/edid_layout.h"
 #include "edid_model.h"
 #include "safe_files.h"
 #include "base/text_rules.h"

@@ -1,11 +1,11 @@
 // A DisplayID section in an EDID extension block (VESA DisplayID 1.3 and
 // 2.0, the section structure): header, data blocks, padding, checksum.
-#include "displayid_layout.h"
+#include "layout/displayid_layout.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 

@@ -1,11 +1,11 @@
 // CTA-861 extension block layout: the data block collection of bytes 4 to
 // d - 1 and the 18-byte descriptor area from d (CTA-861, section 7.5).
-#include "cta_layout.h"
+#include "layout/cta_layout.h"
 
 #include <algorithm>
 
 #include "base/bit_utils.h"
-#include "edid_layout.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 
