@@ -1,4 +1,4 @@
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 #include <gtest/gtest.h>
 

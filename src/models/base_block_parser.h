@@ -5,7 +5,7 @@
 #include <span>
 
 #include "layout/edid_layout.h"
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

@@ -11,7 +11,7 @@
 
 #include "layout/cta_layout.h"
 #include "layout/edid_layout.h"
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

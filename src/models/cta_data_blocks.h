@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "cta_parser.h"
-#include "edid_model.h"
+#include "tree/edid_field.h"
 #include "base/format_text.h"
 
 namespace vantrel {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "layout/cta_layout.h"
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

@@ -11,7 +11,7 @@
 
 #include "layout/displayid_layout.h"
 #include "edid_fields.h"
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 #include "base/field_value.h"
 
 namespace vantrel {

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

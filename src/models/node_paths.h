@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 #include "field_tree_view.h"
 
 class FieldTreePanel : public wxPanel {
