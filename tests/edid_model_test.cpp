@@ -1,4 +1,4 @@
-#include "tree/edid_field.h"
+#include "document/edid_data.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "base_block_parser.h"
 #include "layout/displayid_layout.h"
+#include "layout/edid_layout.h"
 #include "edid_document.h"
 #include "test_support.h"
 

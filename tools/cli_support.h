@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tree/edid_field.h"
+#include "document/edid_data.h"
 
 namespace cli {
 

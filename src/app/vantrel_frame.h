@@ -16,7 +16,7 @@
 
 #include "command_dialog.h"
 #include "edid_check.h"
-#include "tree/edid_field.h"
+#include "document/edid_data.h"
 #include "edit_history.h"
 #include "export_formats.h"
 #include "field_tree.h"

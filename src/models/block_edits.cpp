@@ -11,7 +11,7 @@
 
 #include "layout/cta_layout.h"
 #include "layout/edid_layout.h"
-#include "tree/edid_field.h"
+#include "document/edid_data.h"
 
 namespace vantrel {
 

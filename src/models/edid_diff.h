@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tree/edid_field.h"
+#include "document/edid_data.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tree/edid_field.h"
+#include "document/edid_data.h"
 
 namespace vantrel {
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tree/edid_field.h"
+#include "document/edid_data.h"
 
 namespace vantrel {
 

@@ -64,4 +64,9 @@ inline constexpr std::uint8_t CTA_EXTENSION_TAG = 0x02;
 inline constexpr std::uint8_t DISPLAYID_EXTENSION_TAG = 0x70;
 inline constexpr std::uint8_t BLOCK_MAP_TAG = 0xF0;
 
+// Sum of a block's 128 bytes (or of the bytes present) is 0 mod 256.
+bool block_checksum_valid(std::span<const std::uint8_t> data, std::size_t block_start);
+// The last byte that makes the full block at `block_start` sum to 0 mod 256.
+std::uint8_t checksum_for(std::span<const std::uint8_t> data, std::size_t block_start);
+
 }  // namespace vantrel

@@ -10,7 +10,7 @@
 
 #include "layout/displayid_layout.h"
 #include "layout/edid_layout.h"
-#include "tree/edid_field.h"
+#include "layout/edid_layout.h"
 #include "safe_files.h"
 #include "base/text_rules.h"
 
