@@ -19,7 +19,7 @@
 #include <string_view>
 #include <variant>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "fuzz_support.h"
 #include "input_rules.h"
 #include "base/text_rules.h"

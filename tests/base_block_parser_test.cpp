@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -12,7 +12,7 @@
 #include "cta_parser.h"
 #include "layout/displayid_layout.h"
 #include "edid_document.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "node_paths.h"
 #include "test_support.h"
 #include "timing_calc.h"

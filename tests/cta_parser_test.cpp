@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base_block_parser.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "test_support.h"
 
 using namespace vantrel;

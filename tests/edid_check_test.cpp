@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "edid_document.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "node_paths.h"
 #include "test_support.h"
 

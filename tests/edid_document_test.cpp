@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "test_support.h"
 
 using namespace vantrel;

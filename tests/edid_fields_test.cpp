@@ -1,5 +1,5 @@
 // Codecs of the base-block fields: decoders on byte patterns, encoders on typed texts.
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "cli_support.h"
 #include "cta_parser.h"
 #include "edid_document.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "extension_blocks.h"
 #include "file_io.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/bit_utils.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "base/format_text.h"
 

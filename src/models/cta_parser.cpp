@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "cta_data_blocks.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "extension_blocks.h"
 

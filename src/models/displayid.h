@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "layout/displayid_layout.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "tree/edid_field.h"
 
 namespace vantrel {

@@ -11,7 +11,7 @@
 #include "cta_data_blocks.h"
 #include "layout/cta_layout.h"
 #include "displayid.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "extension_blocks.h"
 #include "base/format_text.h"

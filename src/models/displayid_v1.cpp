@@ -7,7 +7,7 @@
 
 #include "base/bit_utils.h"
 #include "displayid.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/sorted_table.h"
 

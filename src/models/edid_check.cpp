@@ -14,7 +14,7 @@
 #include "cta_parser.h"
 #include "displayid.h"
 #include "layout/displayid_layout.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "extension_blocks.h"
 #include "node_paths.h"

@@ -4,7 +4,7 @@
 
 #include "cta_parser.h"
 #include "displayid.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"

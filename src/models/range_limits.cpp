@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "base/bit_utils.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 
 namespace vantrel {

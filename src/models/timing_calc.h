@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "range_limits.h"
 #include "tables/timing_tables.h"
 #include "tables/video_timing.h"

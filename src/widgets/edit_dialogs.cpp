@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "base/text_rules.h"
 #include "timing_diagram.h"
 #include "view_events.h"

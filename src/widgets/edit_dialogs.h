@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "base/field_value.h"
 #include "timing_calc.h"
 

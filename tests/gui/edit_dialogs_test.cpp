@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "gui_test_support.h"
 #include "timing_calc.h"
 #include "timing_diagram.h"

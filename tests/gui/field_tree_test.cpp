@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "displayid.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "edit_dialogs.h"
 #include "gui_test_support.h"
 #include "view_events.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "input_rules.h"
 #include "base/text_rules.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/bit_utils.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
 #include "tables/timing_tables.h"

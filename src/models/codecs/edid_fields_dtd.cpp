@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "base/format_text.h"
 

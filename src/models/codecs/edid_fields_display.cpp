@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/bit_utils.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
 

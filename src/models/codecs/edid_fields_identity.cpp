@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/bit_utils.h"
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
 
