@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base_block_parser.h"
+#include "blocks/base_block_parser.h"
 #include "edid_document.h"
 
 namespace {

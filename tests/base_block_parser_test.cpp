@@ -1,5 +1,5 @@
 // The base-block tree: shape, byte ranges, links, editability, and parses of real EDIDs.
-#include "base_block_parser.h"
+#include "blocks/base_block_parser.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base_block_parser.h"
-#include "cta_parser.h"
+#include "blocks/base_block_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "edid_document.h"
 #include "test_support.h"
 #include "tables/timing_tables.h"

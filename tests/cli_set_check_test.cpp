@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <tuple>
 
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "layout/displayid_layout.h"
 #include "edid_document.h"
 #include "codecs/edid_fields.h"

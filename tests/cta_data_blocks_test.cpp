@@ -1,11 +1,11 @@
-#include "cta_data_blocks.h"
+#include "blocks/cta/cta_data_blocks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "test_support.h"
 
 using namespace vantrel;

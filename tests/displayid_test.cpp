@@ -1,4 +1,4 @@
-#include "displayid.h"
+#include "blocks/displayid/displayid.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "layout/displayid_layout.h"
 #include "edid_document.h"
 #include "test_support.h"

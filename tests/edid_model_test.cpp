@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base_block_parser.h"
+#include "blocks/base_block_parser.h"
 #include "layout/displayid_layout.h"
 #include "layout/edid_layout.h"
 #include "edid_document.h"

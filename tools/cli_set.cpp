@@ -12,11 +12,11 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "edid_document.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
-#include "extension_blocks.h"
+#include "blocks/extension_blocks.h"
 #include "file_io.h"
 #include "input_rules.h"
 #include "node_paths.h"

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "tables/timing_tables.h"
 #include "vantrel_frame.h"
 

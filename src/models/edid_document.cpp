@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "base_block_parser.h"
+#include "blocks/base_block_parser.h"
 #include "layout/edid_layout.h"
-#include "extension_blocks.h"
+#include "blocks/extension_blocks.h"
 #include "base/text_rules.h"
 
 namespace vantrel {

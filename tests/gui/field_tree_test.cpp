@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "displayid.h"
+#include "blocks/displayid/displayid.h"
 #include "codecs/edid_fields.h"
 #include "edit_dialogs.h"
 #include "gui_test_support.h"

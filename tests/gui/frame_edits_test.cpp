@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "../test_support.h"
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "edid_document.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"

@@ -1,7 +1,7 @@
 // CTA-861 data block collection: the walk over the data blocks and the
 // decoders of the video, audio, speaker allocation, vendor-specific and
 // extended-tag data blocks.
-#include "cta_data_blocks.h"
+#include "blocks/cta/cta_data_blocks.h"
 
 #include <array>
 #include <charconv>

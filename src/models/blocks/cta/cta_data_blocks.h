@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "tree/edid_field.h"
 #include "base/format_text.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "base/bit_utils.h"
-#include "displayid.h"
+#include "blocks/displayid/displayid.h"
 #include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/sorted_table.h"

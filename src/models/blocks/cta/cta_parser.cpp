@@ -1,14 +1,14 @@
 // CTA-861 extension block: the four header bytes, the data block
 // collection, the detailed timing descriptors behind it and the checksum.
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "cta_data_blocks.h"
+#include "blocks/cta/cta_data_blocks.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
-#include "extension_blocks.h"
+#include "blocks/extension_blocks.h"
 
 namespace vantrel {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/bit_utils.h"
-#include "cta_data_blocks.h"
+#include "blocks/cta/cta_data_blocks.h"
 
 namespace vantrel {
 

@@ -1,9 +1,9 @@
 // The table of extension block kinds and the decoders of the kinds that
 // hold nothing this program reads field by field.
-#include "extension_blocks.h"
+#include "blocks/extension_blocks.h"
 
-#include "cta_parser.h"
-#include "displayid.h"
+#include "blocks/cta/cta_parser.h"
+#include "blocks/displayid/displayid.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "base/sorted_table.h"

@@ -1,5 +1,5 @@
 // Builds the field tree of a 128-byte EDID base block.
-#include "base_block_parser.h"
+#include "blocks/base_block_parser.h"
 
 #include <array>
 #include <stdexcept>

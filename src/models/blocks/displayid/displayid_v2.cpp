@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "base/bit_utils.h"
-#include "cta_parser.h"
-#include "displayid.h"
+#include "blocks/cta/cta_parser.h"
+#include "blocks/displayid/displayid.h"
 #include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/sorted_table.h"
