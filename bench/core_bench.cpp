@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "blocks/base_block_parser.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 
 namespace {
 

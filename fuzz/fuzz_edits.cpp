@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "layout/displayid_layout.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 
 namespace {
 

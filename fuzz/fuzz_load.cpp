@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "edid_check.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "fuzz_support.h"
-#include "node_paths.h"
+#include "document/node_paths.h"
 #include "base/text_rules.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "blocks/base_block_parser.h"
 #include "blocks/cta/cta_parser.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 #include "tables/timing_tables.h"
 

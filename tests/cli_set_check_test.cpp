@@ -11,9 +11,9 @@
 
 #include "blocks/cta/cta_parser.h"
 #include "layout/displayid_layout.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "codecs/edid_fields.h"
-#include "node_paths.h"
+#include "document/node_paths.h"
 #include "test_support.h"
 #include "timing_calc.h"
 

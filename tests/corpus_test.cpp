@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "file_io.h"
 #include "input_rules.h"
 #include "test_support.h"

@@ -9,7 +9,7 @@
 
 #include "blocks/cta/cta_parser.h"
 #include "layout/displayid_layout.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 #include "tables/timing_tables.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "codecs/edid_fields.h"
-#include "node_paths.h"
+#include "document/node_paths.h"
 #include "test_support.h"
 
 using namespace vantrel;

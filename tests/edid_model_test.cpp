@@ -11,7 +11,7 @@
 #include "blocks/base_block_parser.h"
 #include "layout/displayid_layout.h"
 #include "layout/edid_layout.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;

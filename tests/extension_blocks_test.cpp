@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "blocks/cta/cta_parser.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;

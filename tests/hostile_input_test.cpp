@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "file_io.h"
 #include "input_rules.h"
 #include "test_support.h"

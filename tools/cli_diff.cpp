@@ -11,7 +11,7 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "edid_diff.h"
+#include "document/edid_diff.h"
 #include "base/text_rules.h"
 
 namespace cli {

@@ -9,8 +9,8 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "edid_document.h"
-#include "node_paths.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
 #include "base/text_rules.h"
 
 namespace cli {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <variant>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "file_io.h"
 #include "input_rules.h"
 #include "save_rules.h"

@@ -17,7 +17,7 @@
 #include "command_dialog.h"
 #include "edid_check.h"
 #include "document/edid_data.h"
-#include "edit_history.h"
+#include "document/edit_history.h"
 #include "export_formats.h"
 #include "field_tree.h"
 #include "hex_viewer.h"

@@ -17,7 +17,7 @@
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 #include "blocks/extension_blocks.h"
-#include "node_paths.h"
+#include "document/node_paths.h"
 #include "range_limits.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"

@@ -21,7 +21,7 @@
 
 #include "../test_support.h"
 #include "blocks/cta/cta_parser.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
 #include "timing_calc.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <variant>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "file_io.h"
 #include "system_root.h"
 #include "base/text_rules.h"

@@ -1,8 +1,8 @@
-#include "edid_diff.h"
+#include "document/edid_diff.h"
 
 #include <algorithm>
 
-#include "node_paths.h"
+#include "document/node_paths.h"
 
 namespace vantrel {
 

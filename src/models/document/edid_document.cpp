@@ -1,4 +1,4 @@
-#include "edid_document.h"
+#include "document/edid_document.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "node_paths.h"
+#include "document/node_paths.h"
 
 #include <fmt/format.h>
 
