@@ -23,7 +23,7 @@
 #include "fuzz_support.h"
 #include "input_rules.h"
 #include "base/text_rules.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 namespace {
 

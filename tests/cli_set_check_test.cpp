@@ -15,7 +15,7 @@
 #include "codecs/edid_fields.h"
 #include "document/node_paths.h"
 #include "test_support.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -21,7 +21,7 @@
 #include "input_rules.h"
 #include "document/node_paths.h"
 #include "base/text_rules.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 #include "tables/timing_tables.h"
 
 namespace cli {

@@ -18,7 +18,7 @@
 #include "layout/edid_layout.h"
 #include "blocks/extension_blocks.h"
 #include "document/node_paths.h"
-#include "range_limits.h"
+#include "timing/range_limits.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"
 #include "tables/timing_tables.h"

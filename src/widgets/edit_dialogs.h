@@ -17,7 +17,7 @@
 
 #include "codecs/edid_fields.h"
 #include "base/field_value.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 class TimingDiagram;
 

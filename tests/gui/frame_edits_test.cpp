@@ -24,7 +24,7 @@
 #include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 #include "tables/timing_tables.h"
 
 namespace {

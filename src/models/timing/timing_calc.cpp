@@ -2,7 +2,7 @@
 // reduced blanking v1 and v2) and the Generalized Timing Formula with its
 // default parameters, worked as the standards' own spreadsheets work them;
 // the tables' timings by code; timings as detailed timing descriptors.
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // Display range limits (VESA E-EDID 1.4, section 3.10.3.3) against timings.
-#include "range_limits.h"
+#include "timing/range_limits.h"
 
 #include <fmt/format.h>
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "codecs/edid_fields.h"
-#include "range_limits.h"
+#include "timing/range_limits.h"
 #include "tables/timing_tables.h"
 #include "tables/video_timing.h"
 
