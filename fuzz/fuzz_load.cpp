@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "edid_check.h"
+#include "check/edid_check.h"
 #include "document/edid_document.h"
 #include "fuzz_support.h"
 #include "document/node_paths.h"

@@ -1,4 +1,4 @@
-#include "edid_check.h"
+#include "check/edid_check.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

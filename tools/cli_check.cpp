@@ -7,7 +7,7 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "edid_check.h"
+#include "check/edid_check.h"
 #include "base/text_rules.h"
 
 namespace cli {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "command_dialog.h"
-#include "edid_check.h"
+#include "check/edid_check.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
 #include "export_formats.h"

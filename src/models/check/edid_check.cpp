@@ -1,7 +1,7 @@
 // Conformance rules of VESA E-EDID 1.3/1.4 (base block, 18-byte descriptors,
 // timings, block maps), CTA-861 (extension blocks with tag 02) and DisplayID
 // (tag 70), read from the bytes through each block's layout.
-#include "edid_check.h"
+#include "check/edid_check.h"
 
 #include <fmt/format.h>
 
