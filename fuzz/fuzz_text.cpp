@@ -21,7 +21,7 @@
 
 #include "codecs/edid_fields.h"
 #include "fuzz_support.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "base/text_rules.h"
 #include "timing/timing_calc.h"
 

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "document/edid_document.h"
-#include "file_io.h"
-#include "input_rules.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "document/edid_document.h"
-#include "file_io.h"
-#include "input_rules.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
 #include "test_support.h"
 #include "base/text_rules.h"
 

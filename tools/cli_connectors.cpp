@@ -11,8 +11,8 @@
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "drm_connectors.h"
-#include "file_io.h"
-#include "input_rules.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
 #include "base/text_rules.h"
 
 namespace cli {

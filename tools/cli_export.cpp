@@ -8,7 +8,7 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "export_formats.h"
+#include "io/export_formats.h"
 #include "base/text_rules.h"
 
 namespace cli {

@@ -27,7 +27,7 @@
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "drm_connectors.h"
-#include "file_io.h"
+#include "io/file_io.h"
 #include "kernel_edid.h"
 #include "live_override.h"
 #include "safe_files.h"

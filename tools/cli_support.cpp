@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "document/edid_document.h"
-#include "file_io.h"
-#include "input_rules.h"
-#include "save_rules.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
+#include "io/save_rules.h"
 #include "base/text_rules.h"
 
 namespace cli {

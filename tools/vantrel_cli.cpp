@@ -12,7 +12,7 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "base/text_rules.h"
 #include "vantrel_build.h"
 

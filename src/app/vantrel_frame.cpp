@@ -28,14 +28,14 @@
 #include "display_dialog.h"
 #include "drm_connectors.h"
 #include "document/edid_document.h"
-#include "file_io.h"
+#include "io/file_io.h"
 #include "help_launch.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "document/node_paths.h"
 #include "paint_region.h"
 #include "problems_panel.h"
 #include "project_config.h"
-#include "save_rules.h"
+#include "io/save_rules.h"
 #include "base/text_rules.h"
 
 namespace {

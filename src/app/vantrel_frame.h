@@ -18,10 +18,10 @@
 #include "check/edid_check.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
-#include "export_formats.h"
+#include "io/export_formats.h"
 #include "field_tree.h"
 #include "hex_viewer.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "vantrel_gui.h"
 #include "view_events.h"
 

@@ -16,7 +16,7 @@
 #include "boot_install.h"
 #include "display_dialog.h"
 #include "drm_connectors.h"
-#include "file_io.h"
+#include "io/file_io.h"
 #include "kernel_edid.h"
 #include "live_override.h"
 #include "root_command.h"

@@ -31,7 +31,7 @@
 #include "diagnostics.h"
 #include "document/edid_document.h"
 #include "frame_test_support.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "project_config.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "change_journal.h"
-#include "file_io.h"
+#include "io/file_io.h"
 #include "safe_files.h"
 #include "system_commands.h"
 #include "base/text_rules.h"

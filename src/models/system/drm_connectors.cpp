@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "document/edid_document.h"
-#include "file_io.h"
+#include "io/file_io.h"
 #include "system_root.h"
 #include "base/text_rules.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "file_io.h"
+#include "io/file_io.h"
 #include "base/text_rules.h"
 
 namespace vantrel::system {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "export_formats.h"
+#include "io/export_formats.h"
 
 namespace vantrel {
 

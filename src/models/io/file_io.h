@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/field_value.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 
 namespace vantrel {
 

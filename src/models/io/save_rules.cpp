@@ -1,8 +1,8 @@
-#include "save_rules.h"
+#include "io/save_rules.h"
 
 #include <fmt/format.h>
 
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "base/text_rules.h"
 
 namespace vantrel {

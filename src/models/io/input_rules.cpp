@@ -1,4 +1,4 @@
-#include "input_rules.h"
+#include "io/input_rules.h"
 
 #include <fmt/format.h>
 
