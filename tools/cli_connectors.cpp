@@ -10,7 +10,7 @@
 
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "drm_connectors.h"
+#include "system/drm_connectors.h"
 #include "io/file_io.h"
 #include "io/input_rules.h"
 #include "base/text_rules.h"

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <vector>
 
-#include "system_commands.h"
+#include "system/system_commands.h"
 #include "base/text_rules.h"
 
 extern char** environ;

@@ -26,7 +26,7 @@
 #include "diagnostics.h"
 #include "dialog_path.h"
 #include "display_dialog.h"
-#include "drm_connectors.h"
+#include "system/drm_connectors.h"
 #include "document/edid_document.h"
 #include "io/file_io.h"
 #include "help_launch.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/field_value.h"
-#include "safe_files.h"
-#include "system_root.h"
+#include "system/safe_files.h"
+#include "system/system_root.h"
 
 namespace vantrel::system {
 

@@ -1,4 +1,4 @@
-#include "drm_connectors.h"
+#include "system/drm_connectors.h"
 
 #include <algorithm>
 #include <exception>
@@ -9,7 +9,7 @@
 
 #include "document/edid_document.h"
 #include "io/file_io.h"
-#include "system_root.h"
+#include "system/system_root.h"
 #include "base/text_rules.h"
 
 namespace vantrel {

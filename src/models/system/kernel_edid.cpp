@@ -1,4 +1,4 @@
-#include "kernel_edid.h"
+#include "system/kernel_edid.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -11,7 +11,7 @@
 #include "layout/displayid_layout.h"
 #include "layout/edid_layout.h"
 #include "layout/edid_layout.h"
-#include "safe_files.h"
+#include "system/safe_files.h"
 #include "base/text_rules.h"
 
 namespace vantrel::system {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/field_value.h"
-#include "system_root.h"
+#include "system/system_root.h"
 
 namespace vantrel::system {
 

@@ -1,4 +1,4 @@
-#include "system_root.h"
+#include "system/system_root.h"
 
 #include <cstdlib>
 
