@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codecs/edid_fields.h"
+#include "document/edid_data.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocks/cta/cta_parser.h"
+#include "document/edid_data.h"
 #include "test_support.h"
 
 using namespace vantrel;

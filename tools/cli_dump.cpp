@@ -11,6 +11,7 @@
 #include "cli_support.h"
 #include "document/edid_document.h"
 #include "document/node_paths.h"
+#include "layout/edid_layout.h"
 #include "base/text_rules.h"
 
 namespace cli {

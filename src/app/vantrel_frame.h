@@ -22,6 +22,7 @@
 #include "field_tree.h"
 #include "hex_viewer.h"
 #include "io/input_rules.h"
+#include "layout/edid_layout.h"
 #include "vantrel_gui.h"
 #include "view_events.h"
 
