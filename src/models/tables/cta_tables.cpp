@@ -1,6 +1,7 @@
 // Code tables of CTA-861: audio formats, speaker positions and extended
 // data block tags (the video codes are among the timing tables).
-#include "blocks/cta/cta_parser.h"
+#include "tables/cta_tables.h"
+
 #include "base/sorted_table.h"
 
 namespace vantrel {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "layout/cta_layout.h"
+#include "tables/cta_tables.h"
 #include "tree/edid_field.h"
 
 namespace vantrel {
@@ -27,31 +28,6 @@ inline constexpr std::uint32_t OUI_HDMI_FORUM = 0xC45DD8;
 constexpr std::uint32_t oui_at(std::span<const std::uint8_t> bytes, std::size_t at) {
     return bytes[at] | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16);
 }
-
-struct AudioFormat {
-    int code;
-    std::string_view name;
-};
-// Audio format codes 1 to 15 (bits 6-3 of a short audio descriptor's first byte).
-extern const std::array<AudioFormat, 15> AUDIO_FORMATS;
-// The format's name, or empty when the code is not in the table.
-std::string_view audio_format_name(int code);
-
-// One named bit of a flags byte.
-struct BitName {
-    std::uint8_t mask;
-    std::string_view name;
-};
-// Speaker positions by bit of the speaker allocation byte, in bit order.
-extern const std::array<BitName, 7> SPEAKER_NAMES;
-
-struct ExtendedTag {
-    int tag;
-    std::string_view name;
-};
-extern const std::array<ExtendedTag, 18> EXTENDED_TAGS;
-// The block name of an extended tag, or empty when the tag is not in the table.
-std::string_view extended_tag_name(int tag);
 
 // The nodes the block edits act on, recognised by the names this parser
 // gives them, and only in a CTA-861 block (in_cta_block).
