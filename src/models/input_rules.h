@@ -37,10 +37,14 @@ using InputResult = std::variant<Bytes, InputError>;
 // How a file is read, as both programs' help texts tell it.
 inline constexpr std::string_view FILE_FORMS_HELP =
     "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
-    "the hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among\n"
-    "other text: lines of hex pairs, the output of xrandr --verbose, xxd, xxd -p\n"
-    "or hexdump -C; with several EDIDs in one text, the first), anything else is\n"
-    "read as raw binary EDID bytes.\n";
+    "the hex in <BLOCKn> elements outside comments by their numbers (BLOCK0 first,\n"
+    "then 1, 2, ... each once, each 256 digits, one 128-byte block), .txt and\n"
+    ".edid read a hex dump (alone or among other text: lines of hex pairs, the\n"
+    "output of xrandr --verbose, xxd, xxd -p or hexdump -C), anything else is read\n"
+    "as raw binary EDID bytes. A dump starts at its EDID header (00 FF FF FF FF FF\n"
+    "FF 00) and ends at a blank line, a line that is not hex or the next xrandr\n"
+    "property, unless its base block announces blocks still to come (blocks under\n"
+    "headings); with several EDIDs in one text, the first.\n";
 
 inline constexpr std::string_view MSG_FILE_TOO_SMALL = "File is too small to be a valid EDID (< 128 bytes).";
 inline constexpr std::string_view MSG_NO_XML_BLOCKS =
