@@ -271,6 +271,13 @@ TEST(TextDump, TakesTheAnnouncedBlocksUnderTheirHeadings) {
                                i % 16 == 15 ? "\n" : " ");
         return out;
     };
+    auto digit_lines = [](const Bytes& b, std::size_t index) {  // xrandr --verbose's
+        std::string out;
+        for (std::size_t i = 0; i < BLOCK_SIZE; ++i)
+            out += fmt::format("{}{:02X}{}", i % 16 == 0 ? "\t\t" : "", b[index * BLOCK_SIZE + i],
+                               i % 16 == 15 ? "\n" : "");
+        return out;
+    };
     auto hex_of = [](const Bytes& b, std::size_t blocks) {
         std::string out;
         for (std::size_t i = 0; i < blocks * BLOCK_SIZE; ++i) out += fmt::format("{:02X}", b[i]);
@@ -291,6 +298,11 @@ TEST(TextDump, TakesTheAnnouncedBlocksUnderTheirHeadings) {
         {"the next EDID is no block of this one", block(two, 0) + "\n" + block(two, 0) + "\n" + block(two, 1),
          hex_of(two, 1), 2},
         {"another form is no block of this one", block(two, 0) + "\n" + hex_of(two, 2).substr(256), hex_of(two, 1), 1},
+        {"xrandr's next property is none either",
+         "\tEDID: \n" + digit_lines(two, 0) + "\tHDR_OUTPUT_METADATA: \n" + digit_lines(two, 1), hex_of(two, 1), 1},
+        {"a heading of another name is",
+         "\tEDID (block 0): \n" + digit_lines(two, 0) + "\tEDID (block 1): \n" + digit_lines(two, 1), hex_of(two, 2),
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -356,8 +368,14 @@ TEST(XmlBlocks, JoinsBlocksByNumberOrSaysWhatIsWrong) {
          "without a gap."},
         {"a 129-byte BLOCK0", element("0", block('0', 258)) + b1,
          "<BLOCK0> in the XML holds 258 hex digits; a block is 128 bytes, 256 digits."},
-        {"an odd BLOCK1", b0 + element("1", block('1', 255)),
+        {"an odd last block", b0 + element("1", block('1', 255)),
          "<BLOCK1> in the XML holds 255 hex digits; a block is 128 bytes, 256 digits."},
+        // What Export writes for a document of 130 bytes.
+        {"a short last block", b0 + element("1", "0102"), block('0') + "0102"},
+        {"a short block before the last", b0 + element("1", "0102") + b2,
+         "<BLOCK1> in the XML holds 4 hex digits; a block is 128 bytes, 256 digits."},
+        {"a long last block", b0 + element("1", block('1', 258)),
+         "<BLOCK1> in the XML holds 258 hex digits; a block is 128 bytes, 256 digits."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

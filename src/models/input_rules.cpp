@@ -232,6 +232,7 @@ struct DumpPart {
     bool kept = false;
     bool header = false;
     bool continuation = false;   // kept to join the dump before it, whose EDID is not whole yet
+    bool edid_property = false;  // the value of xrandr's EDID property, whole by itself
     bool start_decided = false;  // whether the part starts with the header is known
     bool has_lines = false;      // a line of digits was read
     // Offsets: where the next line should start, the last line's digits in
@@ -245,7 +246,8 @@ struct DumpPart {
 // header, from its header on, or while none has shown one, the first part.
 // A dump of whole blocks, fewer than its base block's extension count
 // announces, goes on with the next part of its form (blocks under headings,
-// as in a report); other parts are only looked at for a header, to count the
+// as in a report), unless it is the value of xrandr's EDID property, which
+// the next property ends; other parts are only looked at for a header, to count the
 // EDIDs, so a text of a million parts costs no more than its dump's digits.
 class DumpCollector {
 public:
@@ -261,9 +263,11 @@ public:
             part_->form = shape.kind;
             part_->continuation = edid_ && edid_->form == shape.kind && edid_wants_more();
             part_->kept = !first_part_seen_ || part_->continuation;
+            part_->edid_property = after_edid_label_;
             first_part_seen_ = true;
             add(shape);
         }
+        after_edid_label_ = shape.kind == Kind::other && text::trim(line) == "EDID:";
     }
 
     std::optional<std::variant<TextDump, InputError>> finish() {
@@ -281,7 +285,7 @@ private:
         std::string hex;
         std::optional<InputError> error;
         LineKind form = LineKind::other;
-        bool closed = false;  // the next EDID has begun
+        bool closed = false;  // the next EDID has begun, or xrandr's next property
     };
 
     // Whether the dump so far is whole blocks, fewer than the base block's
@@ -289,7 +293,7 @@ private:
     bool edid_wants_more() const {
         const std::string& hex = edid_->hex;
         constexpr std::size_t BLOCK_DIGITS = 2 * BLOCK_SIZE, COUNT_DIGIT = 2 * EXTENSION_COUNT_OFFSET;
-        if (edid_->closed || hex.size() % BLOCK_DIGITS != 0) return false;
+        if (edid_->closed || hex.empty() || hex.size() % BLOCK_DIGITS != 0) return false;
         const auto extensions = static_cast<std::size_t>(hex_number(std::string_view(hex).substr(COUNT_DIGIT, 2)));
         return hex.size() / BLOCK_DIGITS < 1 + extensions;
     }
@@ -432,7 +436,7 @@ private:
             }
         } else if (p.header) {
             first_part_.reset();
-            edid_.emplace(Chosen{std::move(p.hex), std::move(p.error), p.form});
+            edid_.emplace(Chosen{std::move(p.hex), std::move(p.error), p.form, p.edid_property});
         } else {
             first_part_.emplace(Chosen{std::move(p.hex), std::move(p.error), p.form});
         }
@@ -441,6 +445,7 @@ private:
     std::optional<Part> part_;
     std::optional<Chosen> edid_, first_part_;
     bool first_part_seen_ = false;
+    bool after_edid_label_ = false;  // the line before was "EDID:", as xrandr --verbose prints its property
     std::size_t edid_count_ = 0;
 };
 
@@ -480,24 +485,39 @@ std::optional<InputError> join_separated_pieces(std::string_view s, std::string&
     return std::nullopt;
 }
 
-// Bytes from pairs of digits, 64 at a time; false as soon as a run of
-// them holds what is not a hex digit. The digits of a dump run to tens of
-// megabytes: no branch a digit.
+// Bytes from pairs of digits; false when they hold what is not a hex digit.
+// The digits of a dump run to tens of megabytes: no branch a digit, the
+// tests once in 8 bytes.
 bool convert_digits(std::string_view digits, std::uint8_t* to) {
-    constexpr std::size_t RUN = 64;
-    const char* in = digits.data();
-    for (std::size_t done = 0, n = digits.size() / 2; done < n;) {
-        const std::size_t end = std::min(n, done + RUN);
-        unsigned seen = 0;
-        for (std::size_t i = done; i < end; ++i) {
-            const std::uint8_t high = digit_value(in[2 * i]), low = digit_value(in[2 * i + 1]);
-            seen |= high | low;
-            to[i] = static_cast<std::uint8_t>(high << 4 | low);
-        }
+    const auto* in = reinterpret_cast<const unsigned char*>(digits.data());
+    const std::uint8_t* value = HEX_DIGIT_VALUES.data();
+    const std::size_t n = digits.size() / 2;
+    std::size_t i = 0;
+    unsigned seen = 0;
+    for (; i + 8 <= n; i += 8) {
+        const unsigned char* d = in + 2 * i;
+        std::uint8_t* o = to + i;
+        const unsigned h0 = value[d[0]], l0 = value[d[1]], h1 = value[d[2]], l1 = value[d[3]];
+        const unsigned h2 = value[d[4]], l2 = value[d[5]], h3 = value[d[6]], l3 = value[d[7]];
+        const unsigned h4 = value[d[8]], l4 = value[d[9]], h5 = value[d[10]], l5 = value[d[11]];
+        const unsigned h6 = value[d[12]], l6 = value[d[13]], h7 = value[d[14]], l7 = value[d[15]];
+        seen |= h0 | l0 | h1 | l1 | h2 | l2 | h3 | l3 | h4 | l4 | h5 | l5 | h6 | l6 | h7 | l7;
+        o[0] = static_cast<std::uint8_t>(h0 << 4 | l0);
+        o[1] = static_cast<std::uint8_t>(h1 << 4 | l1);
+        o[2] = static_cast<std::uint8_t>(h2 << 4 | l2);
+        o[3] = static_cast<std::uint8_t>(h3 << 4 | l3);
+        o[4] = static_cast<std::uint8_t>(h4 << 4 | l4);
+        o[5] = static_cast<std::uint8_t>(h5 << 4 | l5);
+        o[6] = static_cast<std::uint8_t>(h6 << 4 | l6);
+        o[7] = static_cast<std::uint8_t>(h7 << 4 | l7);
         if (seen > 0x0F) return false;
-        done = end;
     }
-    return true;
+    for (; i < n; ++i) {
+        const unsigned high = value[in[2 * i]], low = value[in[2 * i + 1]];
+        seen |= high | low;
+        to[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return seen <= 0x0F;
 }
 
 // Bare hex digits to bytes, by the rules parse_hex_text has for them.
@@ -730,7 +750,9 @@ std::optional<std::variant<std::string, InputError>> scan_xml_blocks(std::string
                             "without a gap.",
                             i, tag(blocks[i - 1].tag), tag(b.tag))};
         }
-        if (b.hex.size() != 2 * BLOCK_SIZE)
+        // The last block may hold the bytes after the last whole one, as Export writes them.
+        const bool last = i + 1 == blocks.size() && i > 0;
+        if (b.hex.size() != 2 * BLOCK_SIZE && !(last && b.hex.size() < 2 * BLOCK_SIZE && b.hex.size() % 2 == 0))
             return InputError{fmt::format("{} in the XML holds {} hex digits; a block is {} bytes, {} digits.",
                                           tag(b.tag), b.hex.size(), BLOCK_SIZE, 2 * BLOCK_SIZE)};
         joined.append(b.hex);

@@ -38,12 +38,13 @@ using InputResult = std::variant<Bytes, InputError>;
 inline constexpr std::string_view FILE_FORMS_HELP =
     "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
     "the hex in <BLOCKn> elements outside comments by their numbers (BLOCK0 first,\n"
-    "then 1, 2, ... each once, each 256 digits, one 128-byte block), .txt and\n"
-    ".edid read a hex dump (alone or among other text: lines of hex pairs, the\n"
-    "output of xrandr --verbose, xxd, xxd -p or hexdump -C), anything else is read\n"
-    "as raw binary EDID bytes. A dump starts at its EDID header (00 FF FF FF FF FF\n"
-    "FF 00) and ends at a blank line, a line that is not hex or the next xrandr\n"
-    "property, unless its base block announces blocks still to come (blocks under\n"
+    "then 1, 2, ... each once, each 256 digits, one 128-byte block; the last may\n"
+    "hold the bytes after the last whole block), .txt and .edid read a hex dump\n"
+    "(alone or among other text: lines of hex pairs, the output of xrandr\n"
+    "--verbose, xxd, xxd -p or hexdump -C), anything else is read as raw binary\n"
+    "EDID bytes. A dump starts at its EDID header (00 FF FF FF FF FF FF 00) and\n"
+    "ends at a blank line, a line that is not hex or the next xrandr property,\n"
+    "unless its base block announces blocks still to come (blocks under\n"
     "headings); with several EDIDs in one text, the first.\n";
 
 inline constexpr std::string_view MSG_FILE_TOO_SMALL = "File is too small to be a valid EDID (< 128 bytes).";
@@ -95,7 +96,9 @@ bool contains_hex_digit(std::string_view text);
 // The hex of the <BLOCKn>hex</BLOCKm> elements outside comments (<!-- -->),
 // joined in the order of their numbers n: nullopt when there is none, the
 // message of the first rule they break otherwise. The blocks are numbered 0,
-// 1, 2, ... each once, and each holds 256 digits, its 128 bytes. The text is
+// 1, 2, ... each once, and each holds 256 digits, its 128 bytes; the last
+// after BLOCK0 may hold fewer pairs, the bytes after the last whole block
+// that Export writes for a document of another length. The text is
 // searched, not parsed as XML: the tag is in upper case, the content digits
 // alone, the closing tag's number not compared.
 std::optional<std::variant<std::string, InputError>> scan_xml_blocks(std::string_view text);
