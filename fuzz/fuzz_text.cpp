@@ -83,14 +83,22 @@ void check_hex_parse(std::string_view text) {
     }
 }
 
+// Without a branch a character: a dump runs to 64 million digits.
 bool all_hex_digits(std::string_view s) {
-    static const std::array<bool, 256> digits = [] {
-        std::array<bool, 256> t{};
-        for (std::size_t c = 0; c < t.size(); ++c) t[c] = vantrel::text::hex_value(static_cast<char32_t>(c)) >= 0;
+    static const std::array<std::uint8_t, 256> other = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (std::size_t c = 0; c < t.size(); ++c) t[c] = vantrel::text::hex_value(static_cast<char32_t>(c)) < 0;
         return t;
     }();
-    const bool* digit = digits.data();
-    return std::all_of(s.begin(), s.end(), [digit](char c) { return digit[static_cast<unsigned char>(c)]; });
+    const std::uint8_t* is_other = other.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    unsigned any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8)
+        any |= is_other[p[i]] | is_other[p[i + 1]] | is_other[p[i + 2]] | is_other[p[i + 3]] | is_other[p[i + 4]] |
+               is_other[p[i + 5]] | is_other[p[i + 6]] | is_other[p[i + 7]];
+    for (; i < s.size(); ++i) any |= is_other[p[i]];
+    return any == 0;
 }
 
 }  // namespace
