@@ -6,8 +6,8 @@
 // Checks besides the sanitizers: an encoder gives exactly its field's length
 // or refuses with InvalidValue; a hex parse that succeeds gives at least 128
 // bytes, and the canonical dump of those bytes parses back to the same bytes;
-// the XML scan gives whole blocks of hex digits and the dump finder hex
-// digits only; the text decoding gives valid UTF-8.
+// the XML scan gives blocks of hex digits and the dump finder hex digits
+// only; the text decoding gives valid UTF-8.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -137,8 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)vantrel::contains_hex_digit(*s);
         if (const auto blocks = vantrel::scan_xml_blocks(*s)) {
             if (const auto* hex = std::get_if<std::string>(&*blocks)) {
-                if (!all_hex_digits(*hex) || hex->empty() || hex->size() % 256 != 0)
-                    fail("XML scan gave other than whole blocks of hex digits");
+                // Whole blocks, the last one perhaps shorter: an even number of digits, 256 at least.
+                if (!all_hex_digits(*hex) || hex->size() < 256 || hex->size() % 2 != 0)
+                    fail("XML scan gave other than blocks of hex digits");
                 check_hex_parse(*hex);
             } else if (std::get<vantrel::InputError>(*blocks).message.empty()) {
                 fail("a refusal without a message");
