@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
@@ -29,6 +30,28 @@
 
 namespace {
 
+// A clipboard text as its bytes. The toolkit's text object makes text that
+// is not valid UTF-8 an empty string, so a dump among prose with one stray
+// byte pasted as "Clipboard is empty." while the same bytes load from a file.
+class ClipboardTextBytes : public wxDataObjectSimple {
+public:
+    explicit ClipboardTextBytes(wxDataFormatId format) : wxDataObjectSimple(wxDataFormat(format)) {}
+    using wxDataObjectSimple::GetDataHere;
+    using wxDataObjectSimple::GetDataSize;
+    using wxDataObjectSimple::SetData;
+    size_t GetDataSize() const override { return bytes.size(); }
+    bool GetDataHere(void* buf) const override {
+        std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(buf));
+        return true;
+    }
+    bool SetData(size_t len, const void* buf) override {
+        const auto* from = static_cast<const std::uint8_t*>(buf);
+        bytes.assign(from, from + len);
+        while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();  // a terminator some sources send
+        return true;
+    }
+    vantrel::Bytes bytes;
+};
 const wxString EXPORT_FILTER = wxT("Hex text (*.txt)|*.txt|C array (*.c)|*.c|XML (*.xml)|*.xml");
 constexpr vantrel::ExportFormat EXPORT_FORMATS[] = {vantrel::ExportFormat::hex, vantrel::ExportFormat::c_array,
                                                     vantrel::ExportFormat::xml};
@@ -214,12 +237,15 @@ void Vantrel_Frame::_on_paste_hex(wxCommandEvent&) {
     enum class Clip { unavailable, no_text, text } state = Clip::unavailable;
     std::string text;
     if (wxTheClipboard->Open()) {
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
-            wxTextDataObject data;
-            state = wxTheClipboard->GetData(data) ? Clip::text : Clip::no_text;
-            text = from_wx(data.GetText());
-        } else {
-            state = Clip::no_text;
+        state = Clip::no_text;
+        // Its bytes read as a text file's are, in the text's own format before the legacy one.
+        for (const wxDataFormatId format : {wxDF_UNICODETEXT, wxDF_TEXT}) {
+            if (!wxTheClipboard->IsSupported(format)) continue;
+            ClipboardTextBytes data(format);
+            if (!wxTheClipboard->GetData(data)) continue;
+            state = Clip::text;
+            text = vantrel::text::decode_text_file(data.bytes);
+            break;
         }
         wxTheClipboard->Close();
     }

@@ -52,7 +52,7 @@ std::string preferred_timing(const EdidField& base) {
 }  // namespace
 
 int announced_extension_count(const Bytes& raw) {
-    return raw.size() > 126 ? raw[126] : 0;
+    return raw.size() > EXTENSION_COUNT_OFFSET ? raw[EXTENSION_COUNT_OFFSET] : 0;
 }
 
 EdidData load_edid_document(std::shared_ptr<Bytes> raw) {

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
+#include <vector>
 
-#include "layout/edid_layout.h"
 #include "base/text_rules.h"
+#include "io/file_io.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 
@@ -17,8 +20,24 @@ constexpr std::string_view MSG_ODD_HEX = "Hex string must have an even number of
 constexpr std::string_view MSG_HEX_TOO_SHORT = "Data is too short to be a valid EDID (need at least 128 bytes).";
 constexpr std::size_t EDID_MIN_BYTES = BLOCK_SIZE;
 
+// Each byte's value as a hex digit, 0xFF for the others: dumps run to
+// megabytes, and a table costs no branch a digit.
+constexpr std::array<std::uint8_t, 256> HEX_DIGIT_VALUES = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(0xFF);
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+    return t;
+}();
+
+// Unchecked: the table has a value for every byte.
+inline std::uint8_t digit_value(char c) {
+    return HEX_DIGIT_VALUES.data()[static_cast<unsigned char>(c)];
+}
+
 bool is_ascii_hex(char c) {
-    return text::hex_value(static_cast<unsigned char>(c)) >= 0;
+    return digit_value(c) != 0xFF;
 }
 
 bool hex_pair_at(std::string_view s, std::size_t pos) {
@@ -165,18 +184,32 @@ LineShape shape_of(std::string_view line) {
 }
 
 constexpr std::size_t MIN_DIGITS_LINE = 16;
-// The "*" lines of one text never stand for more than a file may hold, so a
-// few lines cannot claim gigabytes.
-constexpr std::uint64_t MAX_REPEATED_BYTES = std::uint64_t{64} << 20;
+// The most bytes a dump gives: what the largest file read could hold as bare
+// digits, two a byte. A "*" line never makes a text give more, so a few lines
+// cannot claim gigabytes.
+constexpr std::uint64_t MAX_DUMP_BYTES = MAX_READ_BYTES / 2;
+static_assert(MAX_DUMP_BYTES == std::uint64_t{32} << 20 && MAX_READ_BYTES == std::size_t{64} << 20,
+              "MSG_REPEAT_TOO_LARGE names both sizes");
 constexpr std::string_view MSG_BAD_REPEAT =
     "The '*' line of the hex dump cannot be expanded: the offsets around it do not follow from its bytes.";
+constexpr std::string_view MSG_REPEAT_TOO_LARGE =
+    "The '*' line of the hex dump cannot be expanded: the dump would grow past 32 MiB, the most a text file "
+    "(of at most 64 MiB) can hold.";
 
-bool starts_with_header(std::string_view hex) {
-    static constexpr std::string_view HEADER = "00ffffffffffff00";
-    if (hex.size() < HEADER.size()) return false;
-    for (std::size_t i = 0; i < HEADER.size(); ++i)
-        if ((hex[i] | 0x20) != HEADER[i]) return false;
-    return true;
+constexpr std::size_t HEADER_DIGITS = 2 * EDID_HEADER.size();
+
+// Whether the first 16 hex digits of `area`, blanks between them skipped,
+// are the EDID header.
+bool header_at_start(std::string_view area) {
+    std::size_t matched = 0;
+    for (char c : area) {
+        const std::uint8_t digit = digit_value(c);
+        if (digit == 0xFF) continue;
+        const std::uint8_t byte = EDID_HEADER[matched / 2];
+        if (digit != (matched % 2 == 0 ? byte >> 4 : byte & 0x0F)) return false;
+        if (++matched == HEADER_DIGITS) return true;
+    }
+    return false;
 }
 
 void append_digits(std::string& out, std::string_view area) {
@@ -184,30 +217,38 @@ void append_digits(std::string& out, std::string_view area) {
         if (is_ascii_hex(c)) out.push_back(c);
 }
 
-// One part of a dump: consecutive lines of one form.
+// One part of a text: consecutive lines of one form. A dump is the part from
+// the line where the EDID header starts (or, without a header anywhere, the
+// first part) to the part's end, and the later parts of its form that its
+// base block says are still to come.
 struct DumpPart {
     LineKind form = LineKind::other;
+    // The dump's digits, while the part is kept; before that, the first
+    // digits of a part whose first line is too short to hold the header.
     std::string hex;
     std::optional<InputError> error;
-    // Offsets: where the next line should start, the last line's digits
-    // in `hex`, whether every offset so far followed from the bytes, a "*" waiting.
+    // Kept: its digits are gathered and its rules checked. Only the first part
+    // of a text is kept from its start, the first part with a header from there.
+    bool kept = false;
+    bool header = false;
+    bool continuation = false;   // kept to join the dump before it, whose EDID is not whole yet
+    bool edid_property = false;  // the value of xrandr's EDID property, whole by itself
+    bool start_decided = false;  // whether the part starts with the header is known
+    bool has_lines = false;      // a line of digits was read
+    // Offsets: where the next line should start, the last line's digits in
+    // `hex`, whether every offset so far followed from the bytes, a "*" waiting.
     std::uint64_t next_offset = 0;
     std::size_t last_start = 0, last_size = 0;
     bool offsets_follow = true, repeat = false, closed = false;
 };
 
-// The parts of one form joined.
-struct DumpAccumulated {
-    LineKind form = LineKind::other;
-    std::string hex;
-    std::optional<InputError> error;
-    bool closed = false;  // the next EDID has begun
-};
-
-// Gathers the parts of a dump line by line and keeps what the dump needs:
-// the first EDID's parts, or, while no part has shown a header, every part
-// of the first part's form. Nothing else is kept, so a text of a million
-// parts costs no more than its digits.
+// Gathers a text's dump line by line: the first part that holds an EDID
+// header, from its header on, or while none has shown one, the first part.
+// A dump of whole blocks, fewer than its base block's extension count
+// announces, goes on with the next part of its form (blocks under headings,
+// as in a report), unless it is the value of xrandr's EDID property, which
+// the next property ends; other parts are only looked at for a header, to count the
+// EDIDs, so a text of a million parts costs no more than its dump's digits.
 class DumpCollector {
 public:
     void line(std::string_view line) {
@@ -220,13 +261,18 @@ public:
         if (starts_part(shape)) {
             part_.emplace();
             part_->form = shape.kind;
+            part_->continuation = edid_ && edid_->form == shape.kind && edid_wants_more();
+            part_->kept = !first_part_seen_ || part_->continuation;
+            part_->edid_property = after_edid_label_;
+            first_part_seen_ = true;
             add(shape);
         }
+        after_edid_label_ = shape.kind == Kind::other && text::trim(line) == "EDID:";
     }
 
     std::optional<std::variant<TextDump, InputError>> finish() {
         close_part();
-        Accumulated* chosen = edid_ ? &*edid_ : first_form_ ? &*first_form_ : nullptr;
+        Chosen* chosen = edid_ ? &*edid_ : first_part_ ? &*first_part_ : nullptr;
         if (!chosen) return std::nullopt;
         if (chosen->error) return std::variant<TextDump, InputError>(*chosen->error);
         return std::variant<TextDump, InputError>(TextDump{std::move(chosen->hex), edid_count_});
@@ -235,7 +281,22 @@ public:
 private:
     using Kind = LineKind;
     using Part = DumpPart;
-    using Accumulated = DumpAccumulated;
+    struct Chosen {
+        std::string hex;
+        std::optional<InputError> error;
+        LineKind form = LineKind::other;
+        bool closed = false;  // the next EDID has begun, or xrandr's next property
+    };
+
+    // Whether the dump so far is whole blocks, fewer than the base block's
+    // byte 126 announces after it.
+    bool edid_wants_more() const {
+        const std::string& hex = edid_->hex;
+        constexpr std::size_t BLOCK_DIGITS = 2 * BLOCK_SIZE, COUNT_DIGIT = 2 * EXTENSION_COUNT_OFFSET;
+        if (edid_->closed || hex.empty() || hex.size() % BLOCK_DIGITS != 0) return false;
+        const auto extensions = static_cast<std::size_t>(hex_number(std::string_view(hex).substr(COUNT_DIGIT, 2)));
+        return hex.size() / BLOCK_DIGITS < 1 + extensions;
+    }
 
     static bool starts_part(const LineShape& s) {
         switch (s.kind) {
@@ -268,45 +329,85 @@ private:
     }
 
     void fail(std::string_view message) {
-        if (!part_->error) part_->error = InputError{std::string(message)};
+        if (part_->kept && !part_->error) part_->error = InputError{std::string(message)};
+    }
+
+    // The part holds an EDID from `start` in `hex` on: from its start, or
+    // from a later line, when what came before it, and what that broke, is
+    // not the dump's.
+    void begin_edid(std::size_t start, bool later_line) {
+        Part& p = *part_;
+        p.header = true;
+        if (edid_) return;  // counted only
+        p.kept = true;
+        if (!later_line) return;
+        p.hex.erase(0, start);
+        p.error.reset();
+        p.offsets_follow = true;
     }
 
     void add(const LineShape& s) {
         Part& p = *part_;
-        if (p.form != Kind::offsets) {
-            if (s.kind == Kind::digits && s.hex.size() % 2 != 0) fail(MSG_ODD_HEX);
-            if (p.form == Kind::pairs && s.kind == Kind::digits) p.closed = true;
-            append_digits(p.hex, s.hex);
-            return;
-        }
         if (s.kind == Kind::repeat) {
             p.repeat = true;
             return;
         }
-        const std::uint64_t offset = s.kind == Kind::digits ? hex_number(s.hex) : s.offset;
-        if (s.kind == Kind::digits || s.hex.empty()) p.closed = true;
-        if (p.repeat) {
-            p.repeat = false;
-            expand_repeat(offset);
-        } else if (!p.hex.empty() && offset != p.next_offset) {
-            p.offsets_follow = false;
+        std::uint64_t offset = 0;
+        if (p.form == Kind::offsets) {
+            offset = s.kind == Kind::digits ? hex_number(s.hex) : s.offset;
+            const bool closing = s.kind == Kind::digits || s.hex.empty();
+            if (closing) p.closed = true;
+            if (p.repeat) {
+                p.repeat = false;
+                expand_repeat(offset);
+                if (!p.kept) p.start_decided = true;  // what a '*' stands for is not gathered
+            } else if (p.has_lines && offset != p.next_offset) {
+                p.offsets_follow = false;
+            }
+            if (closing) return;
+        } else if (p.form == Kind::pairs && s.kind == Kind::digits) {
+            p.closed = true;
         }
-        if (p.closed) return;
-        p.last_start = p.hex.size();
-        append_digits(p.hex, s.hex);
-        p.last_size = p.hex.size() - p.last_start;
-        p.next_offset = offset + p.last_size / 2;
+
+        const bool later_header = p.has_lines && header_at_start(s.hex);
+        const std::size_t start = p.hex.size();
+        const bool gather = p.kept || !p.start_decided || later_header;
+        if (gather) append_digits(p.hex, s.hex);
+        const std::size_t size = gather ? p.hex.size() - start : digit_count(s.hex);
+        // Whether the part starts with the header is known once it holds 16 digits.
+        if (!p.start_decided && p.hex.size() >= HEADER_DIGITS) {
+            p.start_decided = true;
+            if (header_at_start(p.hex)) begin_edid(0, false);
+        }
+        if (!p.header && later_header) begin_edid(start, true);
+        if (!p.kept && p.start_decided) p.hex.clear();
+
+        if (p.form != Kind::offsets && size % 2 != 0) fail(MSG_ODD_HEX);
+        p.has_lines = true;
+        p.last_start = p.hex.size() - std::min(size, p.hex.size());
+        p.last_size = size;
+        p.next_offset = offset + size / 2;
+    }
+
+    static std::size_t digit_count(std::string_view area) {
+        return static_cast<std::size_t>(std::count_if(area.begin(), area.end(), is_ascii_hex));
     }
 
     void expand_repeat(std::uint64_t offset) {
         Part& p = *part_;
         const std::uint64_t line_bytes = p.last_size / 2;
         if (!p.offsets_follow || line_bytes == 0 || offset < p.next_offset ||
-            (offset - p.next_offset) % line_bytes != 0 || offset - p.next_offset > repeat_budget_) {
+            (offset - p.next_offset) % line_bytes != 0) {
             fail(MSG_BAD_REPEAT);
             return;
         }
-        repeat_budget_ -= offset - p.next_offset;
+        if (!p.kept) return;
+        // Refused before a byte is added: the dump's bytes so far and the repeat's.
+        const std::uint64_t dump_bytes = (p.hex.size() + (p.continuation ? edid_->hex.size() : 0)) / 2;
+        if (offset - p.next_offset > MAX_DUMP_BYTES - std::min(MAX_DUMP_BYTES, dump_bytes)) {
+            fail(MSG_REPEAT_TOO_LARGE);
+            return;
+        }
         // The line once, then what is there doubled: a few copies, not one per line.
         const std::size_t add = static_cast<std::size_t>(offset - p.next_offset) * 2;
         if (add == 0) return;
@@ -321,47 +422,45 @@ private:
 
     void close_part() {
         if (!part_) return;
+        if (part_->repeat) fail(MSG_BAD_REPEAT);  // a '*' with nothing after it
         Part p = std::move(*part_);
         part_.reset();
-        if (p.repeat) fail_closed(p);
-        const bool header = starts_with_header(p.hex);
-        if (header) ++edid_count_;
-        if (!edid_ && header) {
-            first_form_.reset();
-            edid_.emplace(Accumulated{p.form, std::move(p.hex), std::move(p.error)});
-        } else if (edid_) {
-            if (p.form != edid_->form || edid_->closed) return;
-            if (header) {
+        if (p.header) ++edid_count_;
+        if (!p.kept) return;
+        if (p.continuation) {
+            if (p.header) {
                 edid_->closed = true;
-                return;
+            } else {
+                edid_->hex += p.hex;
+                if (!edid_->error) edid_->error = std::move(p.error);
             }
-            append(*edid_, p);
-        } else if (!first_form_) {
-            first_form_.emplace(Accumulated{p.form, std::move(p.hex), std::move(p.error)});
-        } else if (p.form == first_form_->form) {
-            append(*first_form_, p);
+        } else if (p.header) {
+            first_part_.reset();
+            edid_.emplace(Chosen{std::move(p.hex), std::move(p.error), p.form, p.edid_property});
+        } else {
+            first_part_.emplace(Chosen{std::move(p.hex), std::move(p.error), p.form});
         }
     }
 
-    static void fail_closed(Part& p) {
-        if (!p.error) p.error = InputError{std::string(MSG_BAD_REPEAT)};
-    }
-
-    static void append(Accumulated& a, Part& p) {
-        a.hex += p.hex;
-        if (!a.error) a.error = std::move(p.error);
-    }
-
     std::optional<Part> part_;
-    std::optional<Accumulated> edid_, first_form_;
+    std::optional<Chosen> edid_, first_part_;
+    bool first_part_seen_ = false;
+    bool after_edid_label_ = false;  // the line before was "EDID:", as xrandr --verbose prints its property
     std::size_t edid_count_ = 0;
-    std::uint64_t repeat_budget_ = MAX_REPEATED_BYTES;
 };
+
+InputError bad_piece_error(std::string_view piece) {
+    return InputError{fmt::format("Invalid hex byte: '{}'\nEach byte should be 1-2 hex characters (0-FF).",
+                                  text::quoted_piece(piece))};
+}
 
 // Joins the pieces of hex text split at commas, semicolons and white space,
 // one-digit pieces padded; the message for the first bad piece otherwise.
 std::optional<InputError> join_separated_pieces(std::string_view s, std::string& joined) {
-    auto is_separator = [](char32_t c) { return c == ',' || c == ';' || text::is_space(c); };
+    auto is_separator = [](char32_t c) {
+        if (c < 0x80) return c == ',' || c == ';' || c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+        return text::is_space(c);
+    };
     joined.reserve(s.size());
     std::size_t pos = 0;
     while (pos < s.size()) {
@@ -379,13 +478,137 @@ std::optional<InputError> join_separated_pieces(std::string_view s, std::string&
         const std::string_view piece = s.substr(start, pos - start);
         const bool ok =
             (piece.size() == 1 || piece.size() == 2) && is_ascii_hex(piece.front()) && is_ascii_hex(piece.back());
-        if (!ok)
-            return InputError{fmt::format("Invalid hex byte: '{}'\nEach byte should be 1-2 hex characters (0-FF).",
-                                          text::quoted_piece(piece))};
+        if (!ok) return bad_piece_error(piece);
         if (piece.size() == 1) joined.push_back('0');
         joined.append(piece);
     }
     return std::nullopt;
+}
+
+// Bytes from pairs of digits; false when they hold what is not a hex digit.
+// The digits of a dump run to tens of megabytes: no branch a digit, the
+// tests once in 8 bytes.
+bool convert_digits(std::string_view digits, std::uint8_t* to) {
+    const auto* in = reinterpret_cast<const unsigned char*>(digits.data());
+    const std::uint8_t* value = HEX_DIGIT_VALUES.data();
+    const std::size_t n = digits.size() / 2;
+    std::size_t i = 0;
+    unsigned seen = 0;
+    for (; i + 8 <= n; i += 8) {
+        const unsigned char* d = in + 2 * i;
+        std::uint8_t* o = to + i;
+        const unsigned h0 = value[d[0]], l0 = value[d[1]], h1 = value[d[2]], l1 = value[d[3]];
+        const unsigned h2 = value[d[4]], l2 = value[d[5]], h3 = value[d[6]], l3 = value[d[7]];
+        const unsigned h4 = value[d[8]], l4 = value[d[9]], h5 = value[d[10]], l5 = value[d[11]];
+        const unsigned h6 = value[d[12]], l6 = value[d[13]], h7 = value[d[14]], l7 = value[d[15]];
+        seen |= h0 | l0 | h1 | l1 | h2 | l2 | h3 | l3 | h4 | l4 | h5 | l5 | h6 | l6 | h7 | l7;
+        o[0] = static_cast<std::uint8_t>(h0 << 4 | l0);
+        o[1] = static_cast<std::uint8_t>(h1 << 4 | l1);
+        o[2] = static_cast<std::uint8_t>(h2 << 4 | l2);
+        o[3] = static_cast<std::uint8_t>(h3 << 4 | l3);
+        o[4] = static_cast<std::uint8_t>(h4 << 4 | l4);
+        o[5] = static_cast<std::uint8_t>(h5 << 4 | l5);
+        o[6] = static_cast<std::uint8_t>(h6 << 4 | l6);
+        o[7] = static_cast<std::uint8_t>(h7 << 4 | l7);
+        if (seen > 0x0F) return false;
+    }
+    for (; i < n; ++i) {
+        const unsigned high = value[in[2 * i]], low = value[in[2 * i + 1]];
+        seen |= high | low;
+        to[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return seen <= 0x0F;
+}
+
+// Bare hex digits to bytes, by the rules parse_hex_text has for them.
+InputResult digits_to_bytes(std::string_view digits) {
+    if (digits.size() % 2 != 0) return InputError{std::string(MSG_ODD_HEX)};
+    if (digits.size() < 2 * EDID_MIN_BYTES) return InputError{std::string(MSG_HEX_TOO_SHORT)};
+    Bytes out(digits.size() / 2);
+    if (!convert_digits(digits, out.data())) return InputError{std::string(MSG_INVALID_HEX_DATA)};
+    return out;
+}
+
+// A run of digits alone, of a whole EDID's length, as bytes; nullopt for
+// any other text. Only the first 64 digits are looked at before the bytes
+// are made.
+std::optional<Bytes> whole_digit_run(std::string_view s) {
+    if (s.size() % 2 != 0 || s.size() < 2 * EDID_MIN_BYTES) return std::nullopt;
+    std::array<std::uint8_t, 32> first{};
+    if (!convert_digits(s.substr(0, 2 * first.size()), first.data())) return std::nullopt;
+    Bytes out(s.size() / 2);
+    if (!convert_digits(s, out.data())) return std::nullopt;
+    return out;
+}
+
+// What an ASCII byte is to a text of separated pieces.
+enum class Ascii : std::uint8_t { digit, zero, other, separator, blank, beyond };
+constexpr std::array<Ascii, 256> ASCII_CLASSES = [] {
+    std::array<Ascii, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) {
+        if (c >= 0x80)
+            t[c] = Ascii::beyond;
+        else if (c == '0')
+            t[c] = Ascii::zero;
+        else if (HEX_DIGIT_VALUES[c] != 0xFF)
+            t[c] = Ascii::digit;
+        else if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F))
+            t[c] = Ascii::blank;
+        else if (c == ',' || c == ';')
+            t[c] = Ascii::separator;
+        else
+            t[c] = Ascii::other;
+    }
+    return t;
+}();
+
+// parse_hex_text's rules for a text of ASCII separated pieces, in one pass
+// (a pasted text runs to tens of megabytes); nullopt for a text that holds
+// any other byte, or no separator, which the general way reads.
+std::optional<InputResult> parse_ascii_pieces(std::string_view text) {
+    const Ascii* classes = ASCII_CLASSES.data();
+    auto class_of = [classes](char c) { return classes[static_cast<unsigned char>(c)]; };
+    const char* s = text.data();
+    std::size_t n = text.size(), i = 0;
+    while (i < n && class_of(s[i]) == Ascii::blank) ++i;  // the trim
+    while (n > i && class_of(s[n - 1]) == Ascii::blank) --n;
+    auto prefix_at = [&](std::size_t at) { return at + 1 < n && (s[at + 1] | 0x20) == 'x'; };  // after a '0'
+
+    Bytes out;
+    out.reserve(n / 3 + 1);
+    bool separated = false;
+    std::optional<std::string_view> bad;
+    while (i < n) {
+        Ascii c = class_of(s[i]);
+        if (c >= Ascii::separator) {
+            if (c == Ascii::beyond) return std::nullopt;
+            separated = true;
+            ++i;
+            continue;
+        }
+        if (c == Ascii::zero && prefix_at(i)) {  // "0x" separates as a blank does
+            separated = true;
+            i += 2;
+            continue;
+        }
+        const std::size_t start = i;
+        for (; i < n; ++i) {
+            c = class_of(s[i]);
+            if (c >= Ascii::separator || (c == Ascii::zero && prefix_at(i))) break;
+        }
+        if (c == Ascii::beyond) return std::nullopt;
+        if (bad) continue;
+        const std::size_t size = i - start;
+        const std::uint8_t high = digit_value(s[start]), low = digit_value(s[i - 1]);
+        if (size > 2 || (high | low) > 0x0F)
+            bad = text.substr(start, size);
+        else
+            out.push_back(static_cast<std::uint8_t>(size == 1 ? low : high << 4 | low));
+    }
+    if (!separated) return std::nullopt;
+    if (bad) return bad_piece_error(*bad);
+    if (out.size() < EDID_MIN_BYTES) return InputError{std::string(MSG_HEX_TOO_SHORT)};
+    return out;
 }
 
 InputResult binary_input(std::span<const std::uint8_t> file_bytes) {
@@ -458,9 +681,11 @@ bool contains_hex_digit(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> scan_xml_blocks(std::string_view text) {
+std::optional<std::variant<std::string, InputError>> scan_xml_blocks(std::string_view text) {
     static constexpr std::string_view OPEN = "<BLOCK";
     static constexpr std::string_view CLOSE = "</BLOCK";
+    static constexpr std::string_view COMMENT_OPEN = "<!--";
+    static constexpr std::string_view COMMENT_CLOSE = "-->";
     auto digits_then_gt = [&](std::size_t pos) -> std::size_t {  // position after '>', or npos
         const std::size_t first = pos;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
@@ -468,30 +693,77 @@ std::optional<std::string> scan_xml_blocks(std::string_view text) {
         return pos + 1;
     };
 
-    std::string joined;
-    bool any = false;
+    struct Block {
+        std::string_view number;  // the opening tag's digits, leading zeros left out
+        std::string_view tag;     // as written
+        std::string_view hex;
+    };
+    std::vector<Block> blocks;
     std::size_t pos = 0;
-    while ((pos = text.find(OPEN, pos)) != std::string_view::npos) {
+    while ((pos = text.find('<', pos)) != std::string_view::npos) {
+        if (text.substr(pos, COMMENT_OPEN.size()) == COMMENT_OPEN) {
+            // A comment runs to its "-->", or to the end of an unclosed one.
+            const std::size_t end = text.find(COMMENT_CLOSE, pos + COMMENT_OPEN.size());
+            if (end == std::string_view::npos) break;
+            pos = end + COMMENT_CLOSE.size();
+            continue;
+        }
         // Every step below only moves forward, and a failed attempt resumes
         // one past its '<', so the scan stays linear.
         const std::size_t attempt = pos;
         pos = attempt + 1;
-        const std::size_t content = digits_then_gt(attempt + OPEN.size());
+        if (text.substr(attempt, OPEN.size()) != OPEN) continue;
+        const std::size_t number = attempt + OPEN.size();
+        const std::size_t content = digits_then_gt(number);
         if (content == std::string_view::npos) continue;
         std::size_t end = content;
         while (end < text.size() && is_ascii_hex(text[end])) ++end;
         if (end == content || text.substr(end, CLOSE.size()) != CLOSE) continue;
         const std::size_t after = digits_then_gt(end + CLOSE.size());
         if (after == std::string_view::npos) continue;
-        joined.append(text.substr(content, end - content));
-        any = true;
+        std::string_view digits = text.substr(number, content - 1 - number);
+        const std::string_view tag = digits;
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        blocks.push_back(Block{digits, tag, text.substr(content, end - content)});
         pos = after;
     }
-    if (!any) return std::nullopt;
+    if (blocks.empty()) return std::nullopt;
+
+    // By number; the blocks of one number in file order, for the message.
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
+        return a.number.size() != b.number.size() ? a.number.size() < b.number.size() : a.number < b.number;
+    });
+    auto tag = [](std::string_view digits) { return fmt::format("<BLOCK{}>", text::quoted_piece(digits)); };
+    std::string joined;
+    joined.reserve(blocks.size() * 2 * BLOCK_SIZE);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const Block& b = blocks[i];
+        const std::string expected = fmt::format("{}", i);
+        if (b.number != expected) {
+            if (i == 0)
+                return InputError{
+                    fmt::format("The XML has no <BLOCK0>, the EDID's base block: its first block is {}.", tag(b.tag))};
+            if (b.number == blocks[i - 1].number)
+                return InputError{fmt::format("The XML has {} twice: each block stands once.", tag(b.tag))};
+            return InputError{
+                fmt::format("The XML has no <BLOCK{}>: after {} comes {}; blocks are numbered from 0 "
+                            "without a gap.",
+                            i, tag(blocks[i - 1].tag), tag(b.tag))};
+        }
+        // The last block may hold the bytes after the last whole one, as Export writes them.
+        const bool last = i + 1 == blocks.size() && i > 0;
+        if (b.hex.size() != 2 * BLOCK_SIZE && !(last && b.hex.size() < 2 * BLOCK_SIZE && b.hex.size() % 2 == 0))
+            return InputError{fmt::format("{} in the XML holds {} hex digits; a block is {} bytes, {} digits.",
+                                          tag(b.tag), b.hex.size(), BLOCK_SIZE, 2 * BLOCK_SIZE)};
+        joined.append(b.hex);
+    }
     return joined;
 }
 
 InputResult parse_hex_text(std::string_view hex_str) {
+    if (auto bytes = whole_digit_run(hex_str)) return std::move(*bytes);
+    if (all_hex(hex_str)) return digits_to_bytes(hex_str);  // too short, or odd
+    if (auto ascii = parse_ascii_pieces(hex_str)) return std::move(*ascii);
     const std::string_view trimmed = text::trim(hex_str);
 
     std::string s;
@@ -518,14 +790,7 @@ InputResult parse_hex_text(std::string_view hex_str) {
 
     for (char c : s)
         if (!is_ascii_hex(c)) return InputError{std::string(MSG_INVALID_HEX_DATA)};
-    if (s.size() % 2 != 0) return InputError{std::string(MSG_ODD_HEX)};
-    if (s.size() < 2 * EDID_MIN_BYTES) return InputError{std::string(MSG_HEX_TOO_SHORT)};
-
-    Bytes out(s.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<std::uint8_t>(text::hex_value(static_cast<unsigned char>(s[2 * i])) * 16 +
-                                           text::hex_value(static_cast<unsigned char>(s[2 * i + 1])));
-    return out;
+    return digits_to_bytes(s);
 }
 
 InputResult read_edid_input(std::string_view path, std::span<const std::uint8_t> file_bytes, InputNotes* notes) {
@@ -588,7 +853,7 @@ InputResult read_dump_or_text(std::optional<std::variant<TextDump, InputError>> 
     if (auto* error = std::get_if<InputError>(&*dump)) return std::move(*error);
     TextDump& found = std::get<TextDump>(*dump);
     if (notes) notes->edid_count = found.edid_count;
-    return parse_hex_text(found.hex);
+    return digits_to_bytes(found.hex);  // digits alone: the dump finder keeps nothing else
 }
 
 }  // namespace
@@ -600,9 +865,10 @@ InputResult read_hex_text(std::string_view text, InputNotes* notes) {
 InputResult read_edid_input(InputFormat format, std::span<const std::uint8_t> file_bytes, InputNotes* notes) {
     switch (format) {
         case InputFormat::xml: {
-            const std::optional<std::string> hex = scan_xml_blocks(text::decode_text_file(file_bytes));
-            if (!hex) return InputError{std::string(MSG_NO_XML_BLOCKS)};
-            return parse_hex_text(*hex);
+            auto blocks = scan_xml_blocks(text::decode_text_file(file_bytes));
+            if (!blocks) return InputError{std::string(MSG_NO_XML_BLOCKS)};
+            if (auto* error = std::get_if<InputError>(&*blocks)) return std::move(*error);
+            return digits_to_bytes(std::get<std::string>(*blocks));
         }
         case InputFormat::text_hex: {
             const std::string text = text::decode_text_file(file_bytes);

@@ -37,10 +37,15 @@ using InputResult = std::variant<Bytes, InputError>;
 // How a file is read, as both programs' help texts tell it.
 inline constexpr std::string_view FILE_FORMS_HELP =
     "Every FILE is loaded the way File > Open does, by its extension: .xml reads\n"
-    "the hex in <BLOCKn> elements, .txt and .edid read a hex dump (alone or among\n"
-    "other text: lines of hex pairs, the output of xrandr --verbose, xxd, xxd -p\n"
-    "or hexdump -C; with several EDIDs in one text, the first), anything else is\n"
-    "read as raw binary EDID bytes.\n";
+    "the hex in <BLOCKn> elements outside comments by their numbers (BLOCK0 first,\n"
+    "then 1, 2, ... each once, each 256 digits, one 128-byte block; the last may\n"
+    "hold the bytes after the last whole block), .txt and .edid read a hex dump\n"
+    "(alone or among other text: lines of hex pairs, the output of xrandr\n"
+    "--verbose, xxd, xxd -p or hexdump -C), anything else is read as raw binary\n"
+    "EDID bytes. A dump starts at its EDID header (00 FF FF FF FF FF FF 00) and\n"
+    "ends at a blank line, a line that is not hex or the next xrandr property,\n"
+    "unless its base block announces blocks still to come (blocks under\n"
+    "headings); with several EDIDs in one text, the first.\n";
 
 inline constexpr std::string_view MSG_FILE_TOO_SMALL = "File is too small to be a valid EDID (< 128 bytes).";
 inline constexpr std::string_view MSG_NO_XML_BLOCKS =
@@ -62,30 +67,41 @@ std::string input_notes_suffix(const InputNotes& notes);
 
 // The hex dump among the lines of a text (split at LF, CR, CR LF, VT, FF,
 // 1C-1E, U+0085, U+2028, U+2029), in any of the forms people copy:
-// - lines of blank-separated pairs ("00 FF FF ..."), the last one of a part
+// - lines of blank-separated pairs ("00 FF FF ..."), the last one of a dump
 //   may hold one pair;
 // - lines of hex digits alone, a part's first line at least 16 digits
 //   (xrandr --verbose's indented 32-digit lines, xxd -p);
 // - lines with a leading offset of 4 to 16 hex digits, its colon and groups
 //   of digits ("00000000: 00ff ffff ...", xxd) or its blanks and pairs
 //   ("00000000  00 ff ff ...  |...|", hexdump -C), the character column
-//   ignored; a "*" line repeats the line before it up to the next offset.
-// Consecutive lines of one form make a part; other lines only end parts. A
-// part that starts with the EDID header begins an EDID: the dump is the
-// first one, with the later parts of its form up to the next header. Without
-// a header anywhere, it is every part of the first part's form.
+//   ignored; a "*" line repeats the line before it up to the next offset, and
+//   an offset alone closes the dump.
+// Consecutive lines of one form make a part; any other line ends it: a blank
+// line, prose, a line of another form, the next property of an xrandr
+// listing. A dump starts at the EDID header, at the start of a part or of a
+// later line of it (the lines above it, a checksum say, are left out), and
+// ends with its part: the dump is the first part that holds a header, from
+// there. Without a header anywhere, it is the first part. The EDIDs are
+// counted by the parts that hold a header.
 struct TextDump {
     std::string hex;  // the digits alone
     std::size_t edid_count = 0;
 };
 // nullopt when the text holds no dump; the message of the first rule the
 // dump breaks (a line of an odd number of digits, a "*" whose offsets do not
-// follow from the bytes) otherwise.
+// follow from the bytes or that would grow the dump past 32 MiB, what a text
+// file of 64 MiB can hold as digits) otherwise.
 std::optional<std::variant<TextDump, InputError>> find_text_dump(std::string_view text);
 bool contains_hex_digit(std::string_view text);
-// Joins the hex content of every <BLOCKn>hex</BLOCKm> element in file order;
-// nullopt when there is none.
-std::optional<std::string> scan_xml_blocks(std::string_view text);
+// The hex of the <BLOCKn>hex</BLOCKm> elements outside comments (<!-- -->),
+// joined in the order of their numbers n: nullopt when there is none, the
+// message of the first rule they break otherwise. The blocks are numbered 0,
+// 1, 2, ... each once, and each holds 256 digits, its 128 bytes; the last
+// after BLOCK0 may hold fewer pairs, the bytes after the last whole block
+// that Export writes for a document of another length. The text is
+// searched, not parsed as XML: the tag is in upper case, the content digits
+// alone, the closing tag's number not compared.
+std::optional<std::variant<std::string, InputError>> scan_xml_blocks(std::string_view text);
 // Hex text to bytes, or the exact message of the first rule it breaks.
 InputResult parse_hex_text(std::string_view hex_str);
 // Text as a .txt file and a paste read it: the dump among its lines, or else

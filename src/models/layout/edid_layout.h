@@ -16,6 +16,8 @@ inline constexpr std::size_t BLOCK_SIZE = 128;
 
 // The fixed eight bytes every base block starts with.
 inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+// Base block: the number of extension blocks that follow it.
+inline constexpr std::size_t EXTENSION_COUNT_OFFSET = 126;
 
 // Base block: eight standard timings of two bytes from byte 38, then four
 // 18-byte descriptors from byte 54.
