@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 
+#include "base/value_parsers.h"
+#include "io/text_dump.h"
+#include "io/xml_blocks.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/input_rules.h"
+#include "base/value_parsers.h"
 #include "paint_region.h"
 #include "base/text_rules.h"
 #include "view_events.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "codecs/edid_fields.h"
-#include "io/input_rules.h"
+#include "base/value_parsers.h"
 #include "base/text_rules.h"
 
 namespace vantrel {

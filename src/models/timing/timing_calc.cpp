@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "layout/edid_layout.h"
-#include "io/input_rules.h"
+#include "base/value_parsers.h"
 #include "base/text_rules.h"
 
 namespace vantrel {
