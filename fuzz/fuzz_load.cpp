@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "check/edid_check.h"
 #include "document/edid_document.h"
-#include "fuzz_support.h"
 #include "document/node_paths.h"
-#include "base/text_rules.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include <string_view>
 #include <variant>
 
+#include "base/text_rules.h"
 #include "codecs/edid_fields.h"
 #include "fuzz_support.h"
 #include "io/input_rules.h"
 #include "io/text_dump.h"
 #include "io/xml_blocks.h"
-#include "base/text_rules.h"
 #include "timing/timing_calc.h"
 
 namespace {

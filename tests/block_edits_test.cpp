@@ -9,8 +9,8 @@
 #include "blocks/base_block_parser.h"
 #include "blocks/cta/cta_parser.h"
 #include "document/edid_document.h"
-#include "test_support.h"
 #include "tables/timing_tables.h"
+#include "test_support.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

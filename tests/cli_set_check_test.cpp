@@ -10,10 +10,10 @@
 #include <tuple>
 
 #include "blocks/cta/cta_parser.h"
-#include "layout/displayid_layout.h"
-#include "document/edid_document.h"
 #include "codecs/edid_fields.h"
+#include "document/edid_document.h"
 #include "document/node_paths.h"
+#include "layout/displayid_layout.h"
 #include "test_support.h"
 #include "timing/timing_calc.h"
 

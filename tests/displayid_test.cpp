@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "blocks/cta/cta_parser.h"
-#include "layout/displayid_layout.h"
 #include "document/edid_document.h"
-#include "test_support.h"
+#include "layout/displayid_layout.h"
 #include "tables/timing_tables.h"
+#include "test_support.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "document/edid_document.h"
 #include "codecs/edid_fields.h"
+#include "document/edid_document.h"
 #include "document/node_paths.h"
 #include "test_support.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support.h"
 #include "tables/timing_tables.h"
+#include "test_support.h"
 
 using namespace vantrel;
 using vantrel::testing::field_bytes;

@@ -1,5 +1,3 @@
-#include "document/edid_data.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,9 +7,10 @@
 #include <string>
 
 #include "blocks/base_block_parser.h"
+#include "document/edid_data.h"
+#include "document/edid_document.h"
 #include "layout/displayid_layout.h"
 #include "layout/edid_layout.h"
-#include "document/edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -20,11 +20,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "document/edid_document.h"
 #include "io/file_io.h"
 #include "io/input_rules.h"
 #include "test_support.h"
-#include "base/text_rules.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

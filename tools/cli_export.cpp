@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "io/export_formats.h"
-#include "base/text_rules.h"
 
 namespace cli {
 

@@ -23,16 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "system/boot_install.h"
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "system/drm_connectors.h"
 #include "io/file_io.h"
+#include "system/boot_install.h"
+#include "system/drm_connectors.h"
 #include "system/kernel_edid.h"
 #include "system/live_override.h"
 #include "system/safe_files.h"
 #include "system/system_root.h"
-#include "base/text_rules.h"
 
 namespace cli {
 

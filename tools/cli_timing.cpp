@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "base/text_rules.h"
 #include "timing/timing_calc.h"
 
 namespace cli {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
 #include "io/input_rules.h"
-#include "base/text_rules.h"
 #include "vantrel_build.h"
 
 namespace {

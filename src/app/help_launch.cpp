@@ -13,8 +13,8 @@
 #include <chrono>
 #include <vector>
 
-#include "system/system_commands.h"
 #include "base/text_rules.h"
+#include "system/system_commands.h"
 
 extern char** environ;
 

@@ -16,15 +16,15 @@
 #include <initializer_list>
 #include <utility>
 
+#include "base/text_rules.h"
 #include "base_utilities.h"
 #include "diagnostics.h"
 #include "document/edid_document.h"
-#include "help_launch.h"
 #include "document/node_paths.h"
+#include "help_launch.h"
 #include "paint_region.h"
 #include "problems_panel.h"
 #include "project_config.h"
-#include "base/text_rules.h"
 
 namespace {
 
@@ -376,8 +376,8 @@ void Vantrel_Frame::_update_title() {
     wxString title = to_wx(fmt::format("{} {}", name, version));
     if (edid_data) {
         const wxString dash = wxString::FromUTF8(" \u2014 ");
-        title = (_history.modified() ? "*" : "") + shown(_origin.name.empty() ? std::string(PASTED_NAME) : _origin.name) +
-                dash + title;
+        title = (_history.modified() ? "*" : "") +
+                shown(_origin.name.empty() ? std::string(PASTED_NAME) : _origin.name) + dash + title;
     }
     if (title == _title) return;
     _title = title;

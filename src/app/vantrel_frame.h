@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
-#include "command_dialog.h"
 #include "check/edid_check.h"
+#include "command_dialog.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
-#include "io/export_formats.h"
 #include "field_tree.h"
 #include "hex_viewer.h"
+#include "io/export_formats.h"
 #include "io/input_rules.h"
 #include "layout/edid_layout.h"
 #include "vantrel_gui.h"

@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "system/boot_install.h"
 #include "display_dialog.h"
-#include "system/drm_connectors.h"
 #include "io/file_io.h"
+#include "root_command.h"
+#include "system/boot_install.h"
+#include "system/drm_connectors.h"
 #include "system/kernel_edid.h"
 #include "system/live_override.h"
-#include "root_command.h"
 #include "system/system_root.h"
 #include "vantrel_frame.h"
 #include "wx_strings.h"

@@ -5,10 +5,10 @@
 #include <fmt/format.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/fileconf.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
-#include <wx/fileconf.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <utility>
 
-#include "codecs/edid_fields.h"
 #include "base/text_rules.h"
+#include "codecs/edid_fields.h"
 #include "timing_diagram.h"
 #include "view_events.h"
 

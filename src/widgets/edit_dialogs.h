@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "codecs/edid_fields.h"
 #include "base/field_value.h"
+#include "codecs/edid_fields.h"
 #include "timing/timing_calc.h"
 
 class TimingDiagram;

@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tree/edid_field.h"
 #include "field_tree_view.h"
+#include "tree/edid_field.h"
 
 class FieldTreePanel : public wxPanel {
 public:

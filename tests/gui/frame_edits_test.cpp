@@ -24,8 +24,8 @@
 #include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
-#include "timing/timing_calc.h"
 #include "tables/timing_tables.h"
+#include "timing/timing_calc.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "base/bit_utils.h"
+#include "base/format_text.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
-#include "base/format_text.h"
 
 namespace vantrel {
 

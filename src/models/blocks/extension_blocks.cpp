@@ -2,12 +2,12 @@
 // hold nothing this program reads field by field.
 #include "blocks/extension_blocks.h"
 
+#include "base/sorted_table.h"
+#include "base/text_rules.h"
 #include "blocks/cta/cta_parser.h"
 #include "blocks/displayid/displayid.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
-#include "base/sorted_table.h"
-#include "base/text_rules.h"
 
 namespace vantrel {
 

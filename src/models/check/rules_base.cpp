@@ -1,9 +1,8 @@
 // The base block (VESA E-EDID 1.3/1.4): identity, version, display
 // parameters, the 18-byte descriptors and the standard timings.
+#include "base/text_rules.h"
 #include "check/check_context.h"
 #include "check/rules.h"
-
-#include "base/text_rules.h"
 
 namespace vantrel::check_rules {
 

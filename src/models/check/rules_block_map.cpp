@@ -1,8 +1,7 @@
 // Block maps (tag F0, VESA E-EDID 1.3 section 2.2.4).
+#include "blocks/extension_blocks.h"
 #include "check/check_context.h"
 #include "check/rules.h"
-
-#include "blocks/extension_blocks.h"
 
 namespace vantrel::check_rules {
 

@@ -2,7 +2,6 @@
 // codes, audio and vendor-specific data blocks.
 #include "check/check_context.h"
 #include "check/rules.h"
-
 #include "tables/timing_tables.h"
 
 namespace vantrel::check_rules {

@@ -1,9 +1,8 @@
 // DisplayID extension blocks (tag 70): the section, its checksum and the
 // tags of its data blocks.
+#include "blocks/displayid/displayid.h"
 #include "check/check_context.h"
 #include "check/rules.h"
-
-#include "blocks/displayid/displayid.h"
 
 namespace vantrel::check_rules {
 

@@ -1,9 +1,8 @@
 // The whole EDID: its header, the checksums of its blocks, and the blocks
 // byte 126 (or an HF-EEODB) announces against those present.
+#include "base/text_rules.h"
 #include "check/check_context.h"
 #include "check/rules.h"
-
-#include "base/text_rules.h"
 
 namespace vantrel::check_rules {
 

@@ -2,7 +2,6 @@
 // and every timing against the range limits.
 #include "check/check_context.h"
 #include "check/rules.h"
-
 #include "tables/timing_tables.h"
 
 namespace vantrel::check_rules {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "tree/edid_field.h"
 #include "base/field_value.h"
+#include "tree/edid_field.h"
 
 namespace vantrel {
 

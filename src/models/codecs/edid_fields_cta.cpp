@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "codecs/edid_fields.h"
-#include "base/value_parsers.h"
 #include "base/text_rules.h"
+#include "base/value_parsers.h"
+#include "codecs/edid_fields.h"
 
 namespace vantrel {
 

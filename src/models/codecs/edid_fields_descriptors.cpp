@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "base/bit_utils.h"
-#include "codecs/edid_fields.h"
-#include "layout/edid_layout.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
+#include "codecs/edid_fields.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 

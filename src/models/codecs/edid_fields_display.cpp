@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "base/bit_utils.h"
-#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
+#include "codecs/edid_fields.h"
 
 namespace vantrel {
 

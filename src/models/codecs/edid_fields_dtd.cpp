@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/format_text.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
-#include "base/format_text.h"
 
 namespace vantrel {
 

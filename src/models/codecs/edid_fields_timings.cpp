@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/bit_utils.h"
-#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
+#include "codecs/edid_fields.h"
 #include "tables/timing_tables.h"
 
 namespace vantrel {

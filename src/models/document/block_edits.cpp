@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "document/edid_data.h"
 #include "layout/cta_layout.h"
 #include "layout/edid_layout.h"
-#include "document/edid_data.h"
 
 namespace vantrel {
 

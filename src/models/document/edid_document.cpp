@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "blocks/base_block_parser.h"
-#include "layout/edid_layout.h"
-#include "blocks/extension_blocks.h"
 #include "base/text_rules.h"
+#include "blocks/base_block_parser.h"
+#include "blocks/extension_blocks.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 

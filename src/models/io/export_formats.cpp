@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "layout/edid_layout.h"
 #include "base/text_rules.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 

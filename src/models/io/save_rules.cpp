@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "io/input_rules.h"
 #include "base/text_rules.h"
+#include "io/input_rules.h"
 
 namespace vantrel {
 

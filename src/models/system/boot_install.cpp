@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "system/change_journal.h"
+#include "base/text_rules.h"
 #include "io/file_io.h"
+#include "system/change_journal.h"
 #include "system/safe_files.h"
 #include "system/system_commands.h"
-#include "base/text_rules.h"
 
 namespace vantrel::system {
 

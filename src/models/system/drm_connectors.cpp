@@ -7,10 +7,10 @@
 #include <system_error>
 #include <variant>
 
+#include "base/text_rules.h"
 #include "document/edid_document.h"
 #include "io/file_io.h"
 #include "system/system_root.h"
-#include "base/text_rules.h"
 
 namespace vantrel {
 

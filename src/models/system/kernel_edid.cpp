@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/text_rules.h"
 #include "layout/displayid_layout.h"
 #include "layout/edid_layout.h"
-#include "layout/edid_layout.h"
 #include "system/safe_files.h"
-#include "base/text_rules.h"
 
 namespace vantrel::system {
 

@@ -12,8 +12,8 @@
 #include <span>
 #include <string>
 
-#include "system/drm_connectors.h"
 #include "base/field_value.h"
+#include "system/drm_connectors.h"
 #include "system/system_root.h"
 
 namespace vantrel::system {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "io/file_io.h"
 #include "base/text_rules.h"
+#include "io/file_io.h"
 
 namespace vantrel::system {
 

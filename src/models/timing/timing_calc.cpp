@@ -10,9 +10,9 @@
 #include <cmath>
 #include <limits>
 
-#include "layout/edid_layout.h"
-#include "base/value_parsers.h"
 #include "base/text_rules.h"
+#include "base/value_parsers.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "codecs/edid_fields.h"
-#include "timing/range_limits.h"
 #include "tables/timing_tables.h"
 #include "tables/video_timing.h"
+#include "timing/range_limits.h"
 
 namespace vantrel {
 

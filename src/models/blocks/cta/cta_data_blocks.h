@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/format_text.h"
 #include "blocks/cta/cta_parser.h"
 #include "tree/edid_field.h"
-#include "base/format_text.h"
 
 namespace vantrel {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "blocks/cta/cta_data_blocks.h"
+#include "blocks/extension_blocks.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
-#include "blocks/extension_blocks.h"
 
 namespace vantrel {
 

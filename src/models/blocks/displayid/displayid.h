@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "layout/displayid_layout.h"
 #include "codecs/edid_fields.h"
+#include "layout/displayid_layout.h"
 #include "tree/edid_field.h"
 
 namespace vantrel {

@@ -8,15 +8,15 @@
 #include <array>
 
 #include "base/bit_utils.h"
-#include "blocks/cta/cta_data_blocks.h"
-#include "layout/cta_layout.h"
-#include "blocks/displayid/displayid.h"
-#include "codecs/edid_fields.h"
-#include "layout/edid_layout.h"
-#include "blocks/extension_blocks.h"
 #include "base/format_text.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"
+#include "blocks/cta/cta_data_blocks.h"
+#include "blocks/displayid/displayid.h"
+#include "blocks/extension_blocks.h"
+#include "codecs/edid_fields.h"
+#include "layout/cta_layout.h"
+#include "layout/edid_layout.h"
 #include "tables/timing_tables.h"
 
 namespace vantrel {

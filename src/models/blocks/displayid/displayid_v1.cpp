@@ -6,10 +6,10 @@
 #include <array>
 
 #include "base/bit_utils.h"
-#include "blocks/displayid/displayid.h"
-#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/sorted_table.h"
+#include "blocks/displayid/displayid.h"
+#include "codecs/edid_fields.h"
 
 namespace vantrel {
 

@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "base/bit_utils.h"
-#include "blocks/cta/cta_parser.h"
-#include "blocks/displayid/displayid.h"
-#include "codecs/edid_fields.h"
 #include "base/format_text.h"
 #include "base/sorted_table.h"
 #include "base/text_rules.h"
+#include "blocks/cta/cta_parser.h"
+#include "blocks/displayid/displayid.h"
+#include "codecs/edid_fields.h"
 
 namespace vantrel {
 
