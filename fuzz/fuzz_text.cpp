@@ -19,11 +19,13 @@
 #include <string_view>
 #include <variant>
 
-#include "edid_fields.h"
+#include "base/text_rules.h"
+#include "codecs/edid_fields.h"
 #include "fuzz_support.h"
-#include "input_rules.h"
-#include "text_rules.h"
-#include "timing_calc.h"
+#include "io/input_rules.h"
+#include "io/text_dump.h"
+#include "io/xml_blocks.h"
+#include "timing/timing_calc.h"
 
 namespace {
 

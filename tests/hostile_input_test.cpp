@@ -20,11 +20,11 @@
 #include <variant>
 #include <vector>
 
-#include "edid_document.h"
-#include "file_io.h"
-#include "input_rules.h"
+#include "base/text_rules.h"
+#include "document/edid_document.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
 #include "test_support.h"
-#include "text_rules.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

@@ -1,4 +1,4 @@
-#include "input_rules.h"
+#include "io/input_rules.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 
+#include "base/value_parsers.h"
+#include "io/text_dump.h"
+#include "io/xml_blocks.h"
 #include "test_support.h"
 
 using namespace vantrel;

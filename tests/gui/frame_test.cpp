@@ -29,9 +29,9 @@
 #include "../test_support.h"
 #include "base_utilities.h"
 #include "diagnostics.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "frame_test_support.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "project_config.h"
 
 namespace {
