@@ -6,7 +6,7 @@ XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 # compiler with new warnings still gives a program and a test run.
 WERROR ?= OFF
 
-.PHONY: all deps configure build run test package golden bench test-sanitize format format-check fuzz fuzz-run install clean
+.PHONY: all deps configure build run test package golden bench test-sanitize coverage format format-check fuzz fuzz-run install clean
 
 all: build
 
@@ -64,6 +64,20 @@ test-sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(XVFB) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
+# Line coverage of the whole suite (window tests included), file by file:
+# gcovr's table of src/ and tools/ on the terminal, the same as Markdown in
+# build-coverage/coverage.md (the README's table), and an HTML report in
+# build-coverage/coverage.html.
+coverage: deps
+	@scripts/install-deps.sh coverage
+	@cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=Debug -DVANTREL_COVERAGE=ON -DVANTREL_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-coverage -j $(JOBS)
+	@find build-coverage -name '*.gcda' -delete
+	$(XVFB) ctest --test-dir build-coverage --output-on-failure -j $(JOBS)
+	gcovr -r . build-coverage --filter 'src/' --filter 'tools/' --exclude-unreachable-branches \
+	  --json-summary build-coverage/coverage.json --html-details build-coverage/coverage.html --print-summary >/dev/null
+	@scripts/coverage-table.py build-coverage/coverage.json | tee build-coverage/coverage.md
+
 # Every C++ file of the project in the form .clang-format gives.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
 format:
@@ -103,4 +117,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-bench build-asan build-fuzz
+	rm -rf $(BUILD) build-bench build-asan build-fuzz build-coverage

@@ -13,7 +13,8 @@ PACKAGES=(
   at-spi2-core python3-pyatspi dbus-daemon
 )
 # Extra groups, asked for by name: gui-tools (screenshots), fuzz (clang + libFuzzer
-# runtime), format (clang-format), bench (GNU time for peak memory), package
+# runtime), format (clang-format), bench (GNU time for peak memory), coverage
+# (gcovr), package
 # (`make package` and its check: man pages from the help text, the
 # dependencies worked out from the programs, lintian, the AppStream and desktop
 # entry validators, man to open the pages, xmllint for the polkit action).
@@ -24,6 +25,7 @@ for group in "$@"; do
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
     format) PACKAGES+=(clang-format) ;;
     bench) PACKAGES+=(time) ;;
+    coverage) PACKAGES+=(gcovr) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

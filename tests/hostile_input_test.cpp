@@ -312,19 +312,48 @@ TEST_F(HostileTemp, CliOutputThatCannotBeWrittenFails) {
     }
 }
 
+// A coverage build writes its counters at exit, where the limits below meet
+// them too: they go to a folder of their own (cut files there spoil no other
+// test's counters), SIGXFSZ is ignored from the start (save_file ignores it
+// anyway), and gcov's complaints are left out of what the program said.
+std::vector<std::string> under_limits(std::vector<std::string> command, [[maybe_unused]] const fs::path& scratch) {
+#if defined(VANTREL_COVERAGE)
+    command.insert(command.begin(), {"/bin/sh", "-c", "trap '' XFSZ; GCOV_PREFIX=\"$0\" exec \"$@\"",
+                                     scratch.string()});
+#endif
+    return command;
+}
+std::string said([[maybe_unused]] const std::string& err) {
+#if defined(VANTREL_COVERAGE)
+    std::string kept;
+    for (std::size_t pos = 0; pos < err.size();) {
+        const std::size_t end = std::min(err.find('\n', pos), err.size() - 1) + 1;
+        const std::string_view line(err.data() + pos, end - pos);
+        if (!line.starts_with("libgcov profiling error:") && !line.starts_with("profiling:")) kept += line;
+        pos = end;
+    }
+    return kept;
+#else
+    return err;
+#endif
+}
+
 // What the system stops ends in vantrel-cli's own message too: a file size
 // limit that cuts a save in place short (a hard-linked file), where SIGXFSZ
 // left one block edited and the other not, and memory that runs out while a
 // file is read, where an uncaught exception ended the program.
 TEST_F(HostileTemp, LimitsOfTheSystemEndInTheProgramsMessage) {
+    const TempDir counters{"vantrel-gcov"};
     const fs::path target = dir_ / "t.bin";
     const Bytes three_blocks = make_edid({make_cta_block(4), make_cta_block(4)});
     write(target, three_blocks);
     fs::create_hard_link(target, dir_ / "link.bin");
-    const CommandResult cut = run_command({"/usr/bin/prlimit", "--fsize=300", VANTREL_CLI_PATH, "set", target.string(),
-                                           "--byte", "0x10=0x2A", "--byte", "0x110=1", "--in-place"});
+    const CommandResult cut =
+        run_command(under_limits({"/usr/bin/prlimit", "--fsize=300", VANTREL_CLI_PATH, "set", target.string(),
+                                  "--byte", "0x10=0x2A", "--byte", "0x110=1", "--in-place"},
+                                 counters.path()));
     EXPECT_EQ(cut.exit_code, 1);
-    EXPECT_EQ(cut.err, target.string() + ": Error saving file: File too large\n");
+    EXPECT_EQ(said(cut.err), target.string() + ": Error saving file: File too large\n");
     EXPECT_EQ(read_bytes(dir_ / "link.bin"), three_blocks);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
@@ -334,10 +363,11 @@ TEST_F(HostileTemp, LimitsOfTheSystemEndInTheProgramsMessage) {
     const fs::path big = dir_ / "big.bin";
     write(big, "");
     fs::resize_file(big, 50'000'000);
-    const CommandResult starved = run_command(
-        {"/bin/sh", "-c", "ulimit -v 40000 && exec " + std::string(VANTREL_CLI_PATH) + " dump " + big.string()});
+    const CommandResult starved = run_command(under_limits(
+        {"/bin/sh", "-c", "ulimit -v 40000 && exec " + std::string(VANTREL_CLI_PATH) + " dump " + big.string()},
+        counters.path()));
     EXPECT_EQ(starved.exit_code, 1);
-    EXPECT_EQ(starved.err, "vantrel-cli: out of memory\n");
+    EXPECT_EQ(said(starved.err), "vantrel-cli: out of memory\n");
 }
 
 TEST_F(HostileTemp, SaveIntoAFolderThatTakesNoNewFile) {
