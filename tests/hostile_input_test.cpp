@@ -318,8 +318,8 @@ TEST_F(HostileTemp, CliOutputThatCannotBeWrittenFails) {
 // anyway), and gcov's complaints are left out of what the program said.
 std::vector<std::string> under_limits(std::vector<std::string> command, [[maybe_unused]] const fs::path& scratch) {
 #if defined(VANTREL_COVERAGE)
-    command.insert(command.begin(), {"/bin/sh", "-c", "trap '' XFSZ; GCOV_PREFIX=\"$0\" exec \"$@\"",
-                                     scratch.string()});
+    command.insert(command.begin(),
+                   {"/bin/sh", "-c", "trap '' XFSZ; GCOV_PREFIX=\"$0\" exec \"$@\"", scratch.string()});
 #endif
     return command;
 }
@@ -349,8 +349,8 @@ TEST_F(HostileTemp, LimitsOfTheSystemEndInTheProgramsMessage) {
     write(target, three_blocks);
     fs::create_hard_link(target, dir_ / "link.bin");
     const CommandResult cut =
-        run_command(under_limits({"/usr/bin/prlimit", "--fsize=300", VANTREL_CLI_PATH, "set", target.string(),
-                                  "--byte", "0x10=0x2A", "--byte", "0x110=1", "--in-place"},
+        run_command(under_limits({"/usr/bin/prlimit", "--fsize=300", VANTREL_CLI_PATH, "set", target.string(), "--byte",
+                                  "0x10=0x2A", "--byte", "0x110=1", "--in-place"},
                                  counters.path()));
     EXPECT_EQ(cut.exit_code, 1);
     EXPECT_EQ(said(cut.err), target.string() + ": Error saving file: File too large\n");
