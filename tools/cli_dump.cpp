@@ -1,9 +1,8 @@
 // `vantrel-cli dump`: the summary, the status texts and the decoded field
-// tree of each file, as text or as one JSON document.
+// tree of each file, as text or as one JSON array written as it is walked.
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,47 +20,77 @@ using vantrel::EdidData;
 using vantrel::EdidField;
 using vantrel::Value;
 using vantrel::ValueKind;
-using Json = nlohmann::ordered_json;
 
-Json value_json(const Value& v) {
+// The value as its kind reads in JSON, a record's entries in the decoder's order.
+void write_value(JsonStream& out, const Value& v) {
     switch (v.kind()) {
         case ValueKind::nothing:
-            return nullptr;
+            out.null();
+            return;
         case ValueKind::boolean:
-            return v.as_bool();
+            out.boolean(v.as_bool());
+            return;
         case ValueKind::integer:
-            return v.as_int();
+            out.number(v.as_int());
+            return;
         case ValueKind::real:
-            return v.as_real();
+            out.number(v.as_real());
+            return;
         case ValueKind::text:
-            return v.as_text();
+            out.text(v.as_text());
+            return;
         case ValueKind::text_list:
-            return v.as_text_list();
+            out.begin_array();
+            for (const std::string& t : v.as_text_list()) {
+                out.item();
+                out.text(t);
+            }
+            out.end_array();
+            return;
         case ValueKind::byte_string:
-            return vantrel::text::hex_pairs(v.as_bytes());
+            out.text(vantrel::text::hex_pairs(v.as_bytes()));
+            return;
         case ValueKind::record: {
-            Json obj = Json::object();
-            for (const auto& entry : v.as_record()) obj[std::string(entry.key.view())] = value_json(entry.value);
-            return obj;
+            out.begin_object();
+            for (const vantrel::RecordEntry& entry : v.as_record()) {
+                out.key(entry.key.view());
+                write_value(out, entry.value);
+            }
+            out.end_object();
+            return;
         }
     }
-    return nullptr;
+    out.null();
 }
 
-Json node_json(const EdidField& f, const vantrel::NodePaths& paths) {
-    Json node = Json::object();
-    node["name"] = std::string(f.name);
-    node["path"] = std::string(paths.of(f));
-    node["offset"] = f.byte_offset;
-    node["length"] = f.byte_length;
-    node["display"] = std::string(f.display_value);
-    node["description"] = std::string(f.description);
-    node["editable"] = f.can_edit();
-    node["value"] = value_json(f.value);
-    Json children = Json::array();
-    for (const EdidField* c : f.children) children.push_back(node_json(*c, paths));
-    node["children"] = std::move(children);
-    return node;
+// The node and its subtree; `path` walks the document's paths, which are in
+// the same depth-first order.
+void write_node(JsonStream& out, const EdidField& f, std::vector<vantrel::NodePaths::Entry>::const_iterator& path) {
+    out.begin_object();
+    out.key("name");
+    out.text(f.name);
+    out.key("path");
+    out.text((path++)->path);
+    out.key("offset");
+    out.number(static_cast<std::uint64_t>(f.byte_offset));
+    out.key("length");
+    out.number(static_cast<std::uint64_t>(f.byte_length));
+    out.key("display");
+    out.text(f.display_value);
+    out.key("description");
+    out.text(f.description);
+    out.key("editable");
+    out.boolean(f.can_edit());
+    out.key("value");
+    write_value(out, f.value);
+    out.key("children");
+    out.begin_array();
+    for (const EdidField* c : f.children) {
+        out.item();
+        write_node(out, *c, path);
+    }
+    out.end_array();
+    out.end_object();
 }
 
 void print_node(std::string& out, const EdidField& f, int depth) {
@@ -90,18 +119,29 @@ std::string text_dump(const std::string& path, const EdidData& doc, bool with_he
     return out;
 }
 
-Json json_dump(const std::string& path, const EdidData& doc) {
-    Json obj = Json::object();
-    obj["file"] = path;
-    obj["bytes"] = doc.raw->size();
-    obj["extension_count"] = vantrel::announced_extension_count(*doc.raw);
-    obj["checksum"] = vantrel::block_checksum_valid(*doc.raw, 0) ? "Valid" : "INVALID";
-    obj["summary"] = vantrel::build_summary(*doc.base_block, doc.extension_blocks);
-    const vantrel::NodePaths paths(doc);
-    Json blocks = Json::array();
-    for (const EdidField* root : doc.roots()) blocks.push_back(node_json(*root, paths));
-    obj["blocks"] = std::move(blocks);
-    return obj;
+// Written as the tree is walked.
+void json_dump(JsonStream& out, const std::string& path, const EdidData& doc) {
+    out.begin_object();
+    out.key("file");
+    out.text(path);
+    out.key("bytes");
+    out.number(static_cast<std::uint64_t>(doc.raw->size()));
+    out.key("extension_count");
+    out.number(static_cast<std::int64_t>(vantrel::announced_extension_count(*doc.raw)));
+    out.key("checksum");
+    out.text(vantrel::block_checksum_valid(*doc.raw, 0) ? "Valid" : "INVALID");
+    out.key("summary");
+    out.text(vantrel::build_summary(*doc.base_block, doc.extension_blocks));
+    const std::vector<vantrel::NodePaths::Entry> paths = vantrel::NodePaths::in_order(doc);
+    auto node_path = paths.cbegin();
+    out.key("blocks");
+    out.begin_array();
+    for (const EdidField* root : doc.roots()) {
+        out.item();
+        write_node(out, *root, node_path);
+    }
+    out.end_array();
+    out.end_object();
 }
 
 }  // namespace
@@ -126,7 +166,7 @@ int run_dump(const std::vector<std::string>& args) {
             continue;
         }
         if (as_json) {
-            array.add(json_dump(path, *doc));
+            array.add([&](JsonStream& out) { json_dump(out, path, *doc); });
         } else {
             if (printed_any) write_out(stdout, "\n");
             write_out(stdout, text_dump(path, *doc, files.size() > 1));

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <variant>
@@ -132,8 +135,178 @@ void JsonArrayWriter::add(const nlohmann::ordered_json& element) {
     any_ = true;
 }
 
+void JsonArrayWriter::add(const std::function<void(JsonStream&)>& write) {
+    buffer_.assign(any_ ? ",\n  " : "[\n  ");
+    JsonStream stream(buffer_, 1);
+    write(stream);
+    write_out(stdout, buffer_);
+    any_ = true;
+}
+
 void JsonArrayWriter::finish() {
     write_out(stdout, any_ ? "\n]\n" : "[]\n");
+}
+
+void JsonStream::open(char bracket) {
+    out_ += bracket;
+    filled_.push_back(0);
+}
+
+void JsonStream::close(char bracket) {
+    const bool filled = filled_.back() != 0;
+    filled_.pop_back();
+    if (filled) {
+        out_ += '\n';
+        out_.append(static_cast<std::size_t>(base_depth_ + static_cast<int>(filled_.size())) * 2, ' ');
+    }
+    out_ += bracket;
+}
+
+void JsonStream::next() {
+    out_ += filled_.back() ? ",\n" : "\n";
+    filled_.back() = 1;
+    out_.append(static_cast<std::size_t>(base_depth_ + static_cast<int>(filled_.size())) * 2, ' ');
+}
+
+void JsonStream::key(std::string_view name) {
+    next();
+    text(name);
+    out_ += ": ";
+}
+
+namespace {
+template <class I>
+void append_integer(std::string& out, I n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+}  // namespace
+
+void JsonStream::number(std::int64_t n) {
+    append_integer(out_, n);
+}
+
+void JsonStream::number(std::uint64_t n) {
+    append_integer(out_, n);
+}
+
+void JsonStream::number(double d) {
+    // The library's own shortest form ("60.0", "1e-05", null for NaN): there
+    // are few reals, and their digits must be the library's.
+    out_ += nlohmann::ordered_json(d).dump();
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `s` (the
+// ranges of Unicode's table 3-7, as the JSON library decodes them), or 0.
+std::size_t utf8_sequence(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+    const auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+    const unsigned b0 = byte(0), b1 = byte(1);
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
+    if (in(b0, 0xC2, 0xDF)) {
+        n = 2;
+    } else if (in(b0, 0xE0, 0xEF)) {
+        n = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (in(b0, 0xF0, 0xF4)) {
+        n = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (!in(b1, lo, hi)) return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (!in(byte(i), 0x80, 0xBF)) return 0;
+    return n;
+}
+
+}  // namespace
+
+namespace {
+// The bytes that a JSON text cannot copy as they are: the control
+// characters, the quotation mark and the backslash, and (to be checked for
+// UTF-8) every byte from 0x80.
+constexpr std::array<bool, 256> JSON_TEXT_CARE = [] {
+    std::array<bool, 256> care{};
+    for (std::size_t c = 0; c < care.size(); ++c) care[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    return care;
+}();
+
+// Whether any of the eight bytes of `x` is one of JSON_TEXT_CARE's (the
+// bit tricks tell exactly whether there is one, not which).
+bool any_care(std::uint64_t x) {
+    constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = 0x8080808080808080;
+    const auto any_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+    const std::uint64_t below_blank = (x - ONES * 0x20) & ~x & HIGHS;
+    return ((x & HIGHS) | below_blank | any_zero(x ^ (ONES * '"')) | any_zero(x ^ (ONES * '\\'))) != 0;
+}
+
+// Where the first byte of JSON_TEXT_CARE's stands from `i` on, or s.size().
+std::size_t next_care(std::string_view s, std::size_t i) {
+    for (std::uint64_t x; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&x, s.data() + i, 8);
+        if (any_care(x)) break;
+    }
+    while (i < s.size() && !JSON_TEXT_CARE[static_cast<unsigned char>(s[i])]) ++i;
+    return i;
+}
+}  // namespace
+
+void JsonStream::text(std::string_view s) {
+    const std::size_t start = out_.size();
+    out_ += '"';
+    std::size_t plain = 0;  // start of the run not yet copied
+    for (std::size_t i = 0;;) {
+        i = next_care(s, i);
+        if (i == s.size()) break;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            const std::size_t n = utf8_sequence(s.substr(i));
+            if (n == 0) {
+                // The library's rule of replacement, whole.
+                out_.resize(start);
+                out_ += nlohmann::ordered_json(std::string(s))
+                            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+                return;
+            }
+            i += n;
+            continue;
+        }
+        out_.append(s.data() + plain, i - plain);
+        switch (c) {
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\b':
+                out_ += "\\b";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\f':
+                out_ += "\\f";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            default:
+                fmt::format_to(std::back_inserter(out_), "\\u{:04x}", c);
+        }
+        plain = ++i;
+    }
+    out_.append(s.data() + plain, s.size() - plain);
+    out_ += '"';
 }
 
 std::string byte_range(std::size_t offset, std::size_t length) {
