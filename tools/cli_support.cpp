@@ -198,36 +198,6 @@ void JsonStream::number(double d) {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `s` (the
-// ranges of Unicode's table 3-7, as the JSON library decodes them), or 0.
-std::size_t utf8_sequence(std::string_view s) {
-    const auto byte = [&](std::size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-    const auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
-    const unsigned b0 = byte(0), b1 = byte(1);
-    std::size_t n = 0;
-    unsigned lo = 0x80, hi = 0xBF;  // the second byte's range
-    if (in(b0, 0xC2, 0xDF)) {
-        n = 2;
-    } else if (in(b0, 0xE0, 0xEF)) {
-        n = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;  // no surrogates
-    } else if (in(b0, 0xF0, 0xF4)) {
-        n = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (!in(b1, lo, hi)) return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if (!in(byte(i), 0x80, 0xBF)) return 0;
-    return n;
-}
-
-}  // namespace
-
-namespace {
 // The bytes that a JSON text cannot copy as they are: the control
 // characters, the quotation mark and the backslash, and (to be checked for
 // UTF-8) every byte from 0x80.
@@ -266,15 +236,15 @@ void JsonStream::text(std::string_view s) {
         if (i == s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            const std::size_t n = utf8_sequence(s.substr(i));
-            if (n == 0) {
+            // U+FFFD stands for what is not UTF-8, unless it was there.
+            const std::size_t from = i;
+            if (vantrel::text::decode_utf8(s, i) == 0xFFFD && s.substr(from, i - from) != "\uFFFD") {
                 // The library's rule of replacement, whole.
                 out_.resize(start);
                 out_ += nlohmann::ordered_json(std::string(s))
                             .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
                 return;
             }
-            i += n;
             continue;
         }
         out_.append(s.data() + plain, i - plain);

@@ -4,7 +4,6 @@
 // name that more than one sibling carries. The roots of one document count
 // as siblings: "CTA-861 Extension Block [2] > Checksum".
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
