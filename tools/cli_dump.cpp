@@ -95,13 +95,13 @@ void write_node(JsonStream& out, const EdidField& f, std::vector<vantrel::NodePa
 
 void print_node(std::string& out, const EdidField& f, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += vantrel::text::visible(f.name);
+    vantrel::text::append_visible(out, f.name);
     if (!f.display_value.empty()) {
         out += ": ";
-        out += vantrel::text::visible(f.display_value);
+        vantrel::text::append_visible(out, f.display_value);
     }
     out += "  ";
-    out += byte_range(f.byte_offset, f.byte_length);
+    append_byte_range(out, f.byte_offset, f.byte_length);
     out += '\n';
     for (const EdidField* c : f.children) print_node(out, *c, depth + 1);
 }

@@ -1,5 +1,6 @@
 #include "cli_support.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -279,9 +280,18 @@ void JsonStream::text(std::string_view s) {
     out_ += '"';
 }
 
+void append_byte_range(std::string& out, std::size_t offset, std::size_t length) {
+    // Compiled formats: the text dump writes one for every node.
+    if (length == 0)
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("[0x{:04X}, 0 bytes]"), offset);
+    else
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("[0x{:04X}-0x{:04X}]"), offset, offset + length - 1);
+}
+
 std::string byte_range(std::size_t offset, std::size_t length) {
-    if (length == 0) return fmt::format("[0x{:04X}, 0 bytes]", offset);
-    return fmt::format("[0x{:04X}-0x{:04X}]", offset, offset + length - 1);
+    std::string out;
+    append_byte_range(out, offset, length);
+    return out;
 }
 
 bool Args::has(std::string_view name) const {

@@ -118,6 +118,7 @@ private:
 
 // "[0x{first:04X}-0x{last:04X}]", or "[0x{offset:04X}, 0 bytes]".
 std::string byte_range(std::size_t offset, std::size_t length);
+void append_byte_range(std::string& out, std::size_t offset, std::size_t length);
 
 // Arguments after the command: options and the rest. "--" ends the options.
 struct Args {
