@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,34 +64,38 @@ void write_value(JsonStream& out, const Value& v) {
     out.null();
 }
 
-// The node and its subtree; `path` walks the document's paths, which are in
-// the same depth-first order.
-void write_node(JsonStream& out, const EdidField& f, std::vector<vantrel::NodePaths::Entry>::const_iterator& path) {
+// siblings[i] and its subtree; `path` holds their parent's path, and is
+// given back as it came.
+void write_node(JsonStream& out, std::span<const EdidField* const> siblings, std::size_t i, std::string& path) {
+    const EdidField& f = *siblings[i];
+    const std::size_t parent_path = path.size();
+    vantrel::NodePaths::append_path(path, siblings, i);
     out.begin_object();
-    out.key("name");
+    out.plain_key("name");
     out.text(f.name);
-    out.key("path");
-    out.text((path++)->path);
-    out.key("offset");
+    out.plain_key("path");
+    out.text(path);
+    out.plain_key("offset");
     out.number(static_cast<std::uint64_t>(f.byte_offset));
-    out.key("length");
+    out.plain_key("length");
     out.number(static_cast<std::uint64_t>(f.byte_length));
-    out.key("display");
+    out.plain_key("display");
     out.text(f.display_value);
-    out.key("description");
+    out.plain_key("description");
     out.text(f.description);
-    out.key("editable");
+    out.plain_key("editable");
     out.boolean(f.can_edit());
-    out.key("value");
+    out.plain_key("value");
     write_value(out, f.value);
-    out.key("children");
+    out.plain_key("children");
     out.begin_array();
-    for (const EdidField* c : f.children) {
+    for (std::size_t c = 0; c < f.children.size(); ++c) {
         out.item();
-        write_node(out, *c, path);
+        write_node(out, f.children, c, path);
     }
     out.end_array();
     out.end_object();
+    path.resize(parent_path);
 }
 
 void print_node(std::string& out, const EdidField& f, int depth) {
@@ -122,23 +127,23 @@ std::string text_dump(const std::string& path, const EdidData& doc, bool with_he
 // Written as the tree is walked.
 void json_dump(JsonStream& out, const std::string& path, const EdidData& doc) {
     out.begin_object();
-    out.key("file");
+    out.plain_key("file");
     out.text(path);
-    out.key("bytes");
+    out.plain_key("bytes");
     out.number(static_cast<std::uint64_t>(doc.raw->size()));
-    out.key("extension_count");
+    out.plain_key("extension_count");
     out.number(static_cast<std::int64_t>(vantrel::announced_extension_count(*doc.raw)));
-    out.key("checksum");
+    out.plain_key("checksum");
     out.text(vantrel::block_checksum_valid(*doc.raw, 0) ? "Valid" : "INVALID");
-    out.key("summary");
+    out.plain_key("summary");
     out.text(vantrel::build_summary(*doc.base_block, doc.extension_blocks));
-    const std::vector<vantrel::NodePaths::Entry> paths = vantrel::NodePaths::in_order(doc);
-    auto node_path = paths.cbegin();
-    out.key("blocks");
+    out.plain_key("blocks");
     out.begin_array();
-    for (const EdidField* root : doc.roots()) {
+    const std::vector<const EdidField*> roots = doc.roots();
+    std::string node_path;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
         out.item();
-        write_node(out, *root, node_path);
+        write_node(out, roots, i, node_path);
     }
     out.end_array();
     out.end_object();

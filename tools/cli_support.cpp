@@ -153,26 +153,43 @@ void JsonStream::open(char bracket) {
     filled_.push_back(0);
 }
 
+void JsonStream::indent(std::size_t depth) {
+    static constexpr std::string_view BLANKS = "                                                                ";
+    for (std::size_t n = depth * 2; n > 0;) {
+        const std::size_t piece = std::min(n, BLANKS.size());
+        out_.append(BLANKS.data(), piece);
+        n -= piece;
+    }
+}
+
 void JsonStream::close(char bracket) {
     const bool filled = filled_.back() != 0;
     filled_.pop_back();
     if (filled) {
         out_ += '\n';
-        out_.append(static_cast<std::size_t>(base_depth_ + static_cast<int>(filled_.size())) * 2, ' ');
+        indent(static_cast<std::size_t>(base_depth_) + filled_.size());
     }
     out_ += bracket;
 }
 
 void JsonStream::next() {
-    out_ += filled_.back() ? ",\n" : "\n";
+    if (filled_.back()) out_ += ',';
+    out_ += '\n';
     filled_.back() = 1;
-    out_.append(static_cast<std::size_t>(base_depth_ + static_cast<int>(filled_.size())) * 2, ' ');
+    indent(static_cast<std::size_t>(base_depth_) + filled_.size());
 }
 
 void JsonStream::key(std::string_view name) {
     next();
     text(name);
-    out_ += ": ";
+    out_.append(": ", 2);
+}
+
+void JsonStream::plain_key(std::string_view name) {
+    next();
+    out_ += '"';
+    out_.append(name);
+    out_.append("\": ", 3);
 }
 
 namespace {

@@ -79,6 +79,8 @@ public:
     void begin_array() { open('['); }
     void end_array() { close(']'); }
     void key(std::string_view name);
+    // key() of a name of the program's own that needs no escaping.
+    void plain_key(std::string_view name);
     void item() { next(); }
 
     void null() { out_ += "null"; }
@@ -93,6 +95,7 @@ private:
     void close(char bracket);
     // The separator and indentation before the next member or element.
     void next();
+    void indent(std::size_t depth);
 
     std::string& out_;
     int base_depth_;

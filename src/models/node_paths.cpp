@@ -2,51 +2,38 @@
 
 #include <fmt/format.h>
 
-#include <span>
+#include <iterator>
 
 namespace vantrel {
 
-namespace {
+void NodePaths::append_path(std::string& path, std::span<const EdidField* const> siblings, std::size_t i) {
+    const std::string_view name = siblings[i]->name;
+    if (!path.empty()) path += PATH_SEPARATOR;
+    path += name;
+    // Sibling lists are short (a block's items, or the blocks themselves):
+    // a scan costs less than a table.
+    std::size_t before = 0, total = 0;
+    for (std::size_t k = 0; k < siblings.size(); ++k) {
+        if (siblings[k]->name != name) continue;
+        ++total;
+        if (k < i) ++before;
+    }
+    if (total > 1) fmt::format_to(std::back_inserter(path), " [{}]", before + 1);
+}
 
-void add_siblings(std::vector<NodePaths::Entry>& entries, std::span<const EdidField* const> siblings,
-                  const std::string& prefix) {
-    // How many siblings carry each name, and how many of them came before.
-    // Most sibling lists are a few nodes, where a scan costs less than a table.
-    constexpr std::size_t SCANNED = 32;
-    std::unordered_map<std::string_view, std::size_t> total, seen;
-    if (siblings.size() > SCANNED)
-        for (const EdidField* s : siblings) ++total[s->name];
-    const auto count_named = [](std::span<const EdidField* const> list, std::string_view name) {
-        std::size_t n = 0;
-        for (const EdidField* s : list) n += s->name == name ? 1 : 0;
-        return n;
-    };
+void NodePaths::add_siblings(std::span<const EdidField* const> siblings, const std::string& prefix) {
     for (std::size_t i = 0; i < siblings.size(); ++i) {
-        const EdidField* s = siblings[i];
         std::string path = prefix;
-        if (!path.empty()) path += PATH_SEPARATOR;
-        path += s->name;
-        if (siblings.size() > SCANNED) {
-            if (total[s->name] > 1) path += fmt::format(" [{}]", ++seen[s->name]);
-        } else if (count_named(siblings, s->name) > 1) {
-            path += fmt::format(" [{}]", count_named(siblings.first(i), s->name) + 1);
-        }
-        // Pre-order: the node, then its subtree.
-        entries.push_back({s, path});
-        add_siblings(entries, s->children, path);
+        append_path(path, siblings, i);
+        // Pre-order: the node, then its subtree. entries_ grows below, so
+        // the path is copied for the children rather than referenced.
+        entries_.push_back({siblings[i], path});
+        add_siblings(siblings[i]->children, path);
     }
 }
 
-}  // namespace
-
-std::vector<NodePaths::Entry> NodePaths::in_order(const EdidData& doc) {
-    std::vector<Entry> entries;
-    const std::vector<const EdidField*> roots = doc.roots();
-    add_siblings(entries, roots, {});
-    return entries;
-}
-
-NodePaths::NodePaths(const EdidData& doc) : entries_(in_order(doc)) {
+NodePaths::NodePaths(const EdidData& doc) {
+    add_siblings(doc.roots(), {});
     by_node_.reserve(entries_.size());
     by_path_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {

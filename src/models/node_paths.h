@@ -4,6 +4,7 @@
 // name that more than one sibling carries. The roots of one document count
 // as siblings: "CTA-861 Extension Block [2] > Checksum".
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,11 +35,13 @@ public:
     // The node at `path`, or nullptr.
     const EdidField* find(std::string_view path) const;
 
-    // The entries alone, without the lookup tables: for a reader that walks
-    // them in their order (dump --json).
-    static std::vector<Entry> in_order(const EdidData& doc);
+    // Appends to `path`, the path of their parent (empty for roots), the
+    // path of siblings[i]: the rule above, for a reader that walks the tree
+    // itself (dump --json).
+    static void append_path(std::string& path, std::span<const EdidField* const> siblings, std::size_t i);
 
 private:
+    void add_siblings(std::span<const EdidField* const> siblings, const std::string& prefix);
     std::vector<Entry> entries_;
     std::unordered_map<const EdidField*, std::size_t> by_node_;
     std::unordered_map<std::string_view, std::size_t> by_path_;
