@@ -4,7 +4,7 @@
 # machine's speed drifts):
 #   dump --json over every corpus file  against the text dump of the same files (target <= 2x)
 #   check over the same files           against dump --json (target <= 2x)
-#   dump of one file                    against a hello world linked to the same libraries (target <= 1.05x)
+#   dump of one file (one block, two)   against a hello world linked to the same libraries (target <= 1.05x)
 # Usage: bench/cli_bench.sh CLI CORPUS_DIR PROCESS_PAIR HELLO [PAIRS]
 set -euo pipefail
 cli=$1
@@ -12,7 +12,6 @@ corpus=$2
 pair=$3
 hello=$4
 pairs=${5:-21}
-one_file=samples/office27-dp.bin
 
 shopt -s nullglob
 files=("$corpus"/*.bin)
@@ -36,5 +35,7 @@ report() {
 "$pair" -n "$pairs" /bin/sh -c '"$0" check "$@" >/dev/null; exit 0' "$cli" "${files[@]}" \
   --vs /bin/sh -c '"$0" dump --json "$@" >/dev/null' "$cli" "${files[@]}" |
   report "vantrel-cli check over the same files" "dump --json" 2
-"$pair" -n $((pairs * 20)) "$cli" dump "$one_file" --vs "$hello" |
-  report "vantrel-cli dump $one_file" "a hello world linked to libstdc++ and libfmt" 1.05
+for one_file in samples/crt-analog-13.bin samples/office27-dp.bin; do
+  "$pair" -n $((pairs * 20)) "$cli" dump "$one_file" --vs "$hello" |
+    report "vantrel-cli dump $one_file" "a hello world linked to libstdc++ and libfmt" 1.05
+done
