@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base_block_parser.h"
-#include "edid_document.h"
+#include "blocks/base_block_parser.h"
+#include "document/edid_document.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "event_loop.h"
 #include "toolkit_tuning.h"
 #include "vantrel_frame.h"

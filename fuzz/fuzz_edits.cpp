@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "displayid_layout.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
+#include "layout/displayid_layout.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "edid_check.h"
-#include "edid_document.h"
+#include "base/text_rules.h"
+#include "check/edid_check.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
 #include "fuzz_support.h"
-#include "node_paths.h"
-#include "text_rules.h"
 
 namespace {
 

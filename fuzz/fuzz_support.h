@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 namespace fuzz {
 

@@ -6,8 +6,8 @@
 // Checks besides the sanitizers: an encoder gives exactly its field's length
 // or refuses with InvalidValue; a hex parse that succeeds gives at least 128
 // bytes, and the canonical dump of those bytes parses back to the same bytes;
-// the XML scan and the dump finder give hex digits only; the text decoding
-// gives valid UTF-8.
+// the XML scan gives blocks of hex digits and the dump finder hex digits
+// only; the text decoding gives valid UTF-8.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -19,11 +19,13 @@
 #include <string_view>
 #include <variant>
 
-#include "edid_fields.h"
+#include "base/text_rules.h"
+#include "codecs/edid_fields.h"
 #include "fuzz_support.h"
-#include "input_rules.h"
-#include "text_rules.h"
-#include "timing_calc.h"
+#include "io/input_rules.h"
+#include "io/text_dump.h"
+#include "io/xml_blocks.h"
+#include "timing/timing_calc.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ void timing_spec(const std::string& s) {
 std::string dump(const vantrel::Bytes& bytes) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
     std::string s;
+    s.reserve(bytes.size() * 3);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         s += DIGITS[bytes[i] >> 4];
         s += DIGITS[bytes[i] & 15];
@@ -63,21 +66,41 @@ std::string dump(const vantrel::Bytes& bytes) {
     return s;
 }
 
+// The round trip holds for every part of 128 bytes or more of a result; a
+// '*' line can make a 4 KB input a dump of 32 MiB, and the whole of it would
+// spend the target's time on its own check.
+constexpr std::size_t ROUND_TRIP_BYTES = 64 * 1024;
+
 void check_hex_parse(std::string_view text) {
     const vantrel::InputResult r = vantrel::parse_hex_text(text);
     if (const auto* bytes = std::get_if<vantrel::Bytes>(&r)) {
         if (bytes->size() < 128) fail("hex parse gave fewer than 128 bytes");
-        const vantrel::InputResult again = vantrel::parse_hex_text(dump(*bytes));
+        const vantrel::Bytes part(
+            bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(std::min(bytes->size(), ROUND_TRIP_BYTES)));
+        const vantrel::InputResult again = vantrel::parse_hex_text(dump(part));
         const auto* same = std::get_if<vantrel::Bytes>(&again);
-        if (!same || *same != *bytes) fail("the dump of parsed bytes does not parse back");
+        if (!same || *same != part) fail("the dump of parsed bytes does not parse back");
     } else if (std::get<vantrel::InputError>(r).message.empty()) {
         fail("a refusal without a message");
     }
 }
 
+// Without a branch a character: a dump runs to 64 million digits.
 bool all_hex_digits(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return vantrel::text::hex_value(static_cast<unsigned char>(c)) >= 0; });
+    static const std::array<std::uint8_t, 256> other = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (std::size_t c = 0; c < t.size(); ++c) t[c] = vantrel::text::hex_value(static_cast<char32_t>(c)) < 0;
+        return t;
+    }();
+    const std::uint8_t* is_other = other.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    unsigned any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8)
+        any |= is_other[p[i]] | is_other[p[i + 1]] | is_other[p[i + 2]] | is_other[p[i + 3]] | is_other[p[i + 4]] |
+               is_other[p[i + 5]] | is_other[p[i + 6]] | is_other[p[i + 7]];
+    for (; i < s.size(); ++i) any |= is_other[p[i]];
+    return any == 0;
 }
 
 }  // namespace
@@ -99,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)vantrel::file_name_of(raw);
 
     for (const std::string* s : {&text, &raw}) {
+        if (s == &raw && raw == text) break;  // most inputs decode to themselves: read them once
         check_hex_parse(*s);
         if (const auto found = vantrel::find_text_dump(*s)) {
             if (const auto* dump = std::get_if<vantrel::TextDump>(&*found)) {
@@ -113,9 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("a pasted text under 128 bytes");
         (void)vantrel::is_hex_line(*s);
         (void)vantrel::contains_hex_digit(*s);
-        if (const auto hex = vantrel::scan_xml_blocks(*s)) {
-            if (!all_hex_digits(*hex)) fail("XML scan gave a non-hex digit");
-            check_hex_parse(*hex);
+        if (const auto blocks = vantrel::scan_xml_blocks(*s)) {
+            if (const auto* hex = std::get_if<std::string>(&*blocks)) {
+                // Whole blocks, the last one perhaps shorter: an even number of digits, 256 at least.
+                if (!all_hex_digits(*hex) || hex->size() < 256 || hex->size() % 2 != 0)
+                    fail("XML scan gave other than blocks of hex digits");
+                check_hex_parse(*hex);
+            } else if (std::get<vantrel::InputError>(*blocks).message.empty()) {
+                fail("a refusal without a message");
+            }
         }
 
         (void)vantrel::text::trim(*s);

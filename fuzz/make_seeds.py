@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the fuzz targets into fuzz/seeds/<target>/.
+"""Writes the seed corpora of the fuzz targets into fuzz/seeds/<target>/,
+leaving the inputs kept by hand in fuzz/seeds/<target>/found/ alone.
 
 Seeds come from the samples in samples/ and from small crafted inputs that
 reach the odd corners at once: CTA layouts at the edges of the descriptor
@@ -190,10 +191,13 @@ def text_seeds() -> dict:
 
 
 def write(target: str, seeds: dict) -> None:
+    # Replaces the seeds this script makes; found/ holds inputs kept by hand
+    # (what fuzzing found, texts copied from tools), which libFuzzer reads too.
     folder = SEEDS / target
     folder.mkdir(parents=True, exist_ok=True)
     for old in folder.iterdir():
-        old.unlink()
+        if old.is_file():
+            old.unlink()
     for name, content in seeds.items():
         (folder / name).write_bytes(content)
 

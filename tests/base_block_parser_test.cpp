@@ -1,5 +1,5 @@
 // The base-block tree: shape, byte ranges, links, editability, and parses of real EDIDs.
-#include "base_block_parser.h"
+#include "blocks/base_block_parser.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
+#include "document/edid_data.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "base_block_parser.h"
-#include "cta_parser.h"
-#include "edid_document.h"
+#include "blocks/base_block_parser.h"
+#include "blocks/cta/cta_parser.h"
+#include "document/edid_document.h"
+#include "tables/timing_tables.h"
 #include "test_support.h"
-#include "timing_tables.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

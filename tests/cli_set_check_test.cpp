@@ -9,13 +9,13 @@
 #include <nlohmann/json.hpp>
 #include <tuple>
 
-#include "cta_parser.h"
-#include "displayid_layout.h"
-#include "edid_document.h"
-#include "edid_fields.h"
-#include "node_paths.h"
+#include "blocks/cta/cta_parser.h"
+#include "codecs/edid_fields.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
+#include "layout/displayid_layout.h"
 #include "test_support.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

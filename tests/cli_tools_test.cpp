@@ -8,7 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "drm_connectors.h"
+#include "system/drm_connectors.h"
 #include "test_support.h"
 
 using namespace vantrel;

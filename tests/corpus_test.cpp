@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "edid_document.h"
-#include "file_io.h"
-#include "input_rules.h"
+#include "document/edid_document.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -1,11 +1,12 @@
-#include "cta_data_blocks.h"
+#include "blocks/cta/cta_data_blocks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
+#include "document/edid_data.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -1,4 +1,4 @@
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base_block_parser.h"
-#include "edid_fields.h"
+#include "blocks/base_block_parser.h"
+#include "codecs/edid_fields.h"
 #include "test_support.h"
 
 using namespace vantrel;

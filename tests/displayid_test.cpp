@@ -1,4 +1,4 @@
-#include "displayid.h"
+#include "blocks/displayid/displayid.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cta_parser.h"
-#include "displayid_layout.h"
-#include "edid_document.h"
+#include "blocks/cta/cta_parser.h"
+#include "document/edid_document.h"
+#include "layout/displayid_layout.h"
+#include "tables/timing_tables.h"
 #include "test_support.h"
-#include "timing_tables.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

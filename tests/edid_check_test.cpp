@@ -1,4 +1,4 @@
-#include "edid_check.h"
+#include "check/edid_check.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "edid_document.h"
-#include "edid_fields.h"
-#include "node_paths.h"
+#include "codecs/edid_fields.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
 #include "test_support.h"
 
 using namespace vantrel;

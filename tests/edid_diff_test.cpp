@@ -1,11 +1,11 @@
-#include "edid_diff.h"
+#include "document/edid_diff.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -1,10 +1,10 @@
-#include "edid_document.h"
+#include "document/edid_document.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 
 using namespace vantrel;
 

@@ -1,5 +1,5 @@
 // Codecs of the base-block fields: decoders on byte patterns, encoders on typed texts.
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tables/timing_tables.h"
 #include "test_support.h"
-#include "timing_tables.h"
 
 using namespace vantrel;
 using vantrel::testing::field_bytes;

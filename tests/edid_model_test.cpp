@@ -1,5 +1,3 @@
-#include "edid_model.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,9 +6,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "base_block_parser.h"
-#include "displayid_layout.h"
-#include "edid_document.h"
+#include "blocks/base_block_parser.h"
+#include "document/edid_data.h"
+#include "document/edid_document.h"
+#include "layout/displayid_layout.h"
+#include "layout/edid_layout.h"
 #include "test_support.h"
 
 using namespace vantrel;

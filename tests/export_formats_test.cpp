@@ -1,11 +1,11 @@
-#include "export_formats.h"
+#include "io/export_formats.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <variant>
 
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "test_support.h"
 
 using namespace vantrel;

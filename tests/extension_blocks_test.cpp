@@ -1,4 +1,4 @@
-#include "extension_blocks.h"
+#include "blocks/extension_blocks.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cta_parser.h"
-#include "edid_document.h"
+#include "blocks/cta/cta_parser.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -20,11 +20,11 @@
 #include <variant>
 #include <vector>
 
-#include "edid_document.h"
-#include "file_io.h"
-#include "input_rules.h"
+#include "base/text_rules.h"
+#include "document/edid_document.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
 #include "test_support.h"
-#include "text_rules.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -175,10 +175,10 @@ std::vector<HostileFile> hostile_files() {
                  if (c != ' ' && c != '\n') digits += c;
              for (int i = 0; i < 100'000; ++i)
                  xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i,
-                                    digits.substr(static_cast<std::size_t>(i % 8) * 32, 32), i);
+                                    digits.substr(static_cast<std::size_t>(i % 2) * 256, 256), i);
              write(p, xml + "</EDID>\n");
          },
-         "", 1'600'000, 1},
+         "", 12'800'000, 1},
         {"UnclosedXmlBlocks", "unclosed.xml",
          [](const fs::path& p) {
              std::string xml;

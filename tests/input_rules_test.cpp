@@ -1,4 +1,4 @@
-#include "input_rules.h"
+#include "io/input_rules.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 
+#include "base/value_parsers.h"
+#include "io/text_dump.h"
+#include "io/xml_blocks.h"
 #include "test_support.h"
 
 using namespace vantrel;
@@ -21,6 +24,9 @@ namespace {
 const std::string BAD_DATA = "Invalid hex data. Only hex characters (0-9, A-F) are accepted.";
 const std::string ODD = "Hex string must have an even number of characters.";
 const std::string TOO_SHORT = "Data is too short to be a valid EDID (need at least 128 bytes).";
+const std::string REPEAT_TOO_LARGE =
+    "The '*' line of the hex dump cannot be expanded: the dump would grow past 32 MiB, the most a text file (of at "
+    "most 64 MiB) can hold.";
 
 std::string bad_byte(std::string_view piece) {
     return "Invalid hex byte: '" + std::string(piece) + "'\nEach byte should be 1-2 hex characters (0-FF).";
@@ -180,9 +186,17 @@ TEST(TextDump, TakesTheFirstEdidAndLeavesStrayHexOut) {
         {"a year and a hash around a dump",
          "Made in\n2021\nmd5 0123\n0123456789abcdef0123456789abcdef\n" + header_line + "\n11 22\n",
          "00FFFFFFFFFFFF00AABB1122", 1},
-        {"a single pair ends a part; one alone stays out", "00 11 22\n33\n44\n55 66\n", "001122335566", 0},
-        {"blocks under headings are one EDID", "Block 0:\n" + header_line + "\n\nBlock 1:\n02 03\n",
-         "00FFFFFFFFFFFF00AABB0203", 1},
+        // Without a header, the first part alone: what follows is not the dump.
+        {"a single pair ends a dump; the pairs after it stay out", "00 11 22\n33\n44\n55 66\n", "00112233", 0},
+        {"a blank line and a heading end a dump of part of a block",
+         "Block 0:\n" + header_line + "\n\nBlock 1:\n02 03\n", "00FFFFFFFFFFFF00AABB", 1},
+        {"a line of another form ends the dump", header_line + "\n0011223344556677\n22 33\n", "00FFFFFFFFFFFF00AABB",
+         1},
+        {"a header in the first part's later line starts the dump",
+         "0123456789abcdef0123456789abcdef\n00ffffffffffff00aabb\n", "00ffffffffffff00aabb", 1},
+        {"a header across short lines", "00 ff ff ff\nff ff ff 00\n11\n", "00ffffffffffff0011", 1},
+        {"a header in a later part's later line", "11 22 33\n\n0123456789abcdef\n00ffffffffffff00aabb\n",
+         "00ffffffffffff00aabb", 1},
         {"two EDIDs: the first", "A:\n" + header_line + "\nB:\n" + header_line + "\n", "00FFFFFFFFFFFF00AABB", 2},
         {"a dump of another form does not join", header_line + "\nxxd -p:\n0011223344556677889900\n",
          "00FFFFFFFFFFFF00AABB", 1},
@@ -197,6 +211,108 @@ TEST(TextDump, TakesTheFirstEdidAndLeavesStrayHexOut) {
         if (found && std::holds_alternative<TextDump>(*found)) {
             EXPECT_EQ(std::get<TextDump>(*found).edid_count, c.edids);
         }
+    }
+}
+
+// A dump starts at its EDID header and ends where the dump ends, whatever
+// hex the text holds around it: each text loads the sample's 256 bytes.
+TEST(TextDump, EndsWhereTheDumpEnds) {
+    const Bytes edid = read_bytes(fs::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
+    ASSERT_EQ(edid.size(), 256u);
+    auto lines = [&](std::size_t per_line, std::string_view indent, std::string_view between) {
+        std::string out;
+        for (std::size_t i = 0; i < edid.size(); ++i) {
+            if (i % per_line == 0) out += indent;
+            out += fmt::format("{:02x}", edid[i]);
+            out += (i + 1) % per_line == 0 || i + 1 == edid.size() ? "\n" : between;
+        }
+        return out;
+    };
+    const std::string pairs = lines(16, "", " "), xxd_p = lines(30, "", ""), xrandr = lines(16, "\t\t", "");
+    const std::string hash(64, 'c');
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a build number after a blank line", pairs + "\nBuild 2024\n12 34\n"},
+        {"a checksum after a blank line", xxd_p + "\n# sha256:\n" + hash + "\n"},
+        {"a checksum on its own line after the dump", xxd_p + hash + "  edid.bin\n"},
+        {"a blank line, then hex of the dump's form", pairs + "\n12 34 56 78 9a bc de f0\n"},
+        {"the next xrandr property", "\tEDID: \n" + xrandr + "\tHDR_OUTPUT_METADATA: \n\t\t" + hash.substr(0, 32) +
+                                         "\n\t\t" + hash.substr(0, 32) + "\n\tmax bpc: 12 \n"},
+        {"an md5 line just above xxd -p output", "md5:\n" + hash.substr(0, 32) + "\n" + xxd_p},
+        {"an md5 line and hex above the dump", hash.substr(0, 32) + "\n" + hash + "\n" + xxd_p},
+        {"prose after the dump with no blank line", pairs + "checked with 3 monitors\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        InputNotes as_file, as_paste;
+        const InputResult r = read_edid_input("report.txt", as_bytes(c.text), &as_file);
+        ASSERT_TRUE(std::holds_alternative<Bytes>(r)) << message_of(r);
+        EXPECT_EQ(std::get<Bytes>(r), edid);
+        const InputResult pasted = read_hex_text(c.text, &as_paste);
+        ASSERT_TRUE(std::holds_alternative<Bytes>(pasted)) << message_of(pasted);
+        EXPECT_EQ(std::get<Bytes>(pasted), edid);
+        EXPECT_EQ(as_file.edid_count, 1u);
+        EXPECT_EQ(as_paste.edid_count, 1u);
+    }
+    // An odd line above the header is not the dump's; one below it is.
+    EXPECT_EQ(dump_of(hash.substr(0, 31) + "\n" + xxd_p), dump_of(xxd_p));
+    EXPECT_EQ(dump_of(xxd_p.substr(0, 60) + "\n" + hash.substr(0, 31) + "\n" + xxd_p.substr(61)), ODD);
+}
+
+// A report may show each block under a heading of its own: the blocks the
+// base block announces join it, and nothing after them.
+TEST(TextDump, TakesTheAnnouncedBlocksUnderTheirHeadings) {
+    const Bytes two = vantrel::testing::make_edid({vantrel::testing::make_cta_block(4)});
+    const Bytes one = vantrel::testing::make_edid();
+    auto block = [](const Bytes& b, std::size_t index, std::string_view indent = "    ") {
+        std::string out;
+        for (std::size_t i = 0; i < BLOCK_SIZE; ++i)
+            out += fmt::format("{}{:02X}{}", i % 16 == 0 ? indent : "", b[index * BLOCK_SIZE + i],
+                               i % 16 == 15 ? "\n" : " ");
+        return out;
+    };
+    auto digit_lines = [](const Bytes& b, std::size_t index) {  // xrandr --verbose's
+        std::string out;
+        for (std::size_t i = 0; i < BLOCK_SIZE; ++i)
+            out += fmt::format("{}{:02X}{}", i % 16 == 0 ? "\t\t" : "", b[index * BLOCK_SIZE + i],
+                               i % 16 == 15 ? "\n" : "");
+        return out;
+    };
+    auto hex_of = [](const Bytes& b, std::size_t blocks) {
+        std::string out;
+        for (std::size_t i = 0; i < blocks * BLOCK_SIZE; ++i) out += fmt::format("{:02X}", b[i]);
+        return out;
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string hex;
+        std::size_t edids;
+    };
+    const Case cases[] = {
+        {"two blocks under headings",
+         "Block 0:\n" + block(two, 0) + "\nBlock 1 (CTA-861):\n" + block(two, 1) + "\n12 34\n", hex_of(two, 2), 1},
+        {"prose and another form between",
+         "Block 0:\n" + block(two, 0) + "\nmd5\n0123456789abcdef0123\n" + block(two, 1), hex_of(two, 2), 1},
+        {"one block announces none", block(one, 0) + "\nBuild 2024\n" + block(two, 1), hex_of(one, 1), 1},
+        {"the next EDID is no block of this one", block(two, 0) + "\n" + block(two, 0) + "\n" + block(two, 1),
+         hex_of(two, 1), 2},
+        {"another form is no block of this one", block(two, 0) + "\n" + hex_of(two, 2).substr(256), hex_of(two, 1), 1},
+        {"xrandr's next property is none either",
+         "\tEDID: \n" + digit_lines(two, 0) + "\tHDR_OUTPUT_METADATA: \n" + digit_lines(two, 1), hex_of(two, 1), 1},
+        {"a heading of another name is",
+         "\tEDID (block 0): \n" + digit_lines(two, 0) + "\tEDID (block 1): \n" + digit_lines(two, 1), hex_of(two, 2),
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto found = find_text_dump(c.text);
+        ASSERT_TRUE(found && std::holds_alternative<TextDump>(*found));
+        EXPECT_EQ(std::get<TextDump>(*found).hex, c.hex);
+        EXPECT_EQ(std::get<TextDump>(*found).edid_count, c.edids);
     }
 }
 
@@ -224,13 +340,76 @@ TEST(TextDump, OffsetLinesTakeTheirGroupsAndLeaveTheCharacterColumn) {
     for (const Case& c : cases) EXPECT_EQ(dump_of(c.line), c.hex) << c.line;
 }
 
-TEST(XmlBlocks, JoinsBlockElementsInFileOrder) {
-    EXPECT_EQ(scan_xml_blocks("<EDID>\n<BLOCK1>cdEF</BLOCK1>\n <BLOCK0>00ab</BLOCK12> </EDID>"), "cdEF00ab");
-    EXPECT_EQ(scan_xml_blocks("<BLOCK<BLOCK3>AB</BLOCK3>>"), "AB");
-    for (const char* none :
-         {"<block0>00FF</block0>", "<BLOCK0>00\nFF</BLOCK0>", "<BLOCK0>00 FF</BLOCK0>", "<BLOCK>00FF</BLOCK>",
-          "<BLOCK0></BLOCK0>", "<BLOCK0>00FF</BLOCK0", "<BLOCK0>0G</BLOCK0>", "<BLOCK0 >00</BLOCK0>", ""})
+// Blocks go by their numbers, whatever their order in the file; a file that
+// breaks a rule says which.
+TEST(XmlBlocks, JoinsBlocksByNumberOrSaysWhatIsWrong) {
+    auto block = [](char digit, std::size_t digits = 256) { return std::string(digits, digit); };
+    auto element = [](std::string_view number, std::string_view hex) {
+        return fmt::format("<BLOCK{}>{}</BLOCK{}>\n", number, hex, number);
+    };
+    const std::string b0 = element("0", block('0')), b1 = element("1", block('1')), b2 = element("2", block('2'));
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string hex_or_message;
+    };
+    const Case cases[] = {
+        {"in file order already", b0 + b1, block('0') + block('1')},
+        {"BLOCK1 before BLOCK0", "<EDID>\n" + b1 + b0 + "</EDID>", block('0') + block('1')},
+        {"the closing number not compared", "<BLOCK0>" + block('a') + "</BLOCK12>", block('a')},
+        {"leading zeros", element("00", block('0')) + element("001", block('1')), block('0') + block('1')},
+        {"an element inside a broken tag", "<BLOCK<BLOCK0>" + block('a') + "</BLOCK0>>", block('a')},
+        {"a comment left out", "<!-- " + element("0", block('e')) + " -->" + b0, block('0')},
+        {"only BLOCK1", b1, "The XML has no <BLOCK0>, the EDID's base block: its first block is <BLOCK1>."},
+        {"BLOCK0 inside a comment", "<!--" + b0 + "-->" + b1,
+         "The XML has no <BLOCK0>, the EDID's base block: its first block is <BLOCK1>."},
+        {"a duplicate BLOCK0", b0 + b1 + b0, "The XML has <BLOCK0> twice: each block stands once."},
+        {"a gap", b0 + b2,
+         "The XML has no <BLOCK1>: after <BLOCK0> comes <BLOCK2>; blocks are numbered from 0 without a gap."},
+        {"a number past any count", b0 + element("99999999999999999999", block('9')),
+         "The XML has no <BLOCK1>: after <BLOCK0> comes <BLOCK99999999999999999999>; blocks are numbered from 0 "
+         "without a gap."},
+        {"a 129-byte BLOCK0", element("0", block('0', 258)) + b1,
+         "<BLOCK0> in the XML holds 258 hex digits; a block is 128 bytes, 256 digits."},
+        {"an odd last block", b0 + element("1", block('1', 255)),
+         "<BLOCK1> in the XML holds 255 hex digits; a block is 128 bytes, 256 digits."},
+        // What Export writes for a document of 130 bytes.
+        {"a short last block", b0 + element("1", "0102"), block('0') + "0102"},
+        {"a short block before the last", b0 + element("1", "0102") + b2,
+         "<BLOCK1> in the XML holds 4 hex digits; a block is 128 bytes, 256 digits."},
+        {"a long last block", b0 + element("1", block('1', 258)),
+         "<BLOCK1> in the XML holds 258 hex digits; a block is 128 bytes, 256 digits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto scanned = scan_xml_blocks(c.text);
+        ASSERT_TRUE(scanned.has_value());
+        if (const auto* hex = std::get_if<std::string>(&*scanned)) {
+            EXPECT_EQ(*hex, c.hex_or_message);
+            Bytes expected(c.hex_or_message.size() / 2);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                expected[i] = static_cast<std::uint8_t>(std::stoi(c.hex_or_message.substr(2 * i, 2), nullptr, 16));
+            const InputResult r = read_edid_input("a.xml", as_bytes(c.text));
+            ASSERT_TRUE(std::holds_alternative<Bytes>(r)) << message_of(r);
+            EXPECT_EQ(std::get<Bytes>(r), expected);
+        } else {
+            EXPECT_EQ(std::get<InputError>(*scanned).message, c.hex_or_message);
+            EXPECT_EQ(message_of(read_edid_input("a.xml", as_bytes(c.text))), c.hex_or_message);
+        }
+    }
+    // A very long number is quoted in part.
+    const auto long_number = scan_xml_blocks(b0 + element(std::string(100, '7'), block('7')));
+    ASSERT_TRUE(long_number && std::holds_alternative<InputError>(*long_number));
+    EXPECT_THAT(std::get<InputError>(*long_number).message,
+                ::testing::HasSubstr("comes <BLOCK" + std::string(64, '7') + "\u2026>;"));
+
+    for (const std::string& none : std::vector<std::string>{
+             "<block0>00FF</block0>", "<BLOCK0>00\nFF</BLOCK0>", "<BLOCK0>00 FF</BLOCK0>", "<BLOCK>00FF</BLOCK>",
+             "<BLOCK0></BLOCK0>", "<BLOCK0>00FF</BLOCK0", "<BLOCK0>0G</BLOCK0>", "<BLOCK0 >00</BLOCK0>", "",
+             "<!-- " + b0 + " -->", "<!-- -->" + b1.substr(0, 20) + "<!-- " + b0, "<!-->" + b0 + "-->"}) {
         EXPECT_EQ(scan_xml_blocks(none), std::nullopt) << none;
+        EXPECT_EQ(message_of(read_edid_input("a.xml", as_bytes(none))), MSG_NO_XML_BLOCKS) << none;
+    }
 }
 
 TEST(Routing, TakesTheExtensionOfTheLastComponent) {
@@ -317,9 +496,10 @@ TEST(ReadEdidInput, TextRefusesBinaryWithHexDigits) {
                 ::testing::AnyOf(::testing::StartsWith("Invalid hex byte: '"), BAD_DATA, ODD, TOO_SHORT));
 }
 
-TEST(ReadEdidInput, XmlNeedsBlocks) {
+TEST(ReadEdidInput, XmlNeedsWholeBlocks) {
     EXPECT_EQ(message_of(read_edid_input("a.xml", as_bytes("<edid><block0>00FF</block0></edid>"))), MSG_NO_XML_BLOCKS);
-    EXPECT_EQ(message_of(read_edid_input("a.XML", as_bytes("<BLOCK0>00FF</BLOCK0>"))), TOO_SHORT);
+    EXPECT_EQ(message_of(read_edid_input("a.XML", as_bytes("<BLOCK0>00FF</BLOCK0>"))),
+              "<BLOCK0> in the XML holds 4 hex digits; a block is 128 bytes, 256 digits.");
 }
 
 TEST(ReadEdidInput, SampleTextAndXmlGiveTheBinaryBytes) {
@@ -407,6 +587,10 @@ TEST(PastedText, RefusesWhatItCannotReadForSure) {
         {"a '*' to an offset behind it", hexdump + "*\n00000010  00 00\n", bad_repeat},
         {"a '*' to an offset between lines", hexdump + "*\n00000088\n", bad_repeat},
         {"a '*' to four thousand megabytes", hexdump + "*\nffffffff\n", bad_repeat},
+        {"a '*' to 64 MiB",
+         hexdump + "*\n04000000  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d 0e 0f  |................|\n",
+         REPEAT_TOO_LARGE},
+        {"a '*' one line past 32 MiB", hexdump + "*\n02000010\n", REPEAT_TOO_LARGE},
         // od's offsets are octal: read as hex they do not count the bytes.
         {"od -t x1",
          "0000000 00 ff ff ff ff ff ff 00 04 43 34 12 4e 61 bc 00\n"
@@ -426,6 +610,10 @@ TEST(PastedText, RefusesWhatItCannotReadForSure) {
     Bytes expected = counting_bytes();
     expected.resize(256, 0);
     EXPECT_EQ(std::get<Bytes>(read_hex_text(with_repeat)), expected);
+    // Up to 32 MiB, what a text file can hold.
+    const InputResult largest = read_hex_text(hexdump + "*\n02000000\n");
+    ASSERT_TRUE(std::holds_alternative<Bytes>(largest)) << message_of(largest);
+    EXPECT_EQ(std::get<Bytes>(largest).size(), std::size_t{32} << 20);
 }
 
 // Hostile sizes must go through in one linear pass; a quadratic rule would hit the test timeout.
@@ -435,16 +623,32 @@ TEST(ReadEdidInput, HandlesLargeInputs) {
     const std::string spaced = hex_bytes(" ", "", 2'000'000);
     EXPECT_EQ(std::get<Bytes>(read_edid_input("big.txt", as_bytes(spaced))).size(), 2'000'000u);
 
+    // Many blocks, the last first: sorted by number.
     std::string xml = "<EDID>";
-    for (int i = 0; i < 100'000; ++i) xml += fmt::format("<BLOCK{}>00FF</BLOCK{}>\n", i, i);
-    EXPECT_EQ(std::get<Bytes>(read_edid_input("big.xml", as_bytes(xml))).size(), 200'000u);
+    const std::string block_hex(256, 'e');
+    for (int i = 50'000; i-- > 0;) xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i, block_hex, i);
+    EXPECT_EQ(std::get<Bytes>(read_edid_input("big.xml", as_bytes(xml))).size(), 50'000u * 128);
     const std::string unclosed(5'000'000, '<');
     EXPECT_EQ(scan_xml_blocks("<BLOCK1>" + std::string(5'000'000, 'A') + unclosed), std::nullopt);
+    std::string comments;
+    for (int i = 0; i < 1'000'000; ++i) comments += "<!-- <!-- -->";
+    EXPECT_EQ(scan_xml_blocks(comments + "<!--"), std::nullopt);
 
-    // A few lines whose '*' claim more than a file may hold: refused at once.
+    // Lines whose '*' claim more than a file may hold: refused at once, the
+    // first part's before the others are looked at.
     std::string claims;
     for (int part = 0; part < 1000; ++part) claims += "00000000  00 01\n*\n03fffffe\nnext:\n";
-    EXPECT_THAT(message_of(read_hex_text(claims)), ::testing::StartsWith("The '*' line of the hex dump cannot"));
+    EXPECT_EQ(message_of(read_hex_text(claims)), REPEAT_TOO_LARGE);
+    // Parts after the dump are looked at for their header alone: their '*' lines are not expanded.
+    std::string after;
+    for (int part = 0; part < 1000; ++part) after += "\n00000000  00 ff ff ff ff ff ff 00\n*\n01fffff8\n";
+    Bytes edid = counting_bytes();
+    std::copy_n(Bytes{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}.begin(), 8, edid.begin());
+    InputNotes notes;
+    const InputResult first = read_hex_text("00 FF FF FF FF FF FF 00 " + hex_bytes(" ").substr(8 * 3) + after, &notes);
+    ASSERT_TRUE(std::holds_alternative<Bytes>(first)) << message_of(first);
+    EXPECT_EQ(std::get<Bytes>(first), edid);
+    EXPECT_EQ(notes.edid_count, 1001u);
 
     const Bytes binary(50'000'000, 0x5A);
     EXPECT_EQ(std::get<Bytes>(read_edid_input("big.bin", binary)).size(), binary.size());

@@ -1,10 +1,10 @@
-#include "node_paths.h"
+#include "document/node_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "test_support.h"
 
 using namespace vantrel;

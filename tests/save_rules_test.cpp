@@ -1,4 +1,4 @@
-#include "save_rules.h"
+#include "io/save_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "edid_layout.h"
-#include "field_value.h"
+#include "base/field_value.h"
+#include "layout/edid_layout.h"
 
 namespace vantrel::testing {
 

@@ -1,4 +1,4 @@
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 using namespace vantrel;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
+#include "check/edid_check.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "edid_check.h"
-#include "text_rules.h"
 
 namespace cli {
 

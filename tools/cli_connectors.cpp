@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "drm_connectors.h"
-#include "file_io.h"
-#include "input_rules.h"
-#include "text_rules.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
+#include "system/drm_connectors.h"
 
 namespace cli {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "edid_diff.h"
-#include "text_rules.h"
+#include "document/edid_diff.h"
 
 namespace cli {
 

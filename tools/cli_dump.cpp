@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "edid_document.h"
-#include "node_paths.h"
-#include "text_rules.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
+#include "layout/edid_layout.h"
 
 namespace cli {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "export_formats.h"
-#include "text_rules.h"
+#include "io/export_formats.h"
 
 namespace cli {
 

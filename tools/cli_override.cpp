@@ -23,16 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "boot_install.h"
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "drm_connectors.h"
-#include "file_io.h"
-#include "kernel_edid.h"
-#include "live_override.h"
-#include "safe_files.h"
-#include "system_root.h"
-#include "text_rules.h"
+#include "io/file_io.h"
+#include "system/boot_install.h"
+#include "system/drm_connectors.h"
+#include "system/kernel_edid.h"
+#include "system/live_override.h"
+#include "system/safe_files.h"
+#include "system/system_root.h"
 
 namespace cli {
 

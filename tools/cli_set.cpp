@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
+#include "base/value_parsers.h"
+#include "blocks/cta/cta_parser.h"
+#include "blocks/extension_blocks.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "cta_parser.h"
-#include "edid_document.h"
-#include "edid_fields.h"
-#include "edid_layout.h"
-#include "extension_blocks.h"
-#include "file_io.h"
-#include "input_rules.h"
-#include "node_paths.h"
-#include "text_rules.h"
-#include "timing_calc.h"
-#include "timing_tables.h"
+#include "codecs/edid_fields.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
+#include "io/file_io.h"
+#include "io/input_routing.h"
+#include "layout/edid_layout.h"
+#include "tables/timing_tables.h"
+#include "timing/timing_calc.h"
 
 namespace cli {
 

@@ -12,11 +12,11 @@
 #include <memory>
 #include <variant>
 
-#include "edid_document.h"
-#include "file_io.h"
-#include "input_rules.h"
-#include "save_rules.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
+#include "document/edid_document.h"
+#include "io/file_io.h"
+#include "io/input_rules.h"
+#include "io/save_rules.h"
 
 namespace cli {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "edid_model.h"
+#include "document/edid_data.h"
 
 namespace cli {
 

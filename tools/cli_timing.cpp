@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "text_rules.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 
 namespace cli {
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_rules.h"
 #include "cli_commands.h"
 #include "cli_support.h"
-#include "input_rules.h"
-#include "text_rules.h"
+#include "io/input_rules.h"
 #include "vantrel_build.h"
 
 namespace {

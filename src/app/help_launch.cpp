@@ -13,8 +13,8 @@
 #include <chrono>
 #include <vector>
 
-#include "system_commands.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
+#include "system/system_commands.h"
 
 extern char** environ;
 

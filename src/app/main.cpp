@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "diagnostics.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "project_config.h"
 #include "toolkit_tuning.h"
 #include "vantrel_frame.h"

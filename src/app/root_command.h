@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/field_value.h"
 #include "command_dialog.h"
-#include "field_value.h"
 
 // The vantrel-cli beside the program `executable`: in the same folder once
 // installed (/usr/bin), else where the build tree puts it. Empty when there

@@ -1,42 +1,30 @@
 #include "vantrel_frame.h"
 
 #include <fmt/format.h>
-#include <wx/clipbrd.h>
 #include <wx/dataview.h>
-#include <wx/display.h>
 #include <wx/fileconf.h>
-#include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <initializer_list>
 #include <utility>
-#include <variant>
 
+#include "base/text_rules.h"
 #include "base_utilities.h"
 #include "diagnostics.h"
-#include "dialog_path.h"
-#include "display_dialog.h"
-#include "drm_connectors.h"
-#include "edid_document.h"
-#include "file_io.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
 #include "help_launch.h"
-#include "input_rules.h"
-#include "node_paths.h"
 #include "paint_region.h"
 #include "problems_panel.h"
 #include "project_config.h"
-#include "save_rules.h"
-#include "text_rules.h"
 
 namespace {
 
@@ -47,11 +35,6 @@ const char* const WIDEST_SIZE_STATUS = "67108864 bytes, 255 extension(s)";
 const char* const WIDEST_CHECKSUM_STATUS = "Checksum: INVALID";
 constexpr int RECENT_FILES = 9;
 constexpr int PROBLEMS_HEIGHT = 180;
-const wxString PASTED_NAME = "Pasted EDID";
-const wxString EXPORT_FILTER = wxT("Hex text (*.txt)|*.txt|C array (*.c)|*.c|XML (*.xml)|*.xml");
-constexpr vantrel::ExportFormat EXPORT_FORMATS[] = {vantrel::ExportFormat::hex, vantrel::ExportFormat::c_array,
-                                                    vantrel::ExportFormat::xml};
-constexpr const char* EXPORT_EXTENSIONS[] = {".txt", ".c", ".xml"};
 
 // "&Undo Monitor Name edit\tCtrl+Z": a label's ampersands kept as text.
 wxString menu_label(const wxString& verb, std::string_view step, const wxString& accel) {
@@ -62,30 +45,6 @@ wxString menu_label(const wxString& verb, std::string_view step, const wxString&
         text << ' ' << name;
     }
     return text << '\t' << accel;
-}
-
-// A file name without its extension: "monitor" of "monitor.txt".
-std::string stem_of(const std::string& name) {
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// GTK matches a filter's patterns against a file's display name, which for a
-// name that is not UTF-8 ends in " (invalid encoding)" (in the user's
-// language): the second pattern of each kind lets such files show. "*" is
-// what means all files here; "*.*" would hide every name without a dot,
-// such as the kernel's .../drm/card0-HDMI-A-1/edid.
-const wxString OPEN_FILTER =
-    wxT("All EDID files (*.bin;*.edid;*.txt;*.xml)|*.bin;*.edid;*.txt;*.xml;*.bin (*);*.edid (*);*.txt (*);*.xml (*)|"
-        "Binary (*.bin)|*.bin;*.bin (*)|EDID (*.edid)|*.edid;*.edid (*)|Text hex (*.txt)|*.txt;*.txt (*)|"
-        "XML (*.xml)|*.xml;*.xml (*)|All files (*.*)|*");
-const wxString SAVE_FILTER = wxT("EDID binary (*.bin)|*.bin;*.bin (*)|All files (*.*)|*");
-
-// A failure that concerns a file: the box names it, under the message.
-void show_file_error(wxWindow* parent, const std::string& path, const std::string& message) {
-    wxMessageDialog box(parent, to_wx(message), wxT("Error"), wxOK | wxICON_ERROR);
-    box.SetExtendedMessage("File: " + shown(path));
-    box.ShowModal();
 }
 
 }  // namespace
@@ -183,21 +142,7 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     Bind(wxEVT_CHAR_HOOK, &Vantrel_Frame::_on_char_hook, this);
     Bind(wxEVT_CLOSE_WINDOW, &Vantrel_Frame::_on_close, this);
 
-    // Recent files and the window's geometry are the program's only per-user
-    // files. They live in the desktop's per-user configuration folder
-    // ($XDG_CONFIG_HOME, else ~/.config), made when there is first something
-    // to keep in it.
-    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    _config_dir = wxStandardPaths::Get().GetUserConfigDir() + "/" + to_wx(PROJECT_NAME);
-    {
-        wxLogNull quiet;  // an unreadable file is an empty history, not a box
-        _config = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, _config_dir + "/settings.ini",
-                                                 wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
-    }
-    // Written by _flush_settings() alone, which makes the folder first.
-    _config->DisableAutoSave();
-    _recent->Load(*_config);
-    _restore_geometry();
+    _load_settings();
     _update_title();
     _update_edit_menu();
 
@@ -317,208 +262,11 @@ void Vantrel_Frame::_reload_edid() {
     }
 }
 
-bool Vantrel_Frame::_open_document(std::shared_ptr<vantrel::Bytes> raw, DocumentOrigin origin) {
-    if (!_confirm_discard()) return false;
-    _load_edid(std::move(raw));
-    _origin = std::move(origin);
-    if (!_origin.path.empty()) _remember_file(_origin.path);
-    _update_title();
-    // A document with an error opens the pane by itself.
-    if (!problems_shown())
-        for (const vantrel::Finding& f : _current_findings())
-            if (f.severity == vantrel::Severity::error) {
-                show_problems(true);
-                break;
-            }
-    return true;
-}
-
-bool Vantrel_Frame::_confirm_discard() {
-    if (!edid_data || !_history.modified()) return true;
-    int answer = wxID_CANCEL;
-    {
-        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_path(_origin.name))),
-                            wxT("Unsaved Changes"), wxYES_NO | wxCANCEL | wxICON_WARNING);
-        box.SetYesNoCancelLabels(wxT("&Save"), wxT("&Discard"), wxID_CANCEL);
-        answer = box.ShowModal();
-    }
-    if (answer == wxID_YES) return _save_document();
-    return answer == wxID_NO;
-}
-
-void Vantrel_Frame::_open_file_by_path(const std::string& path) {
-    vantrel::InputNotes notes;
-    if (_open_file_as(path, vantrel::route_by_extension(path), &notes))
-        SetStatusText("Loaded: " + shown(vantrel::file_name_of(path)) + to_wx(vantrel::input_notes_suffix(notes)), 0);
-}
-
-bool Vantrel_Frame::_open_binary_file(const std::string& path) {
-    return _open_file_as(path, vantrel::InputFormat::binary);
-}
-
-bool Vantrel_Frame::_open_text_hex_file(const std::string& path) {
-    return _open_file_as(path, vantrel::InputFormat::text_hex);
-}
-
-bool Vantrel_Frame::_open_xml_file(const std::string& path) {
-    return _open_file_as(path, vantrel::InputFormat::xml);
-}
-
-bool Vantrel_Frame::_open_file_as(const std::string& path, vantrel::InputFormat format, vantrel::InputNotes* notes) {
-    // Only regular files: a FIFO or a device would block the window or never end.
-    vantrel::InputResult input = vantrel::open_edid_file(path, vantrel::ReadFrom::regular_files, format, notes);
-    if (const auto* refused = std::get_if<vantrel::InputError>(&input)) {
-        show_file_error(this, path, refused->message);
-        return false;
-    }
-    DocumentOrigin origin{vantrel::file_name_of(path), path};
-    try {
-        return _open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(input))),
-                              std::move(origin));
-    } catch (...) {
-        show_file_error(this, path, vantrel::read_error_message(describe(std::current_exception())));
-        return false;
-    }
-}
-
-bool Vantrel_Frame::_parse_hex_input(const std::string& hex_str) {
-    vantrel::InputNotes notes;
-    vantrel::InputResult parsed = vantrel::read_hex_text(hex_str, &notes);
-    if (const auto* refused = std::get_if<vantrel::InputError>(&parsed)) {
-        _show_error(to_wx(refused->message));
-        return false;
-    }
-    try {
-        if (!_open_document(std::make_shared<vantrel::Bytes>(std::move(std::get<vantrel::Bytes>(parsed))),
-                            DocumentOrigin{from_wx(PASTED_NAME), {}}))
-            return false;
-    } catch (const vantrel::InvalidValue& e) {
-        _show_error(to_wx(std::string("Error parsing hex:\n") + e.what()));
-        return false;
-    }
-    SetStatusText(wxT("Loaded from pasted hex") + to_wx(vantrel::input_notes_suffix(notes)), 0);
-    return true;
-}
-
 void Vantrel_Frame::_show_error(const wxString& message) {
     wxMessageBox(message, wxT("Error"), wxOK | wxICON_ERROR, this);
 }
 
 // ---------------------------------------------------------------- actions
-
-void Vantrel_Frame::_on_open(wxCommandEvent&) {
-    ChosenPath chosen;
-    {
-        wxFileDialog dialog(this, wxT("Open EDID File"), wxEmptyString, wxEmptyString, OPEN_FILTER,
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dialog.ShowModal() == wxID_CANCEL) return;
-        chosen = chosen_path(dialog);
-    }
-    if (chosen.path.empty())
-        _show_error(to_wx(chosen.problem));
-    else
-        _open_file_by_path(chosen.path);
-}
-
-void Vantrel_Frame::_on_save(wxCommandEvent&) {
-    _save_document();
-}
-
-bool Vantrel_Frame::_save_document() {
-    if (!edid_data) {
-        _show_error(wxT("No EDID data to save."));
-        return false;
-    }
-    // The file's own folder and a name that takes raw bytes: a text or XML
-    // file's stem with .bin, beside it.
-    wxString folder, file;
-    if (!_origin.path.empty()) {
-        folder = wxFileName(path_to_wx(_origin.path)).GetPath();
-        file = path_to_wx(vantrel::raw_save_name(_origin.path));
-    } else if (!_origin.name.empty()) {
-        file = shown(_origin.name) + ".bin";
-    }
-    ChosenPath chosen;
-    {
-        wxFileDialog dialog(this, wxT("Save EDID File"), folder, file, SAVE_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() == wxID_CANCEL) return false;
-        chosen = chosen_path(dialog);
-    }
-    if (chosen.path.empty()) {
-        _show_error(to_wx(chosen.problem));
-        return false;
-    }
-    if (!edid_data) return false;
-    const std::string& path = chosen.path;
-    // Raw bytes under a name read as text would be a file that does not open
-    // again: refused, with the export of that text form offered instead.
-    if (const std::optional<vantrel::RawSaveRefusal> refused = vantrel::raw_save_refusal(path)) {
-        const bool xml = refused->text_form == vantrel::ExportFormat::xml;
-        int answer = wxID_CANCEL;
-        {
-            wxMessageDialog box(this, to_wx(refused->message), wxT("Not Saved"), wxOK | wxCANCEL | wxICON_WARNING);
-            box.SetExtendedMessage(
-                wxString("Export writes the EDID as ") + (xml ? "XML" : "hex text") +
-                ", which Vantrel reads back; or save it again under a .bin name.\n\nFile: " + shown(path));
-            box.SetOKCancelLabels(wxT("&Export..."), wxID_CANCEL);
-            answer = box.ShowModal();
-        }
-        if (answer == wxID_OK) {
-            const wxFileName target(path_to_wx(path));
-            _export_document(target.GetPath(), target.GetFullName(), refused->text_form);
-        }
-        return false;
-    }
-    try {
-        const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
-        vantrel::save_file(path, *raw);
-    } catch (...) {
-        show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
-        return false;
-    }
-    _history.mark_saved();
-    _origin = DocumentOrigin{vantrel::file_name_of(path), path};
-    _remember_file(path);
-    _update_title();
-    SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
-    return true;
-}
-
-void Vantrel_Frame::_on_paste_hex(wxCommandEvent&) {
-    // Read the text and close the clipboard before any message box or load.
-    enum class Clip { unavailable, no_text, text } state = Clip::unavailable;
-    std::string text;
-    if (wxTheClipboard->Open()) {
-        if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
-            wxTextDataObject data;
-            state = wxTheClipboard->GetData(data) ? Clip::text : Clip::no_text;
-            text = from_wx(data.GetText());
-        } else {
-            state = Clip::no_text;
-        }
-        wxTheClipboard->Close();
-    }
-
-    switch (state) {
-        case Clip::unavailable:
-            _show_error(wxT("Could not open clipboard."));
-            return;
-        case Clip::no_text:
-            wxMessageBox(wxT("No text data on clipboard."), wxT("Paste Hex"), wxOK | wxICON_INFORMATION, this);
-            return;
-        case Clip::text:
-            break;
-    }
-    if (vantrel::text::trim(text).empty()) {
-        wxMessageBox(wxT("Clipboard is empty."), wxT("Paste Hex"), wxOK | wxICON_INFORMATION, this);
-        return;
-    }
-    try {
-        _parse_hex_input(text);
-    } catch (...) {
-        _show_error(to_wx("Error parsing hex:\n" + describe(std::current_exception())));
-    }
-}
 
 void Vantrel_Frame::_on_about(wxCommandEvent&) {
     const std::string text = fmt::format(
@@ -620,112 +368,14 @@ void Vantrel_Frame::_step_history(bool back) {
     SetStatusText(to_wx((back ? "Undone: " : "Redone: ") + vantrel::text::visible(*label)), 0);
 }
 
-void Vantrel_Frame::_on_recent_file(wxCommandEvent& event) {
-    const std::size_t index = static_cast<std::size_t>(event.GetId() - wxID_FILE1);
-    if (index >= _recent->GetCount()) return;
-    const wxString file = _recent->GetHistoryFile(index);
-    const std::string path = path_from_wx(file);
-    // Only a path that leads nowhere is not found; whatever is there now (a
-    // folder, a FIFO, a device) gets the loader's own box, as a drop does.
-    std::error_code ec;
-    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) {
-        _recent->RemoveFileFromHistory(index);
-        _recent->Save(*_config);
-        _flush_settings();
-        _show_error("File not found:\n" + file + "\n\nIt has been removed from the recent files.");
-        return;
-    }
-    _open_file_by_path(path);
-}
-
-void Vantrel_Frame::_remember_file(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    _recent->AddFileToHistory(path_to_wx(ec ? path : absolute.lexically_normal().string()));
-    _recent->Save(*_config);
-    _flush_settings();
-}
-
-void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
-    const std::string root = vantrel::sysfs_root();
-    const std::string folder = vantrel::drm_folder(root);
-    std::vector<vantrel::DrmConnector> connectors;
-    try {
-        connectors = vantrel::read_connectors(root);
-    } catch (const vantrel::FileError& e) {
-        _show_error(to_wx(fmt::format("Cannot read {}:\n{}", folder, e.what())));
-        return;
-    }
-    vantrel::DrmConnector chosen;
-    {
-        DisplayChoiceDialog dialog(this, std::move(connectors), folder);
-        if (dialog.ShowModal() != wxID_OK) return;
-        const int index = dialog.get_choice();
-        if (index < 0) return;
-        chosen = dialog.connectors()[static_cast<std::size_t>(index)];
-    }
-    if (!chosen.edid_error.empty()) {
-        _show_error(to_wx(fmt::format("{}/{}/edid: {}", folder, vantrel::text::visible(chosen.name),
-                                      vantrel::read_error_message(chosen.edid_error))));
-        return;
-    }
-    const std::string connector = chosen.name;
-    try {
-        if (_open_document(std::make_shared<vantrel::Bytes>(std::move(chosen.edid)), DocumentOrigin{connector, {}}))
-            SetStatusText("Loaded: " + shown(connector), 0);
-    } catch (...) {
-        _show_error(to_wx(vantrel::read_error_message(describe(std::current_exception()))));
-    }
-}
-
-void Vantrel_Frame::_on_export(wxCommandEvent&) {
-    if (!edid_data) {
-        _show_error(wxT("No EDID data to export."));
-        return;
-    }
-    wxString folder;
-    if (!_origin.path.empty()) folder = wxFileName(path_to_wx(_origin.path)).GetPath();
-    _export_document(folder, shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0],
-                     EXPORT_FORMATS[0]);
-}
-
-void Vantrel_Frame::_export_document(const wxString& folder, const wxString& file, vantrel::ExportFormat format) {
-    const auto* const proposed = std::find(std::begin(EXPORT_FORMATS), std::end(EXPORT_FORMATS), format);
-    ChosenPath chosen;
-    int filter = 0;
-    {
-        wxFileDialog dialog(this, wxT("Export EDID"), folder, file, EXPORT_FILTER, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        dialog.SetFilterIndex(static_cast<int>(proposed - std::begin(EXPORT_FORMATS)));
-        if (dialog.ShowModal() == wxID_CANCEL) return;
-        chosen = chosen_path(dialog);
-        filter = dialog.GetFilterIndex();
-    }
-    if (chosen.path.empty()) {
-        _show_error(to_wx(chosen.problem));
-        return;
-    }
-    if (!edid_data) return;
-    const std::string& path = chosen.path;
-    if (filter < 0 || filter >= static_cast<int>(std::size(EXPORT_FORMATS))) filter = 0;
-    try {
-        const vantrel::Bytes content =
-            vantrel::export_bytes(EXPORT_FORMATS[static_cast<std::size_t>(filter)], *edid_data->raw);
-        vantrel::save_file(path, content);
-    } catch (...) {
-        show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
-        return;
-    }
-    SetStatusText("Exported: " + shown(vantrel::file_name_of(path)), 0);
-}
-
-// ---------------------------------------------------------------- title, menus, problems, geometry
+// ---------------------------------------------------------------- title, menus, problems
 
 void Vantrel_Frame::_update_title() {
     wxString title = to_wx(fmt::format("{} {}", name, version));
     if (edid_data) {
         const wxString dash = wxString::FromUTF8(" \u2014 ");
-        title = (_history.modified() ? "*" : "") + shown(_origin.name.empty() ? from_wx(PASTED_NAME) : _origin.name) +
-                dash + title;
+        title = (_history.modified() ? "*" : "") +
+                shown(_origin.name.empty() ? std::string(PASTED_NAME) : _origin.name) + dash + title;
     }
     if (title == _title) return;
     _title = title;
@@ -796,36 +446,6 @@ void Vantrel_Frame::_on_problem_selected(ProblemSelectedEvent& event) {
     if (event.offset >= 0) hex_viewer->highlight_bytes(event.offset, event.length);
 }
 
-void Vantrel_Frame::_restore_geometry() {
-    long x = 0, y = 0, w = 0, h = 0, sash = 0;
-    if (!_config->Read("/Window/Width", &w) || !_config->Read("/Window/Height", &h) || w < 200 || h < 150) return;
-    SetSize(wxSize(static_cast<int>(w), static_cast<int>(h)));
-    // A position off every screen (a monitor that has gone) is left to the centring.
-    if (_config->Read("/Window/X", &x) && _config->Read("/Window/Y", &y) &&
-        wxDisplay::GetFromPoint(wxPoint(static_cast<int>(x), static_cast<int>(y))) != wxNOT_FOUND)
-        Move(static_cast<int>(x), static_cast<int>(y));
-    if (_config->Read("/Window/Sash", &sash) && sash > 0) set_sash_position(static_cast<int>(sash));
-}
-
-void Vantrel_Frame::_save_geometry() {
-    if (IsIconized() || IsMaximized() || IsFullScreen()) return;
-    const wxRect r = GetRect();
-    _config->Write("/Window/X", static_cast<long>(r.x));
-    _config->Write("/Window/Y", static_cast<long>(r.y));
-    _config->Write("/Window/Width", static_cast<long>(r.width));
-    _config->Write("/Window/Height", static_cast<long>(r.height));
-    _config->Write("/Window/Sash", static_cast<long>(m_splitter->GetSashPosition()));
-    _flush_settings();
-}
-
-void Vantrel_Frame::_flush_settings() {
-    // Settings that cannot be kept are worth a warning, never a box in the way.
-    wxLogNull quiet;
-    if (wxFileName::Mkdir(_config_dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL) && _config->Flush()) return;
-    vantrel::diag::log(vantrel::diag::Level::warning, vantrel::diag::CHANNEL_APP,
-                       "Cannot save the settings in " + path_from_wx(_config_dir));
-}
-
 // ---------------------------------------------------------------- selection sync
 
 void Vantrel_Frame::_on_hex_selection(HexByteSelectedEvent& event) {
@@ -835,15 +455,6 @@ void Vantrel_Frame::_on_hex_selection(HexByteSelectedEvent& event) {
 
 void Vantrel_Frame::_on_tree_selection(FieldSelectedEvent& event) {
     hex_viewer->highlight_bytes(event.offset, event.length);
-}
-
-// ---------------------------------------------------------------- command line
-
-void open_command_line_file(Vantrel_Frame* frame, int argc, const char* const* argv) {
-    if (argc < 2 || argv[1] == nullptr) return;
-    const std::string path = argv[1];
-    // After the window is shown, so that a refusal's box stands over it.
-    frame->CallAfter([frame, path] { frame->_open_file_by_path(path); });
 }
 
 // ---------------------------------------------------------------- file drops

@@ -1,6 +1,10 @@
 #pragma once
 // The main window: owns the one current document and both views, loads
-// every input into the document, and applies the views' edit events.
+// every input into the document, and applies the views' edit events. Its
+// files: the window's assembly and the document on show (vantrel_frame.cpp),
+// the file actions (vantrel_frame_files.cpp), the settings
+// (vantrel_frame_settings.cpp), the edit handlers (vantrel_frame_edits.cpp)
+// and the Display menu (vantrel_frame_display.cpp).
 
 #include <wx/dnd.h>
 #include <wx/modalhook.h>
@@ -14,14 +18,15 @@
 #include <string>
 #include <string_view>
 
+#include "check/edid_check.h"
 #include "command_dialog.h"
-#include "edid_check.h"
-#include "edid_model.h"
-#include "edit_history.h"
-#include "export_formats.h"
+#include "document/edid_data.h"
+#include "document/edit_history.h"
 #include "field_tree.h"
 #include "hex_viewer.h"
-#include "input_rules.h"
+#include "io/export_formats.h"
+#include "io/input_rules.h"
+#include "layout/edid_layout.h"
 #include "vantrel_gui.h"
 #include "view_events.h"
 
@@ -67,6 +72,8 @@ private:
     int open_ = 0;
 };
 
+// The name of a document pasted as hex.
+inline constexpr std::string_view PASTED_NAME = "Pasted EDID";
 // The status text of a drop refused while a dialog is open.
 inline constexpr std::string_view MSG_DROP_UNDER_DIALOG =
     "A dropped file is not opened while a dialog is open: close it, then drop the file again.";
@@ -114,14 +121,9 @@ public:
     // program is open, which would then work on, or give its answer to, a
     // document the drop replaced under it. A refusal says so in the status bar.
     bool _accept_drop();
-    // The loaders give true when the file's bytes were handed to the document
-    // load, false when they stopped with a message of their own. Read errors
-    // are thrown to the routing.
-    bool _open_binary_file(const std::string& path);
-    bool _open_text_hex_file(const std::string& path);
-    bool _open_xml_file(const std::string& path);
-    // The loaders' common path: the core reads and routes, the window shows
-    // a refusal or loads; `notes` learns what the text held besides.
+    // A file read as `format`: the core reads it, the window shows a refusal
+    // or loads it; true when the bytes were handed to the document load.
+    // `notes` learns what the text held besides.
     bool _open_file_as(const std::string& path, vantrel::InputFormat format, vantrel::InputNotes* notes = nullptr);
     // Pasted text, read as a text file is: true when the bytes were handed
     // to the document load.
@@ -137,8 +139,6 @@ public:
     wxMenuItem* undo_item() const { return _undo_item; }
     wxMenuItem* redo_item() const { return _redo_item; }
     int problems_id() const { return _problems_id; }
-    int display_id() const { return _display_id; }
-    int export_id() const { return _export_id; }
     HexViewerPanel* hex() const { return hex_viewer; }
     FieldTreePanel* tree() const { return field_tree; }
     wxTextCtrl* summary_text() const { return m_summaryText; }
@@ -171,12 +171,9 @@ public:
     void _on_install_on_display(wxCommandEvent& event);
     void _on_remove_from_display(wxCommandEvent& event);
     int try_display_id() const { return _try_display_id; }
-    int reset_display_id() const { return _reset_display_id; }
-    int install_display_id() const { return _install_display_id; }
     int remove_display_id() const { return _remove_display_id; }
     // The vantrel-cli the Display menu runs as root: the one beside the
     // program; tests name the built one.
-    const std::string& cli_program() const { return _cli_program; }
     void set_cli_program(std::string path) { _cli_program = std::move(path); }
     void _on_problem_selected(ProblemSelectedEvent& event);
     // Shows or hides the Problems pane, never moving the focus.
@@ -227,6 +224,9 @@ private:
     void _refresh_problems();
     // The checker's findings for the bytes on show, made when first asked for.
     const std::vector<vantrel::Finding>& _current_findings();
+    // The settings file, the recent files and the geometry it keeps
+    // (vantrel_frame_settings.cpp).
+    void _load_settings();
     void _restore_geometry();
     void _save_geometry();
     void _remember_file(const std::string& path);

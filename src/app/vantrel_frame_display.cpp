@@ -13,14 +13,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "boot_install.h"
 #include "display_dialog.h"
-#include "drm_connectors.h"
-#include "file_io.h"
-#include "kernel_edid.h"
-#include "live_override.h"
+#include "io/file_io.h"
 #include "root_command.h"
-#include "system_root.h"
+#include "system/boot_install.h"
+#include "system/drm_connectors.h"
+#include "system/kernel_edid.h"
+#include "system/live_override.h"
+#include "system/system_root.h"
 #include "vantrel_frame.h"
 #include "wx_strings.h"
 

@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "cta_parser.h"
-#include "timing_tables.h"
+#include "blocks/cta/cta_parser.h"
+#include "tables/timing_tables.h"
 #include "vantrel_frame.h"
 
 void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "drm_connectors.h"
+#include "system/drm_connectors.h"
 
 class wxStaticText;
 

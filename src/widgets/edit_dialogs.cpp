@@ -9,8 +9,8 @@
 #include <cmath>
 #include <utility>
 
-#include "edid_fields.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
+#include "codecs/edid_fields.h"
 #include "timing_diagram.h"
 #include "view_events.h"
 

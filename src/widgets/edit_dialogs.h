@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "edid_fields.h"
-#include "field_value.h"
-#include "timing_calc.h"
+#include "base/field_value.h"
+#include "codecs/edid_fields.h"
+#include "timing/timing_calc.h"
 
 class TimingDiagram;
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string_view>
 
-#include "cta_parser.h"
+#include "blocks/cta/cta_parser.h"
 #include "edit_dialogs.h"
 #include "view_events.h"
 

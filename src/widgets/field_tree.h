@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "edid_model.h"
 #include "field_tree_view.h"
+#include "tree/edid_field.h"
 
 class FieldTreePanel : public wxPanel {
 public:

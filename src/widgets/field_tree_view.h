@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 
 class FieldTreeModel : public wxDataViewModel {
 public:

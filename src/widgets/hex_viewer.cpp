@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "input_rules.h"
+#include "base/text_rules.h"
+#include "base/value_parsers.h"
 #include "paint_region.h"
-#include "text_rules.h"
 #include "view_events.h"
 
 namespace vantrel {

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "field_value.h"
+#include "base/field_value.h"
 
 class wxGraphicsContext;
 

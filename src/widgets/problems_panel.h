@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "edid_check.h"
+#include "check/edid_check.h"
 
 class ProblemsPanel : public wxPanel {
 public:

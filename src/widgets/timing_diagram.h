@@ -9,7 +9,7 @@
 #include <array>
 #include <optional>
 
-#include "video_timing.h"
+#include "tables/video_timing.h"
 
 class TimingDiagram : public wxWindow {
 public:

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "edid_model.h"
+#include "tree/edid_field.h"
 #include "wx_strings.h"
 
 class HexByteSelectedEvent : public wxCommandEvent {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_rules.h"
+#include "base/text_rules.h"
 
 // The program's own UTF-8 text (messages with their line breaks). Text that
 // came from the user or the bytes goes in through shown() or

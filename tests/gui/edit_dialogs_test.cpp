@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "edid_fields.h"
+#include "codecs/edid_fields.h"
 #include "gui_test_support.h"
-#include "timing_calc.h"
+#include "timing/timing_calc.h"
 #include "timing_diagram.h"
 #include "wx_strings.h"
 

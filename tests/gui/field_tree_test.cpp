@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "displayid.h"
-#include "edid_fields.h"
+#include "blocks/displayid/displayid.h"
+#include "codecs/edid_fields.h"
 #include "edit_dialogs.h"
 #include "gui_test_support.h"
 #include "view_events.h"

@@ -19,7 +19,7 @@
 #include "frame_test_support.h"
 #include "root_command.h"
 #include "system/fake_system.h"
-#include "system_commands.h"
+#include "system/system_commands.h"
 
 namespace {
 

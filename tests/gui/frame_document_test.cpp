@@ -18,8 +18,8 @@
 #include "../test_support.h"
 #include "base_utilities.h"
 #include "display_dialog.h"
-#include "export_formats.h"
 #include "frame_test_support.h"
+#include "io/export_formats.h"
 
 namespace {
 

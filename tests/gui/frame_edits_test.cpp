@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "../test_support.h"
-#include "cta_parser.h"
-#include "edid_document.h"
+#include "blocks/cta/cta_parser.h"
+#include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
-#include "timing_calc.h"
-#include "timing_tables.h"
+#include "tables/timing_tables.h"
+#include "timing/timing_calc.h"
 
 namespace {
 

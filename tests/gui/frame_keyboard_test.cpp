@@ -15,7 +15,7 @@
 #include <string>
 
 #include "../test_support.h"
-#include "edid_check.h"
+#include "check/edid_check.h"
 #include "frame_test_support.h"
 #include "problems_panel.h"
 

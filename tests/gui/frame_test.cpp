@@ -29,9 +29,9 @@
 #include "../test_support.h"
 #include "base_utilities.h"
 #include "diagnostics.h"
-#include "edid_document.h"
+#include "document/edid_document.h"
 #include "frame_test_support.h"
-#include "input_rules.h"
+#include "io/input_rules.h"
 #include "project_config.h"
 
 namespace {
@@ -74,6 +74,30 @@ std::string spaced_hex(const Bytes& b, const char* sep = " ") {
 void set_clipboard_text(const wxString& text) {
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+
+// A text on the clipboard as another program may serve it: its bytes as they
+// are, valid UTF-8 or not.
+class RawClipboardText : public wxDataObjectSimple {
+public:
+    explicit RawClipboardText(std::string bytes)
+        : wxDataObjectSimple(wxDataFormat(wxDF_UNICODETEXT)), bytes_(std::move(bytes)) {}
+    using wxDataObjectSimple::GetDataHere;
+    using wxDataObjectSimple::GetDataSize;
+    size_t GetDataSize() const override { return bytes_.size(); }
+    bool GetDataHere(void* buf) const override {
+        std::copy(bytes_.begin(), bytes_.end(), static_cast<char*>(buf));
+        return true;
+    }
+
+private:
+    std::string bytes_;
+};
+
+void set_clipboard_bytes(const std::string& bytes) {
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new RawClipboardText(bytes));
     wxTheClipboard->Close();
 }
 
@@ -740,6 +764,26 @@ TEST_F(FramePaste, EmptyOrTextlessClipboardShowsAnInformationBox) {
     // The clipboard was closed every time.
     EXPECT_TRUE(wxTheClipboard->Open());
     wxTheClipboard->Close();
+}
+
+// A text that is not valid UTF-8 (a Latin-1 mail, a cut character) pastes
+// as the CLI loads the same bytes from a file.
+TEST_F(FramePaste, ATextThatIsNotUtf8PastesAsItsFileLoads) {
+    const Bytes edid = two_block_edid();
+    const std::string text = "Caf\xE9 report, cut \xE2\x82\n" + spaced_hex(edid) + "\nR\xE9sum\xE9\n";
+    const Bytes as_file = std::get<Bytes>(vantrel::read_edid_input("pasted.txt", Bytes(text.begin(), text.end())));
+    ASSERT_EQ(as_file, edid);
+    wxCommandEvent e;
+    set_clipboard_bytes(text);
+    frame->_on_paste_hex(e);
+    ASSERT_TRUE(frame->document().has_value());
+    EXPECT_EQ(*frame->document()->raw, as_file);
+    EXPECT_EQ(frame->status_text(0), "Loaded from pasted hex");
+
+    // Blanks alone in broken UTF-8 are still an empty clipboard.
+    set_clipboard_bytes(" \xC2\xA0\t\n");
+    wxTEST_DIALOG(frame->_on_paste_hex(e), ExpectBox("Clipboard is empty.", "Paste Hex", wxICON_INFORMATION));
+    EXPECT_EQ(*frame->document()->raw, edid);
 }
 
 TEST_F(FramePaste, BadHexShowsItsMessageAndChangesNothing) {

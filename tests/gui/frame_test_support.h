@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field_value.h"
+#include "base/field_value.h"
 #include "gui_test_support.h"
 #include "vantrel_frame.h"
 

@@ -266,7 +266,7 @@ TEST_F(HostileGui, HugeValidInputsLoadAndStayResponsive) {
     for (std::uint8_t b : edid) digits += fmt::format("{:02X}", b);
     std::string xml = "<EDID>\n";
     for (int i = 0; i < 100'000; ++i)
-        xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i, digits.substr(static_cast<std::size_t>(i % 16) * 32, 32), i);
+        xml += fmt::format("<BLOCK{}>{}</BLOCK{}>\n", i, digits.substr(static_cast<std::size_t>(i % 2) * 256, 256), i);
     Bytes huge = vt::make_edid({vt::make_cta_block(4)});
     huge[126] = 255;
     vt::fix_checksum(huge, 0);
@@ -280,7 +280,7 @@ TEST_F(HostileGui, HugeValidInputsLoadAndStayResponsive) {
     const Big cases[] = {
         {"ten-mb.txt", [&](const fs::path& p) { gui::write_file(p, hex_lines); },
          fmt::format("{} bytes, 1 extension(s)", (hex_lines.size() - 10) / 3)},
-        {"many.xml", [&](const fs::path& p) { gui::write_file(p, xml); }, "1600000 bytes, 1 extension(s)"},
+        {"many.xml", [&](const fs::path& p) { gui::write_file(p, xml); }, "12800000 bytes, 1 extension(s)"},
         {"huge.bin", [&](const fs::path& p) { gui::write_file(p, huge); }, "50000000 bytes, 255 extension(s)"},
     };
     for (const Big& c : cases) {

@@ -1,4 +1,4 @@
-#include "boot_install.h"
+#include "system/boot_install.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_system.h"
-#include "safe_files.h"
+#include "system/safe_files.h"
 #include "test_support.h"
 
 using namespace vantrel;

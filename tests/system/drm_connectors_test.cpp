@@ -1,4 +1,4 @@
-#include "drm_connectors.h"
+#include "system/drm_connectors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "system_root.h"
+#include "system/system_root.h"
 #include "test_support.h"
 
 using namespace vantrel;

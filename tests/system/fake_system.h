@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field_value.h"
+#include "base/field_value.h"
 #include "test_support.h"
 
 namespace vantrel::testing {

@@ -1,4 +1,4 @@
-#include "kernel_edid.h"
+#include "system/kernel_edid.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "safe_files.h"
+#include "system/safe_files.h"
 #include "test_support.h"
 
 using namespace vantrel;

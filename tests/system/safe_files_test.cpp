@@ -1,4 +1,4 @@
-#include "safe_files.h"
+#include "system/safe_files.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

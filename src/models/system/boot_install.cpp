@@ -1,4 +1,4 @@
-#include "boot_install.h"
+#include "system/boot_install.h"
 
 #include <fmt/format.h>
 #include <signal.h>
@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "change_journal.h"
-#include "file_io.h"
-#include "safe_files.h"
-#include "system_commands.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
+#include "io/file_io.h"
+#include "system/change_journal.h"
+#include "system/safe_files.h"
+#include "system/system_commands.h"
 
 namespace vantrel::system {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "system_root.h"
+#include "system/system_root.h"
 
 namespace vantrel::system {
 

@@ -1,4 +1,4 @@
-#include "change_journal.h"
+#include "system/change_journal.h"
 
 #include <fmt/format.h>
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "field_value.h"
-#include "safe_files.h"
-#include "system_root.h"
+#include "base/field_value.h"
+#include "system/safe_files.h"
+#include "system/system_root.h"
 
 namespace vantrel::system {
 

@@ -1,4 +1,4 @@
-#include "drm_connectors.h"
+#include "system/drm_connectors.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,10 +7,10 @@
 #include <system_error>
 #include <variant>
 
-#include "edid_document.h"
-#include "file_io.h"
-#include "system_root.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
+#include "document/edid_document.h"
+#include "io/file_io.h"
+#include "system/system_root.h"
 
 namespace vantrel {
 

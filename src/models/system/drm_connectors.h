@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "kernel_edid.h"
+#include "system/kernel_edid.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "displayid_layout.h"
-#include "edid_layout.h"
-#include "edid_model.h"
-#include "safe_files.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
+#include "layout/displayid_layout.h"
+#include "layout/edid_layout.h"
+#include "system/safe_files.h"
 
 namespace vantrel::system {
 

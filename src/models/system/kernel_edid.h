@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "field_value.h"
+#include "base/field_value.h"
 
 namespace vantrel::system {
 

@@ -1,4 +1,4 @@
-#include "live_override.h"
+#include "system/live_override.h"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "safe_files.h"
+#include "system/safe_files.h"
 
 namespace vantrel::system {
 

@@ -12,9 +12,9 @@
 #include <span>
 #include <string>
 
-#include "drm_connectors.h"
-#include "field_value.h"
-#include "system_root.h"
+#include "base/field_value.h"
+#include "system/drm_connectors.h"
+#include "system/system_root.h"
 
 namespace vantrel::system {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "field_value.h"
-#include "system_root.h"
+#include "base/field_value.h"
+#include "system/system_root.h"
 
 namespace vantrel::system {
 

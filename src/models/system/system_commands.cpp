@@ -1,4 +1,4 @@
-#include "system_commands.h"
+#include "system/system_commands.h"
 
 #include <fmt/format.h>
 #include <signal.h>
@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "safe_files.h"
-#include "system_root.h"
+#include "system/safe_files.h"
+#include "system/system_root.h"
 
 extern char** environ;
 

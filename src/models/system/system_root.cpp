@@ -1,9 +1,9 @@
-#include "system_root.h"
+#include "system/system_root.h"
 
 #include <cstdlib>
 
-#include "file_io.h"
-#include "text_rules.h"
+#include "base/text_rules.h"
+#include "io/file_io.h"
 
 namespace vantrel::system {
 

@@ -1,0 +1,176 @@
+// Display descriptors of the four 18-byte slots: texts, range limits and tagged blocks.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "base/bit_utils.h"
+#include "base/format_text.h"
+#include "base/text_rules.h"
+#include "codecs/edid_fields.h"
+#include "layout/edid_layout.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t PAYLOAD = DESCRIPTOR_PAYLOAD;
+constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
+
+// The text as stored, blanks and all, so that the tree never shows another
+// text than the bytes hold and the encoder writes back what it shows.
+std::string decode_descriptor_text(ByteSpan payload) {
+    const std::size_t end = descriptor_text_layout(payload).text_end;
+    std::string out;
+    out.reserve(end);
+    for (std::size_t i = 0; i < end; ++i) {
+        if (payload[i] < 0x80)
+            out.push_back(static_cast<char>(payload[i]));
+        else
+            out += "\xEF\xBF\xBD";  // U+FFFD: the text is ASCII, anything above 7F is not
+    }
+    return out;
+}
+
+Bytes payload_bytes(ByteSpan data) {
+    return Bytes(data.begin() + PAYLOAD, data.end());
+}
+
+}  // namespace
+
+DisplayDescriptor decode_display_descriptor(FixedBytes<18> data, int edid_revision) {
+    const std::uint8_t tag = data[3];
+    switch (tag) {
+        case TAG_SERIAL:
+        case TAG_NAME:
+        case TAG_TEXT: {
+            std::string text = decode_descriptor_text(data.subspan<PAYLOAD, TEXT_LENGTH>());
+            std::string display = text;
+            const char* type = tag == TAG_SERIAL ? "Monitor Serial Number"
+                               : tag == TAG_NAME ? "Monitor Name"
+                                                 : "Unspecified Text";
+            return {Value(std::move(text)), std::move(display), type};
+        }
+        case TAG_RANGE_LIMITS: {
+            Value limits(_decode_range_limits(data, edid_revision));
+            std::string display = format_range_limits(limits);
+            return {std::move(limits), std::move(display), "Monitor Range Limits"};
+        }
+        case TAG_DUMMY:
+            return {Value(), std::string(), "Dummy Descriptor"};
+        case TAG_EST_TIMINGS_III:
+            return {Value(payload_bytes(data)), "Established Timings III", "Established Timings III"};
+        default:
+            return {Value(payload_bytes(data)), format_text(FMT_COMPILE("Tag 0x{:02X}"), tag),
+                    format_text(FMT_COMPILE("Unknown Descriptor (0x{:02X})"), tag)};
+    }
+}
+
+RangeLimitRates read_range_limits(FixedBytes<18> data, int edid_revision) {
+    RangeLimitRates r{data[5], data[6], data[7], data[8], data[9] * 10};
+    if (edid_revision >= 4) {
+        // 01 is reserved and adds nothing.
+        const unsigned flags = data[4];
+        if (bits(flags, 1, 0) >= 2) r.max_v_hz += 255;
+        if (bits(flags, 1, 0) == 3) r.min_v_hz += 255;
+        if (bits(flags, 3, 2) >= 2) r.max_h_khz += 255;
+        if (bits(flags, 3, 2) == 3) r.min_h_khz += 255;
+    }
+    return r;
+}
+
+Record _decode_range_limits(FixedBytes<18> data, int edid_revision) {
+    const RangeLimitRates r = read_range_limits(data, edid_revision);
+    return Record{{"min_v_hz", r.min_v_hz},
+                  {"max_v_hz", r.max_v_hz},
+                  {"min_h_khz", r.min_h_khz},
+                  {"max_h_khz", r.max_h_khz},
+                  {"max_pixel_clock_mhz", r.max_pixel_clock_mhz}};
+}
+
+std::string format_range_limits(const Value& record) {
+    const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
+    return format_text(FMT_COMPILE("V: {}-{} Hz, H: {}-{} kHz, Max: {} MHz"), i("min_v_hz"), i("max_v_hz"),
+                       i("min_h_khz"), i("max_h_khz"), i("max_pixel_clock_mhz"));
+}
+
+void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset) {
+    const ByteSpan raw(node.raw_bytes.data(), node.raw_bytes.size());
+    const auto leaf = [&](std::string_view name, StaticText description) -> EdidField& {
+        EdidField& f = tree.make(name, offset, 18, raw);
+        f.editable = false;
+        f.describe(description);
+        return node.add(f);
+    };
+    const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
+    node.children.reserve(node.children.size() + 5);
+    assign_joined(leaf("Min Vertical Rate", "Minimum vertical refresh rate supported").display_value, i("min_v_hz"),
+                  " Hz");
+    assign_joined(leaf("Max Vertical Rate", "Maximum vertical refresh rate supported").display_value, i("max_v_hz"),
+                  " Hz");
+    assign_joined(leaf("Min Horizontal Rate", "Minimum horizontal line rate supported").display_value, i("min_h_khz"),
+                  " kHz");
+    assign_joined(leaf("Max Horizontal Rate", "Maximum horizontal line rate supported").display_value, i("max_h_khz"),
+                  " kHz");
+    assign_joined(leaf("Max Pixel Clock", "Maximum supported pixel clock frequency").display_value,
+                  i("max_pixel_clock_mhz"), " MHz");
+}
+
+std::string_view _get_descriptor_description(std::uint8_t tag) {
+    switch (tag) {
+        case TAG_SERIAL:
+            return "Contains the monitor's serial number as ASCII text.";
+        case TAG_TEXT:
+            return "Unspecified ASCII text string.";
+        case TAG_RANGE_LIMITS:
+            return "Specifies the monitor's supported frequency ranges and maximum pixel clock.";
+        case TAG_NAME:
+            return "Contains the monitor's name as ASCII text (up to 13 characters).";
+        case TAG_WHITE_POINT:
+            return "Additional white point data.";
+        case TAG_STANDARD_TIMINGS:
+            return "Additional standard timing identifiers.";
+        case TAG_EST_TIMINGS_III:
+            return "Established Timings III - additional standard VESA timings.";
+        case TAG_DUMMY:
+            return "Dummy descriptor used as a placeholder.";
+        default:
+            return "Manufacturer-defined descriptor.";
+    }
+}
+
+Bytes encode_display_text(const std::string& text) {
+    // Counted in characters of the UTF-8 input: up to 13, then LF, then space padding.
+    Bytes out;
+    out.reserve(TEXT_LENGTH);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = text::decode_utf8(text, pos);  // malformed input decodes to U+FFFD
+        if (out.size() == TEXT_LENGTH)
+            throw InvalidValue(format_text(FMT_COMPILE("Text must be at most {} characters"), TEXT_LENGTH));
+        if (c > 0x7F) throw InvalidValue("Text must be ASCII characters only");
+        // Read back, a line feed would end the text there.
+        if (c == 0x0A) throw InvalidValue("Text cannot hold a line feed: it ends the text");
+        out.push_back(static_cast<std::uint8_t>(c));
+    }
+    // Without a line feed, trailing NULs read back as padding.
+    if (out.size() == TEXT_LENGTH && out.back() == 0x00)
+        throw InvalidValue(
+            format_text(FMT_COMPILE("A text of {} characters cannot end in NUL: it reads as padding"), TEXT_LENGTH));
+    if (out.size() < TEXT_LENGTH) out.push_back(0x0A);
+    out.resize(TEXT_LENGTH, 0x20);
+    return out;
+}
+
+Encoder make_text_encoder(std::uint8_t /*tag*/, FixedBytes<18> slot_bytes) {
+    // The header bytes (00 00 00, tag, 00) are kept as they were when the tree was built.
+    std::array<std::uint8_t, PAYLOAD> header{};
+    std::copy_n(slot_bytes.begin(), PAYLOAD, header.begin());
+    return [header](const std::string& text) {
+        const Bytes payload = encode_display_text(text);
+        Bytes out(header.begin(), header.end());
+        out.insert(out.end(), payload.begin(), payload.end());
+        return out;
+    };
+}
+
+}  // namespace vantrel

@@ -1,0 +1,129 @@
+#include "document/edid_document.h"
+
+#include <fmt/format.h>
+
+#include "base/text_rules.h"
+#include "blocks/base_block_parser.h"
+#include "blocks/extension_blocks.h"
+#include "layout/edid_layout.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::string_view SUMMARY_SEPARATOR = "  \u2022  ";
+
+// Pre-order search below `node`; `node` itself is never the result.
+const EdidField* find_by_name(const EdidField& node, std::string_view name) {
+    for (const EdidField* child : node.children) {
+        if (child->name == name) return child;
+        if (const EdidField* found = find_by_name(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+std::string_view display_of(const EdidField* node) {
+    return node ? std::string_view(node->display_value) : std::string_view();
+}
+
+const EdidField* direct_child(const EdidField& node, std::string_view name) {
+    for (const EdidField* child : node.children)
+        if (child->name == name) return child;
+    return nullptr;
+}
+
+// "{h}x{v}{scan} @ {refresh:.1f} Hz" of the first decoded base-block DTD, or empty.
+std::string preferred_timing(const EdidField& base) {
+    const EdidField* slots = direct_child(base, "Descriptor Blocks");
+    if (!slots) return {};
+    for (const EdidField* slot : slots->children) {
+        if (!std::string_view(slot->name).starts_with("Detailed Timing") || !slot->value.is_nonempty_record()) continue;
+        // Only the first decoded descriptor counts, even when its sizes are 0.
+        const Value& t = slot->value;
+        const std::int64_t h = t.get_int("h_active", 0);
+        const std::int64_t v = t.get_int("v_active", 0);
+        if (h == 0 || v == 0) return {};
+        return fmt::format("{}x{}{} @ {:.1f} Hz", h, v, t.get_bool("interlaced", false) ? "i" : "p",
+                           t.get_real("refresh_hz", 0.0));
+    }
+    return {};
+}
+
+}  // namespace
+
+int announced_extension_count(const Bytes& raw) {
+    return raw.size() > EXTENSION_COUNT_OFFSET ? raw[EXTENSION_COUNT_OFFSET] : 0;
+}
+
+EdidData load_edid_document(std::shared_ptr<Bytes> raw) {
+    if (!raw || raw->size() < BLOCK_SIZE)
+        throw InvalidValue(
+            fmt::format("EDID data must be at least {} bytes, got {}", BLOCK_SIZE, raw ? raw->size() : 0));
+    const std::span<const std::uint8_t> data(*raw);
+    FieldPtr base = parse_base_block(data, 0);
+    std::vector<FieldPtr> extensions;
+    const int n = announced_extension_count(*raw);
+    for (int i = 0; i < n; ++i) {
+        const std::size_t start = BLOCK_SIZE * static_cast<std::size_t>(i + 1);
+        if (start + BLOCK_SIZE > data.size()) continue;  // announced but not present in full
+        extensions.push_back(parse_extension_block(data, start));
+    }
+    return EdidData(std::move(raw), std::move(base), std::move(extensions));
+}
+
+std::string format_size_status(const EdidData& doc) {
+    const std::size_t size = doc.raw ? doc.raw->size() : 0;
+    return fmt::format("{} bytes, {} extension(s)", size, doc.raw ? announced_extension_count(*doc.raw) : 0);
+}
+
+std::string format_checksum_status(const EdidData& doc) {
+    const bool valid = doc.raw && doc.raw->size() >= BLOCK_SIZE && block_checksum_valid(*doc.raw, 0);
+    return valid ? "Checksum: Valid" : "Checksum: INVALID";
+}
+
+std::string build_summary(const EdidField& base, const std::vector<FieldPtr>& extensions) {
+    std::vector<std::string> parts;
+
+    const std::string_view name = text::trim(display_of(find_by_name(base, "Monitor Name")));
+    if (!name.empty()) parts.emplace_back(name);
+
+    const std::string_view manufacturer = display_of(find_by_name(base, "Manufacturer ID"));
+    if (!manufacturer.empty()) {
+        const std::string_view product = display_of(find_by_name(base, "Product Code"));
+        parts.push_back(product.empty() ? fmt::format("by {}", manufacturer)
+                                        : fmt::format("by {} ({})", manufacturer, product));
+    }
+
+    if (std::string timing = preferred_timing(base); !timing.empty()) parts.push_back(std::move(timing));
+
+    const std::string_view input = display_of(find_by_name(base, "Video Input Definition"));
+    if (!input.empty()) parts.emplace_back(input);
+
+    const std::string_view size = display_of(find_by_name(base, "Screen Size"));
+    if (!size.empty() && size != "Not specified") parts.emplace_back(size);
+
+    const std::string_view year = display_of(find_by_name(base, "Manufacture Year"));
+    if (!year.empty()) parts.push_back(fmt::format("Mfr. {}", year));
+
+    const EdidField* version = find_by_name(base, "EDID Version");
+    const EdidField* revision = find_by_name(base, "EDID Revision");
+    if (version && revision) parts.push_back(fmt::format("EDID {}.{}", display_of(version), display_of(revision)));
+
+    if (!extensions.empty()) {
+        std::string ext = "+ ";
+        for (std::size_t i = 0; i < extensions.size(); ++i) {
+            if (i > 0) ext += ", ";
+            ext += extension_kind_of_root(*extensions[i]).short_name;
+        }
+        parts.push_back(std::move(ext));
+    }
+
+    std::string line;
+    for (const std::string& part : parts) {
+        if (!line.empty()) line += SUMMARY_SEPARATOR;
+        line += part;
+    }
+    return line;
+}
+
+}  // namespace vantrel

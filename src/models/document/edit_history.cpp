@@ -1,0 +1,125 @@
+#include "document/edit_history.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+
+// Changes closer than this share one run: a run's offset and vectors cost
+// more than a few unchanged bytes.
+constexpr std::size_t RUN_GAP = 16;
+
+std::vector<EditHistory::Run> runs_between(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+    std::vector<EditHistory::Run> runs;
+    const std::size_t n = std::min(before.size(), after.size());
+    std::size_t i = 0;
+    while (i < n) {
+        const auto diff = std::mismatch(before.begin() + static_cast<std::ptrdiff_t>(i), before.begin() + n,
+                                        after.begin() + static_cast<std::ptrdiff_t>(i));
+        i = static_cast<std::size_t>(diff.first - before.begin());
+        if (i >= n) break;
+        std::size_t end = i + 1;  // one past the last changed byte of the run
+        for (std::size_t k = end; k < n && k < end + RUN_GAP; ++k)
+            if (before[k] != after[k]) end = k + 1;
+        runs.push_back({i, Bytes(before.begin() + static_cast<std::ptrdiff_t>(i), before.begin() + end),
+                        Bytes(after.begin() + static_cast<std::ptrdiff_t>(i), after.begin() + end)});
+        i = end;
+    }
+    return runs;
+}
+
+}  // namespace
+
+std::size_t EditHistory::Step::bytes() const {
+    std::size_t total = label.size();
+    for (const Run& r : runs) total += r.before.size() + r.after.size() + sizeof(Run);
+    return total;
+}
+
+EditHistory::EditHistory(std::size_t max_bytes, std::size_t max_steps)
+    : _max_bytes(max_bytes), _max_steps(std::max<std::size_t>(1, max_steps)) {}
+
+void EditHistory::clear() {
+    _steps.clear();
+    _done = 0;
+    _stored = 0;
+    _saved.clear();
+}
+
+bool EditHistory::record(std::string label, std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+    std::vector<Run> runs = runs_between(before, after);
+    if (runs.empty()) return false;
+    while (_steps.size() > _done) {
+        _stored -= _steps.back().bytes();
+        _steps.pop_back();
+    }
+    for (const Run& r : runs) _track(r.offset, r.before, r.after);
+    _steps.push_back({std::move(label), std::move(runs)});
+    _stored += _steps.back().bytes();
+    ++_done;
+    _trim();
+    return true;
+}
+
+void EditHistory::_trim() {
+    // The newest step always stays, however large.
+    std::size_t drop = 0;
+    while (_steps.size() - drop > 1 && (_steps.size() - drop > _max_steps || _stored > _max_bytes)) {
+        _stored -= _steps[drop].bytes();
+        ++drop;
+    }
+    if (drop == 0) return;
+    _steps.erase(_steps.begin(), _steps.begin() + static_cast<std::ptrdiff_t>(drop));
+    _done -= std::min(_done, drop);
+}
+
+void EditHistory::_track(std::size_t offset, std::span<const std::uint8_t> from, std::span<const std::uint8_t> to) {
+    for (std::size_t k = 0; k < from.size(); ++k) {
+        const std::size_t at = offset + k;
+        const auto it = _saved.find(at);
+        const std::uint8_t saved = it == _saved.end() ? from[k] : it->second;
+        if (to[k] == saved) {
+            if (it != _saved.end()) _saved.erase(it);
+        } else if (it == _saved.end()) {
+            _saved.emplace(at, saved);
+        }
+    }
+}
+
+std::string_view EditHistory::undo_label() const {
+    return can_undo() ? std::string_view(_steps[_done - 1].label) : std::string_view();
+}
+
+std::string_view EditHistory::redo_label() const {
+    return can_redo() ? std::string_view(_steps[_done].label) : std::string_view();
+}
+
+std::optional<std::string> EditHistory::undo(Bytes& bytes) {
+    if (!can_undo()) return std::nullopt;
+    const Step& step = _steps[_done - 1];
+    for (const Run& r : step.runs)
+        if (r.offset + r.before.size() > bytes.size()) return std::nullopt;
+    for (const Run& r : step.runs) {
+        _track(r.offset, r.after, r.before);
+        std::copy(r.before.begin(), r.before.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.offset));
+    }
+    --_done;
+    return step.label;
+}
+
+std::optional<std::string> EditHistory::redo(Bytes& bytes) {
+    if (!can_redo()) return std::nullopt;
+    const Step& step = _steps[_done];
+    for (const Run& r : step.runs)
+        if (r.offset + r.after.size() > bytes.size()) return std::nullopt;
+    for (const Run& r : step.runs) {
+        _track(r.offset, r.before, r.after);
+        std::copy(r.after.begin(), r.after.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.offset));
+    }
+    ++_done;
+    return step.label;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,78 @@
+#pragma once
+// The undo history of one document and whether its bytes differ from those
+// last loaded or saved. A step keeps only the bytes an edit changed (runs of
+// old and new values), never a copy of the buffer, and the steps together
+// keep at most a fixed number of bytes: the oldest go first.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/field_value.h"
+
+namespace vantrel {
+
+class EditHistory {
+public:
+    // One run of changed bytes: the values before and after the edit.
+    struct Run {
+        std::size_t offset;
+        Bytes before;
+        Bytes after;
+    };
+    struct Step {
+        std::string label;  // "Monitor Name edit", "Add SVD"
+        std::vector<Run> runs;
+        std::size_t bytes() const;
+    };
+
+    static constexpr std::size_t DEFAULT_MAX_BYTES = std::size_t{16} << 20;
+    static constexpr std::size_t DEFAULT_MAX_STEPS = 1000;
+
+    explicit EditHistory(std::size_t max_bytes = DEFAULT_MAX_BYTES, std::size_t max_steps = DEFAULT_MAX_STEPS);
+
+    // A new document: no steps, nothing modified.
+    void clear();
+    // One step from the difference of two buffers of one length; drops the
+    // steps that could be redone. Nothing is recorded, and false returned,
+    // when no byte changed.
+    bool record(std::string label, std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
+
+    bool can_undo() const { return _done > 0; }
+    bool can_redo() const { return _done < _steps.size(); }
+    // The label of the step that undo or redo would act on; empty when none.
+    std::string_view undo_label() const;
+    std::string_view redo_label() const;
+    // Writes the step's old (undo) or new (redo) bytes into `bytes` and gives
+    // its label; nullopt, with nothing written, when there is no step or the
+    // buffer is too short for it.
+    std::optional<std::string> undo(Bytes& bytes);
+    std::optional<std::string> redo(Bytes& bytes);
+
+    // The bytes differ from those of the last load or save.
+    bool modified() const { return !_saved.empty(); }
+    // The bytes as they stand are those on disk now.
+    void mark_saved() { _saved.clear(); }
+
+    std::size_t step_count() const { return _steps.size(); }
+    std::size_t stored_bytes() const { return _stored; }
+
+private:
+    void _track(std::size_t offset, std::span<const std::uint8_t> from, std::span<const std::uint8_t> to);
+    void _trim();
+
+    std::size_t _max_bytes;
+    std::size_t _max_steps;
+    std::vector<Step> _steps;
+    std::size_t _done = 0;  // steps applied; the rest can be redone
+    std::size_t _stored = 0;
+    // The saved value of every byte that differs from it now.
+    std::unordered_map<std::size_t, std::uint8_t> _saved;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,76 @@
+#pragma once
+// The fixed timings that codes name, one table per kind, each row with its
+// text and its numbers: VESA DMT modes, CTA-861 video identification codes,
+// the HDMI VICs of the HDMI vendor block and the established timings of the
+// base block's bitmap. The decoder, the checker, the timing calculator and
+// the dialogs read these rows.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "tables/video_timing.h"
+
+namespace vantrel {
+
+// A format that runs at 1000/1001 of its rate too (59.94 beside 60 Hz), or
+// whose row gives the slower rate and that runs 1001/1000 faster too.
+enum class Variant1001 : std::uint8_t { none, slower, faster };
+
+// VESA Display Monitor Timings (DMT 1.0 rev 13), IDs 0x01 to 0x58.
+struct DmtMode {
+    int id;
+    std::string_view description;  // "1920x1080 @ 60 Hz", "... (reduced blanking)"
+    VideoTiming timing;
+};
+std::span<const DmtMode> dmt_modes();
+const DmtMode* find_dmt(int id);
+
+// CTA-861 video identification codes 1 to 127 and 193 to 219.
+struct CtaVideoFormat {
+    int vic;
+    // "1920x1080p @ 59.94/60 Hz 16:9"; "720(1440)" marks 720 pixels sent
+    // twice each, which the timing counts as 1440.
+    std::string_view description;
+    VideoTiming timing;
+    Variant1001 variant;
+};
+std::span<const CtaVideoFormat> cta_video_formats();
+const CtaVideoFormat* find_cta_vic(int vic);
+// The table's description of `vic`, or empty when the code is not in it.
+std::string_view vic_description(int vic);
+
+// The HDMI VICs of the HDMI 1.4 vendor-specific data block: four 4K formats,
+// each the same format as a CTA video code.
+struct HdmiVic {
+    int hdmi_vic;
+    int cta_vic;
+    const CtaVideoFormat& format() const { return *find_cta_vic(cta_vic); }
+};
+std::span<const HdmiVic> hdmi_vics();
+const HdmiVic* find_hdmi_vic(int hdmi_vic);
+
+// The 17 established timings of bytes 35-37 in bit order (byte 35 bit 7
+// first); the name is what the tree shows for a set bit.
+struct EstablishedTiming {
+    std::string_view name;
+    int dmt_id;          // the DMT mode it is, or 0
+    VideoTiming timing;  // the numbers, the DMT mode's where there is one
+    Variant1001 variant;
+};
+std::span<const EstablishedTiming> established_timings();
+
+// What a short video descriptor byte names: video codes 1 to 64 carry a
+// native flag in bit 7 (bytes 129 to 192); bytes 193 to 255 are codes of
+// their own (CTA-861-F on). Bytes 0 and 128 are reserved and read as code 0.
+struct SvdCode {
+    int vic;
+    bool native;
+};
+constexpr SvdCode svd_code(std::uint8_t byte) {
+    if (byte >= 129 && byte <= 192) return {byte - 128, true};
+    if (byte == 128) return {0, false};
+    return {byte, false};
+}
+
+}  // namespace vantrel
