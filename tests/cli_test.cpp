@@ -5,11 +5,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "edid_document.h"
-#include "file_io.h"
-#include "node_paths.h"
+#include "base/text_rules.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
+#include "io/file_io.h"
 #include "test_support.h"
-#include "text_rules.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
