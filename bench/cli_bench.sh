@@ -11,7 +11,7 @@ cli=$1
 corpus=$2
 pair=$3
 hello=$4
-pairs=${5:-21}
+pairs=${5:-41}
 
 shopt -s nullglob
 files=("$corpus"/*.bin)
@@ -36,6 +36,6 @@ report() {
   --vs /bin/sh -c '"$0" dump --json "$@" >/dev/null' "$cli" "${files[@]}" |
   report "vantrel-cli check over the same files" "dump --json" 2
 for one_file in samples/crt-analog-13.bin samples/office27-dp.bin; do
-  "$pair" -n $((pairs * 20)) "$cli" dump "$one_file" --vs "$hello" |
+  "$pair" -n $((pairs * 10)) "$cli" dump "$one_file" --vs "$hello" |
     report "vantrel-cli dump $one_file" "a hello world linked to libstdc++ and libfmt" 1.05
 done
