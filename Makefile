@@ -50,10 +50,10 @@ CORPUS ?= tests/data/corpus
 bench: deps
 	@scripts/install-deps.sh bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON -DVANTREL_TESTS=OFF -DVANTREL_WERROR=$(WERROR) >/dev/null
-	@cmake --build build-bench -j $(JOBS) --target vantrel_bench vantrel_gui_bench vantrel-cli
+	@cmake --build build-bench -j $(JOBS) --target vantrel_bench vantrel_gui_bench vantrel-cli vantrel_process_pair vantrel_hello
 	$(PIN) build-bench/bench/vantrel_bench --benchmark_repetitions=9 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true
 	$(XVFB) $(PIN) build-bench/bench/vantrel_gui_bench
-	$(PIN) bench/cli_bench.sh build-bench/tools/vantrel-cli $(CORPUS)
+	$(PIN) bench/cli_bench.sh build-bench/tools/vantrel-cli $(CORPUS) build-bench/bench/vantrel_process_pair build-bench/bench/vantrel_hello
 	$(PIN) bench/cli_memory_bench.sh build-bench/tools/vantrel-cli samples/office27-dp.bin
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, leaks

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Median wall time of one vantrel-cli call over every corpus file, after one
-# warm-up call: `dump --json`, and `check`, which must stay within twice the
-# time of the dump.
-# Usage: bench/cli_bench.sh CLI CORPUS_DIR [RUNS]
+# vantrel-cli as whole processes, each figure a median of runs in turn with
+# what it is held against (the ratio pair by pair, so it holds when the
+# machine's speed drifts):
+#   dump --json over every corpus file  against the text dump of the same files (target <= 2x)
+#   check over the same files           against dump --json (target <= 2x)
+#   dump of one file (one block, two)   against a hello world linked to the same libraries (target <= 1.05x)
+# Usage: bench/cli_bench.sh CLI CORPUS_DIR PROCESS_PAIR HELLO [PAIRS]
 set -euo pipefail
 cli=$1
 corpus=$2
-runs=${3:-11}
+pair=$3
+hello=$4
+pairs=${5:-41}
 
 shopt -s nullglob
 files=("$corpus"/*.bin)
@@ -15,26 +20,22 @@ if [[ ${#files[@]} -eq 0 ]]; then
   exit 0
 fi
 
-# Prints "median min max" in microseconds of `$cli "$@" FILES`.
-time_command() {
-  "$cli" "$@" "${files[@]}" >/dev/null || true  # warm-up: file cache, loader; check exits 1 on findings
-  local times=() start end
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    "$cli" "$@" "${files[@]}" >/dev/null || true
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000)))
-  done
-  local sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-  echo "${sorted[$((runs / 2))]} ${sorted[0]} ${sorted[$((runs - 1))]}"
+# "what: A ms against B ms (medians), ratio R (target)" from process_pair's
+# line: wall A, wall B, wall ratio, cpu A, cpu B, cpu ratio, pairs.
+report() {
+  local what=$1 against=$2 target=$3 a b ratio cpu_a cpu_b cpu_ratio n
+  read -r a b ratio cpu_a cpu_b cpu_ratio n
+  printf '%s: %s ms, %s %s ms (medians of %d runs in turn); %.2fx (target <= %s), processor time %.2fx\n' \
+    "$what" "$a" "$against" "$b" "$n" "$ratio" "$target" "$cpu_ratio"
 }
 
-ms() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
-
-read -r dump_median dump_min dump_max < <(time_command dump --json)
-read -r check_median check_min check_max < <(time_command check)
-printf 'vantrel-cli dump --json over %d files: median %s ms (min %s, max %s, %d runs)\n' "${#files[@]}" \
-  "$(ms "$dump_median")" "$(ms "$dump_min")" "$(ms "$dump_max")" "$runs"
-printf 'vantrel-cli check over %d files: median %s ms (min %s, max %s, %d runs), %d.%02dx the dump (target <= 2x)\n' \
-  "${#files[@]}" "$(ms "$check_median")" "$(ms "$check_min")" "$(ms "$check_max")" "$runs" \
-  $((check_median / dump_median)) $((check_median * 100 / dump_median % 100))
+# check exits 1 on findings: run through a shell that gives 0.
+"$pair" -n "$pairs" "$cli" dump --json "${files[@]}" --vs "$cli" dump "${files[@]}" |
+  report "vantrel-cli dump --json over ${#files[@]} files" "the text dump" 2
+"$pair" -n "$pairs" /bin/sh -c '"$0" check "$@" >/dev/null; exit 0' "$cli" "${files[@]}" \
+  --vs /bin/sh -c '"$0" dump --json "$@" >/dev/null' "$cli" "${files[@]}" |
+  report "vantrel-cli check over the same files" "dump --json" 2
+for one_file in samples/crt-analog-13.bin samples/office27-dp.bin; do
+  "$pair" -n $((pairs * 10)) "$cli" dump "$one_file" --vs "$hello" |
+    report "vantrel-cli dump $one_file" "a hello world linked to libstdc++ and libfmt" 1.05
+done

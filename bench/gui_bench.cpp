@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
@@ -35,7 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string SAMPLE = std::string(VANTREL_SAMPLES_DIR) + "/tv-4block.bin";
-constexpr int STARTUP_RUNS = 11;
+constexpr int STARTUP_RUNS = 15;
 constexpr int RELOAD_WARMUP = 10;
 int reload_runs = 100;  // --reload-only N changes it, for profiling
 // A product-code byte: every edit changes shown text but no structure.
@@ -112,7 +113,11 @@ std::filesystem::path make_appdata() {
 // The child: the program's start-up, plus the file load, up to the first idle event.
 int startup_child(std::int64_t spawned_ns, Clock::time_point main_entry, int argc, char** argv) {
     const std::filesystem::path appdata = make_appdata();
-    if (!wxEntryStart(argc, argv)) return 1;
+    std::error_code ec;
+    if (!wxEntryStart(argc, argv)) {
+        std::filesystem::remove_all(appdata, ec);
+        return 1;
+    }
     wxTheApp->CallOnInit();
 
     auto* frame = new Vantrel_Frame();
@@ -138,57 +143,99 @@ int startup_child(std::int64_t spawned_ns, Clock::time_point main_entry, int arg
     drain();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    std::error_code ec;
     std::filesystem::remove_all(appdata, ec);
     return reported ? 0 : 1;
 }
 
+// What one start-up child reported, and what the system counted of it.
+struct ChildRun {
+    bool ok = false, loaded = false;
+    double from_spawn = 0, from_main = 0, cpu_ms = 0;
+    long voluntary_switches = 0;
+};
+
+ChildRun run_child(const std::string& exe, const std::string& flag) {
+    ChildRun out;
+    int fds[2];
+    if (pipe(fds) != 0) return out;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+
+    const std::int64_t spawned = now_ns();
+    std::string program = exe;
+    std::string when = std::to_string(spawned);
+    std::string flag_copy = flag;
+    std::vector<char*> child_argv = {program.data()};
+    if (!flag_copy.empty()) child_argv.push_back(flag_copy.data());
+    child_argv.push_back(when.data());
+    child_argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, child_argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        std::fprintf(stderr, "cannot start %s\n", exe.c_str());
+        return out;
+    }
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    int loaded = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lf %lf %d", &out.from_spawn, &out.from_main, &loaded) != 3)
+        return out;
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    out.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+    out.voluntary_switches = usage.ru_nvcsw;
+    out.loaded = loaded == 1;
+    out.ok = true;
+    return out;
+}
+
 struct StartupTimes {
-    std::vector<double> from_spawn, from_main;
+    std::vector<double> from_spawn, from_main, cpu, switches;
+    // The bare frame's, and the program's over the bare frame's, pair by pair.
+    std::vector<double> bare_from_spawn, bare_cpu, bare_switches, ratio, cpu_ratio;
     bool all_loaded = true;
 };
 
-// Spawns `runs` children one after the other and collects what they report.
+// Spawns `runs` pairs of children, the program's start-up and then the bare
+// frame's, and collects what they report.
 StartupTimes measure_startup(int runs) {
     StartupTimes out;
     for (int i = 0; i < runs; ++i) {
-        int fds[2];
-        if (pipe(fds) != 0) break;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-
-        const std::int64_t spawned = now_ns();
-        std::string exe = "/proc/self/exe";
-        std::string flag = "--startup-child";
-        std::string when = std::to_string(spawned);
-        char* child_argv[] = {exe.data(), flag.data(), when.data(), nullptr};
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, child_argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            close(fds[0]);
-            std::fprintf(stderr, "cannot start the start-up child\n");
-            break;
+        // In turn which comes first: the first of two start-ups in a row is the slower.
+        ChildRun program, bare;
+        if (i % 2 == 0) {
+            program = run_child("/proc/self/exe", "--startup-child");
+            bare = run_child(BARE_FRAME, "");
+        } else {
+            bare = run_child(BARE_FRAME, "");
+            program = run_child("/proc/self/exe", "--startup-child");
         }
-        std::string text;
-        char buf[256];
-        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        double from_spawn = 0, from_main = 0;
-        int loaded = 0;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(text.c_str(), "%lf %lf %d", &from_spawn, &from_main, &loaded) != 3) {
-            std::fprintf(stderr, "start-up child %d failed\n", i);
+        if (!program.ok || !bare.ok) {
+            std::fprintf(stderr, "start-up child %d failed (%s)\n", i, program.ok ? "bare frame" : "program");
             continue;
         }
-        out.from_spawn.push_back(from_spawn);
-        out.from_main.push_back(from_main);
-        out.all_loaded = out.all_loaded && loaded == 1;
+        out.from_spawn.push_back(program.from_spawn);
+        out.from_main.push_back(program.from_main);
+        out.cpu.push_back(program.cpu_ms);
+        out.switches.push_back(static_cast<double>(program.voluntary_switches));
+        out.bare_from_spawn.push_back(bare.from_spawn);
+        out.bare_cpu.push_back(bare.cpu_ms);
+        out.bare_switches.push_back(static_cast<double>(bare.voluntary_switches));
+        out.ratio.push_back(program.from_spawn / bare.from_spawn);
+        if (bare.cpu_ms > 0) out.cpu_ratio.push_back(program.cpu_ms / bare.cpu_ms);
+        out.all_loaded = out.all_loaded && program.loaded;
     }
     return out;
 }
@@ -387,9 +434,22 @@ void print_row(const char* what, const Stats& s, const char* target) {
     std::printf("%-58s %9.3f %9.3f %9.3f %5zu   %s\n", what, s.median, s.min, s.max, s.runs, target);
 }
 
+void print_startup(const StartupTimes& startup) {
+    std::printf("\n%-58s %9s %9s %9s %5s   %s\n", "", "median", "min", "max", "runs", "target");
+    print_row("start-up to first idle, from process start", stats_of(startup.from_spawn), "<= 300");
+    print_row("start-up to first idle, from main()", stats_of(startup.from_main), "");
+    print_row("  the bare frame of the same anatomy, from process start", stats_of(startup.bare_from_spawn), "");
+    print_row("  start-up over the bare frame's, pair by pair (ratio)", stats_of(startup.ratio), "<= 1.1");
+    print_row("  processor time (ms)", stats_of(startup.cpu), "");
+    print_row("  the bare frame's processor time (ms)", stats_of(startup.bare_cpu), "");
+    print_row("  processor time over the bare frame's (ratio)", stats_of(startup.cpu_ratio), "");
+    print_row("  voluntary context switches", stats_of(startup.switches), "");
+    print_row("  the bare frame's voluntary context switches", stats_of(startup.bare_switches), "");
+}
+
 int run_all(int argc, char** argv, bool skip_startup) {
-    std::printf("Window benchmark: %s (%d start-ups, %d reloads), times in ms\n", SAMPLE.c_str(), STARTUP_RUNS,
-                reload_runs);
+    std::printf("Window benchmark: %s (%d start-ups, each beside a bare frame's, %d reloads), times in ms\n",
+                SAMPLE.c_str(), STARTUP_RUNS, reload_runs);
     const StartupTimes startup = skip_startup ? StartupTimes{} : measure_startup(STARTUP_RUNS);
 
     const std::filesystem::path appdata = make_appdata();
@@ -406,9 +466,8 @@ int run_all(int argc, char** argv, bool skip_startup) {
     std::error_code ec;
     std::filesystem::remove_all(appdata, ec);
 
+    if (!skip_startup) print_startup(startup);
     std::printf("\n%-58s %9s %9s %9s %5s   %s\n", "", "median", "min", "max", "runs", "target");
-    print_row("start-up to first idle, from process start", stats_of(startup.from_spawn), "<= 300");
-    print_row("start-up to first idle, from main()", stats_of(startup.from_main), "");
     const auto reload_rows = [](const char* label, const ReloadTimes& r) {
         std::printf("reload after a byte edit, %s (%zu of %zu rows shown):\n", label, r.shown_rows, r.rows);
         print_row("  handler returned (parse, hex view, tree, status)", stats_of(r.handler), "");
@@ -456,6 +515,12 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--startup-child") {
         int child_argc = 1;
         return startup_child(std::stoll(argv[2]), main_entry, child_argc, argv);
+    }
+    // --startup-only N: N start-up pairs alone, for profiling the start-up.
+    if (argc >= 2 && std::string(argv[1]) == "--startup-only") {
+        const StartupTimes startup = measure_startup(argc >= 3 ? std::max(1, std::atoi(argv[2])) : STARTUP_RUNS);
+        print_startup(startup);
+        return startup.all_loaded && !startup.from_spawn.empty() ? 0 : 1;
     }
     // --reload-only: no start-up children, for profiling the reload.
     const bool reload_only = argc >= 2 && std::string(argv[1]) == "--reload-only";

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "base/text_rules.h"
+#include "document/edid_document.h"
+#include "document/node_paths.h"
+#include "io/file_io.h"
 #include "test_support.h"
 
 using namespace vantrel;
@@ -27,6 +31,66 @@ const Json* find_node(const Json& nodes, std::string_view name) {
         if (const Json* found = find_node(n["children"], name)) return found;
     }
     return nullptr;
+}
+
+// dump --json's document as a JSON document object builds it, as the
+// command did before it wrote its JSON as it walks the tree: the reference
+// that the streamed bytes are held against.
+Json built_value(const Value& v) {
+    switch (v.kind()) {
+        case ValueKind::nothing:
+            return nullptr;
+        case ValueKind::boolean:
+            return v.as_bool();
+        case ValueKind::integer:
+            return v.as_int();
+        case ValueKind::real:
+            return v.as_real();
+        case ValueKind::text:
+            return v.as_text();
+        case ValueKind::text_list:
+            return v.as_text_list();
+        case ValueKind::byte_string:
+            return text::hex_pairs(v.as_bytes());
+        case ValueKind::record: {
+            Json obj = Json::object();
+            for (const auto& entry : v.as_record()) obj[std::string(entry.key.view())] = built_value(entry.value);
+            return obj;
+        }
+    }
+    return nullptr;
+}
+
+Json built_node(const EdidField& f, const NodePaths& paths) {
+    Json node = Json::object();
+    node["name"] = std::string(f.name);
+    node["path"] = std::string(paths.of(f));
+    node["offset"] = f.byte_offset;
+    node["length"] = f.byte_length;
+    node["display"] = std::string(f.display_value);
+    node["description"] = std::string(f.description);
+    node["editable"] = f.can_edit();
+    node["value"] = built_value(f.value);
+    Json children = Json::array();
+    for (const EdidField* c : f.children) children.push_back(built_node(*c, paths));
+    node["children"] = std::move(children);
+    return node;
+}
+
+Json built_dump(const std::string& path) {
+    InputResult input = open_edid_file(path, ReadFrom::any_file);
+    const EdidData doc = load_edid_document(std::make_shared<Bytes>(std::move(std::get<Bytes>(input))));
+    Json obj = Json::object();
+    obj["file"] = path;
+    obj["bytes"] = doc.raw->size();
+    obj["extension_count"] = announced_extension_count(*doc.raw);
+    obj["checksum"] = block_checksum_valid(*doc.raw, 0) ? "Valid" : "INVALID";
+    obj["summary"] = build_summary(*doc.base_block, doc.extension_blocks);
+    const NodePaths paths(doc);
+    Json blocks = Json::array();
+    for (const EdidField* root : doc.roots()) blocks.push_back(built_node(*root, paths));
+    obj["blocks"] = std::move(blocks);
+    return obj;
 }
 
 class Cli : public ::testing::Test {
@@ -168,6 +232,38 @@ TEST_F(Cli, ByteStringsAndControlCharactersSurvive) {
               "A\x1B[2J\x07\uFFFD"
               "B");
     EXPECT_EQ((*find_node(blocks, "Established Timings III"))["value"], "0A 1B FF 00 00 00 00 00 00 00 00 00 00");
+}
+
+// The JSON written as the tree is walked is, byte for byte, what the JSON
+// library writes of the document built whole: every real EDID and sample,
+// texts with control characters, and file names (the only texts that can
+// be other than UTF-8) with every kind of byte sequence UTF-8 refuses.
+TEST_F(Cli, JsonIsTheLibrarysTextOfTheDocumentByteForByte) {
+    Bytes raw = make_base_block();
+    put(raw, 72, {0, 0, 0, 0xFC, 0, 0x1B, '"', '\\', 0x7F, '\t', 0x01, 0x1F, '\b', '\f', '\r', 'A', 0xC3, '\n'});
+    std::vector<std::string> files;
+    for (const char* name :
+         {"plain.bin", "\xE2\x80\xA2 \xF0\x9F\x98\x80.bin", "lone\xFF\x80.bin", "cut\xE2\x80.bin", "end\xF0\x9F\x98",
+          "surrogate\xED\xA0\x80.bin", "overlong\xC0\xAF.bin", "overlong\xE0\x80\xAF.bin",
+          "overlong\xF0\x8F\xBF\xBF.bin", "past\xF4\x90\x80\x80.bin", "control\x01\x1F\b\"\\.bin"})
+        files.push_back(file(name, raw));
+    for (const fs::path& f : corpus_files()) files.push_back(f.string());
+    for (const auto& e : fs::directory_iterator(VANTREL_SAMPLES_DIR))
+        if (e.path().extension() != ".md") files.push_back(e.path().string());
+
+    std::vector<std::string> args = {"dump", "--json"};
+    args.insert(args.end(), files.begin(), files.end());
+    const CommandResult r = run_cli(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Json built = Json::array();
+    for (const std::string& f : files) built.push_back(built_dump(f));
+    const std::string expected = built.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // 8 MB of text: the lines around the first difference.
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(r.out.begin(), r.out.end(), expected.begin(), expected.end()).first - r.out.begin());
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    EXPECT_EQ(r.out.substr(from, 400), expected.substr(from, 400)) << "first difference at byte " << at;
+    EXPECT_EQ(r.out.size(), expected.size());
 }
 
 // Standard input as FILE "-": raw bytes or any text form, told apart by

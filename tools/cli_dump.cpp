@@ -1,9 +1,9 @@
 // `vantrel-cli dump`: the summary, the status texts and the decoded field
-// tree of each file, as text or as one JSON document.
+// tree of each file, as text or as one JSON array written as it is walked.
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,58 +22,92 @@ using vantrel::EdidData;
 using vantrel::EdidField;
 using vantrel::Value;
 using vantrel::ValueKind;
-using Json = nlohmann::ordered_json;
 
-Json value_json(const Value& v) {
+// The value as its kind reads in JSON, a record's entries in the decoder's order.
+void write_value(JsonStream& out, const Value& v) {
     switch (v.kind()) {
         case ValueKind::nothing:
-            return nullptr;
+            out.null();
+            return;
         case ValueKind::boolean:
-            return v.as_bool();
+            out.boolean(v.as_bool());
+            return;
         case ValueKind::integer:
-            return v.as_int();
+            out.number(v.as_int());
+            return;
         case ValueKind::real:
-            return v.as_real();
+            out.number(v.as_real());
+            return;
         case ValueKind::text:
-            return v.as_text();
+            out.text(v.as_text());
+            return;
         case ValueKind::text_list:
-            return v.as_text_list();
+            out.begin_array();
+            for (const std::string& t : v.as_text_list()) {
+                out.item();
+                out.text(t);
+            }
+            out.end_array();
+            return;
         case ValueKind::byte_string:
-            return vantrel::text::hex_pairs(v.as_bytes());
+            out.text(vantrel::text::hex_pairs(v.as_bytes()));
+            return;
         case ValueKind::record: {
-            Json obj = Json::object();
-            for (const auto& entry : v.as_record()) obj[std::string(entry.key.view())] = value_json(entry.value);
-            return obj;
+            out.begin_object();
+            for (const vantrel::RecordEntry& entry : v.as_record()) {
+                out.key(entry.key.view());
+                write_value(out, entry.value);
+            }
+            out.end_object();
+            return;
         }
     }
-    return nullptr;
+    out.null();
 }
 
-Json node_json(const EdidField& f, const vantrel::NodePaths& paths) {
-    Json node = Json::object();
-    node["name"] = std::string(f.name);
-    node["path"] = std::string(paths.of(f));
-    node["offset"] = f.byte_offset;
-    node["length"] = f.byte_length;
-    node["display"] = std::string(f.display_value);
-    node["description"] = std::string(f.description);
-    node["editable"] = f.can_edit();
-    node["value"] = value_json(f.value);
-    Json children = Json::array();
-    for (const EdidField* c : f.children) children.push_back(node_json(*c, paths));
-    node["children"] = std::move(children);
-    return node;
+// siblings[i] and its subtree; `path` holds their parent's path, and is
+// given back as it came.
+void write_node(JsonStream& out, std::span<const EdidField* const> siblings, std::size_t i, std::string& path) {
+    const EdidField& f = *siblings[i];
+    const std::size_t parent_path = path.size();
+    vantrel::NodePaths::append_path(path, siblings, i);
+    out.begin_object();
+    out.plain_key("name");
+    out.text(f.name);
+    out.plain_key("path");
+    out.text(path);
+    out.plain_key("offset");
+    out.number(static_cast<std::uint64_t>(f.byte_offset));
+    out.plain_key("length");
+    out.number(static_cast<std::uint64_t>(f.byte_length));
+    out.plain_key("display");
+    out.text(f.display_value);
+    out.plain_key("description");
+    out.text(f.description);
+    out.plain_key("editable");
+    out.boolean(f.can_edit());
+    out.plain_key("value");
+    write_value(out, f.value);
+    out.plain_key("children");
+    out.begin_array();
+    for (std::size_t c = 0; c < f.children.size(); ++c) {
+        out.item();
+        write_node(out, f.children, c, path);
+    }
+    out.end_array();
+    out.end_object();
+    path.resize(parent_path);
 }
 
 void print_node(std::string& out, const EdidField& f, int depth) {
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
-    out += vantrel::text::visible(f.name);
+    vantrel::text::append_visible(out, f.name);
     if (!f.display_value.empty()) {
         out += ": ";
-        out += vantrel::text::visible(f.display_value);
+        vantrel::text::append_visible(out, f.display_value);
     }
     out += "  ";
-    out += byte_range(f.byte_offset, f.byte_length);
+    append_byte_range(out, f.byte_offset, f.byte_length);
     out += '\n';
     for (const EdidField* c : f.children) print_node(out, *c, depth + 1);
 }
@@ -91,18 +125,29 @@ std::string text_dump(const std::string& path, const EdidData& doc, bool with_he
     return out;
 }
 
-Json json_dump(const std::string& path, const EdidData& doc) {
-    Json obj = Json::object();
-    obj["file"] = path;
-    obj["bytes"] = doc.raw->size();
-    obj["extension_count"] = vantrel::announced_extension_count(*doc.raw);
-    obj["checksum"] = vantrel::block_checksum_valid(*doc.raw, 0) ? "Valid" : "INVALID";
-    obj["summary"] = vantrel::build_summary(*doc.base_block, doc.extension_blocks);
-    const vantrel::NodePaths paths(doc);
-    Json blocks = Json::array();
-    for (const EdidField* root : doc.roots()) blocks.push_back(node_json(*root, paths));
-    obj["blocks"] = std::move(blocks);
-    return obj;
+// Written as the tree is walked.
+void json_dump(JsonStream& out, const std::string& path, const EdidData& doc) {
+    out.begin_object();
+    out.plain_key("file");
+    out.text(path);
+    out.plain_key("bytes");
+    out.number(static_cast<std::uint64_t>(doc.raw->size()));
+    out.plain_key("extension_count");
+    out.number(static_cast<std::int64_t>(vantrel::announced_extension_count(*doc.raw)));
+    out.plain_key("checksum");
+    out.text(vantrel::block_checksum_valid(*doc.raw, 0) ? "Valid" : "INVALID");
+    out.plain_key("summary");
+    out.text(vantrel::build_summary(*doc.base_block, doc.extension_blocks));
+    out.plain_key("blocks");
+    out.begin_array();
+    const std::vector<const EdidField*> roots = doc.roots();
+    std::string node_path;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        out.item();
+        write_node(out, roots, i, node_path);
+    }
+    out.end_array();
+    out.end_object();
 }
 
 }  // namespace
@@ -127,7 +172,7 @@ int run_dump(const std::vector<std::string>& args) {
             continue;
         }
         if (as_json) {
-            array.add(json_dump(path, *doc));
+            array.add([&](JsonStream& out) { json_dump(out, path, *doc); });
         } else {
             if (printed_any) write_out(stdout, "\n");
             write_out(stdout, text_dump(path, *doc, files.size() > 1));

@@ -1,9 +1,13 @@
 #include "cli_support.h"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <variant>
@@ -132,13 +136,179 @@ void JsonArrayWriter::add(const nlohmann::ordered_json& element) {
     any_ = true;
 }
 
+void JsonArrayWriter::add(const std::function<void(JsonStream&)>& write) {
+    buffer_.assign(any_ ? ",\n  " : "[\n  ");
+    JsonStream stream(buffer_, 1);
+    write(stream);
+    write_out(stdout, buffer_);
+    any_ = true;
+}
+
 void JsonArrayWriter::finish() {
     write_out(stdout, any_ ? "\n]\n" : "[]\n");
 }
 
+void JsonStream::open(char bracket) {
+    out_ += bracket;
+    filled_.push_back(0);
+}
+
+void JsonStream::indent(std::size_t depth) {
+    static constexpr std::string_view BLANKS = "                                                                ";
+    for (std::size_t n = depth * 2; n > 0;) {
+        const std::size_t piece = std::min(n, BLANKS.size());
+        out_.append(BLANKS.data(), piece);
+        n -= piece;
+    }
+}
+
+void JsonStream::close(char bracket) {
+    const bool filled = filled_.back() != 0;
+    filled_.pop_back();
+    if (filled) {
+        out_ += '\n';
+        indent(static_cast<std::size_t>(base_depth_) + filled_.size());
+    }
+    out_ += bracket;
+}
+
+void JsonStream::next() {
+    if (filled_.back()) out_ += ',';
+    out_ += '\n';
+    filled_.back() = 1;
+    indent(static_cast<std::size_t>(base_depth_) + filled_.size());
+}
+
+void JsonStream::key(std::string_view name) {
+    next();
+    text(name);
+    out_.append(": ", 2);
+}
+
+void JsonStream::plain_key(std::string_view name) {
+    next();
+    out_ += '"';
+    out_.append(name);
+    out_.append("\": ", 3);
+}
+
+namespace {
+template <class I>
+void append_integer(std::string& out, I n) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+}  // namespace
+
+void JsonStream::number(std::int64_t n) {
+    append_integer(out_, n);
+}
+
+void JsonStream::number(std::uint64_t n) {
+    append_integer(out_, n);
+}
+
+void JsonStream::number(double d) {
+    // The library's own shortest form ("60.0", "1e-05", null for NaN): there
+    // are few reals, and their digits must be the library's.
+    out_ += nlohmann::ordered_json(d).dump();
+}
+
+namespace {
+
+// The bytes that a JSON text cannot copy as they are: the control
+// characters, the quotation mark and the backslash, and (to be checked for
+// UTF-8) every byte from 0x80.
+constexpr std::array<bool, 256> JSON_TEXT_CARE = [] {
+    std::array<bool, 256> care{};
+    for (std::size_t c = 0; c < care.size(); ++c) care[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+    return care;
+}();
+
+// Whether any of the eight bytes of `x` is one of JSON_TEXT_CARE's (the
+// bit tricks tell exactly whether there is one, not which).
+bool any_care(std::uint64_t x) {
+    constexpr std::uint64_t ONES = 0x0101010101010101, HIGHS = 0x8080808080808080;
+    const auto any_zero = [](std::uint64_t v) { return (v - ONES) & ~v & HIGHS; };
+    const std::uint64_t below_blank = (x - ONES * 0x20) & ~x & HIGHS;
+    return ((x & HIGHS) | below_blank | any_zero(x ^ (ONES * '"')) | any_zero(x ^ (ONES * '\\'))) != 0;
+}
+
+// Where the first byte of JSON_TEXT_CARE's stands from `i` on, or s.size().
+std::size_t next_care(std::string_view s, std::size_t i) {
+    for (std::uint64_t x; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&x, s.data() + i, 8);
+        if (any_care(x)) break;
+    }
+    while (i < s.size() && !JSON_TEXT_CARE[static_cast<unsigned char>(s[i])]) ++i;
+    return i;
+}
+}  // namespace
+
+void JsonStream::text(std::string_view s) {
+    const std::size_t start = out_.size();
+    out_ += '"';
+    std::size_t plain = 0;  // start of the run not yet copied
+    for (std::size_t i = 0;;) {
+        i = next_care(s, i);
+        if (i == s.size()) break;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            // U+FFFD stands for what is not UTF-8, unless it was there.
+            const std::size_t from = i;
+            if (vantrel::text::decode_utf8(s, i) == 0xFFFD && s.substr(from, i - from) != "\uFFFD") {
+                // The library's rule of replacement, whole.
+                out_.resize(start);
+                out_ += nlohmann::ordered_json(std::string(s))
+                            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+                return;
+            }
+            continue;
+        }
+        out_.append(s.data() + plain, i - plain);
+        switch (c) {
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\b':
+                out_ += "\\b";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\f':
+                out_ += "\\f";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            default:
+                fmt::format_to(std::back_inserter(out_), "\\u{:04x}", c);
+        }
+        plain = ++i;
+    }
+    out_.append(s.data() + plain, s.size() - plain);
+    out_ += '"';
+}
+
+void append_byte_range(std::string& out, std::size_t offset, std::size_t length) {
+    // Compiled formats: the text dump writes one for every node.
+    if (length == 0)
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("[0x{:04X}, 0 bytes]"), offset);
+    else
+        fmt::format_to(std::back_inserter(out), FMT_COMPILE("[0x{:04X}-0x{:04X}]"), offset, offset + length - 1);
+}
+
 std::string byte_range(std::size_t offset, std::size_t length) {
-    if (length == 0) return fmt::format("[0x{:04X}, 0 bytes]", offset);
-    return fmt::format("[0x{:04X}-0x{:04X}]", offset, offset + length - 1);
+    std::string out;
+    append_byte_range(out, offset, length);
+    return out;
 }
 
 bool Args::has(std::string_view name) const {

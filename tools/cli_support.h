@@ -65,21 +65,63 @@ bool refuse_raw_save(const std::optional<std::string>& path,
 // are not valid UTF-8 (file names) get U+FFFD rather than failing the output.
 void write_json(const nlohmann::ordered_json& doc);
 
+// JSON text appended to `out` as it is produced, without a document object
+// first: the bytes write_json gives for the same values (indented by 2, texts
+// as UTF-8 with U+FFFD for what is not, numbers as the JSON library writes
+// them). The caller opens and closes what it writes; key() comes before each
+// member's value and item() before each element of an array.
+class JsonStream {
+public:
+    // `depth`: the indentation level the first value stands at.
+    explicit JsonStream(std::string& out, int depth = 0) : out_(out), base_depth_(depth) {}
+    void begin_object() { open('{'); }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
+    void key(std::string_view name);
+    // key() of a name of the program's own that needs no escaping.
+    void plain_key(std::string_view name);
+    void item() { next(); }
+
+    void null() { out_ += "null"; }
+    void boolean(bool b) { out_ += b ? "true" : "false"; }
+    void number(std::int64_t n);
+    void number(std::uint64_t n);
+    void number(double d);
+    void text(std::string_view s);
+
+private:
+    void open(char bracket);
+    void close(char bracket);
+    // The separator and indentation before the next member or element.
+    void next();
+    void indent(std::size_t depth);
+
+    std::string& out_;
+    int base_depth_;
+    // Per open object or array: whether it has a member yet.
+    std::vector<std::uint8_t> filled_;
+};
+
 // One JSON array written to stdout an element at a time, each as soon as it
 // is added, in write_json's form: the same text as write_json of the whole
 // array, without holding it.
 class JsonArrayWriter {
 public:
     void add(const nlohmann::ordered_json& element);
+    // An element that `write` streams, one level deep, as it walks its data.
+    void add(const std::function<void(JsonStream&)>& write);
     // The closing bracket and the final line break.
     void finish();
 
 private:
     bool any_ = false;
+    std::string buffer_;
 };
 
 // "[0x{first:04X}-0x{last:04X}]", or "[0x{offset:04X}, 0 bytes]".
 std::string byte_range(std::size_t offset, std::size_t length);
+void append_byte_range(std::string& out, std::size_t offset, std::size_t length);
 
 // Arguments after the command: options and the rest. "--" ends the options.
 struct Args {

@@ -133,6 +133,7 @@ public:
     const std::optional<vantrel::EdidData>& document() const { return edid_data; }
     const vantrel::EditHistory& history() const { return _history; }
     const DocumentOrigin& origin() const { return _origin; }
+    // Null until the pane first opens.
     ProblemsPanel* problems() const { return _problems; }
     wxFileHistory* recent_files() const { return _recent.get(); }
     wxMenuItem* undo_item() const { return _undo_item; }

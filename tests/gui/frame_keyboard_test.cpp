@@ -314,6 +314,8 @@ class ProblemsPane : public gui::FrameTest {};
 TEST_F(ProblemsPane, ListsTheCheckersFindingsAndSelectsTheirBytes) {
     load_bytes(two_block_edid());
     EXPECT_FALSE(frame->problems_shown());
+    // Not made at start-up: its list and stock icons wait until it first opens.
+    EXPECT_EQ(frame->problems(), nullptr);
     wxWindow* focused = wxWindow::FindFocus();
     wxCommandEvent toggle(wxEVT_MENU, frame->problems_id());
     frame->ProcessWindowEvent(toggle);
@@ -324,6 +326,7 @@ TEST_F(ProblemsPane, ListsTheCheckersFindingsAndSelectsTheirBytes) {
 
     const std::vector<vantrel::Finding> expected = vantrel::check_edid(*frame->document());
     ProblemsPanel* pane = frame->problems();
+    ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->list()->GetItemCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(pane->caption(), to_wx(vantrel::count_findings(expected)));
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -191,7 +191,7 @@ std::string to_upper_ascii(std::string_view s) {
 }
 
 namespace {
-void append_visible(std::string& out, char32_t c) {
+void append_visible_char(std::string& out, char32_t c) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
     if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
         out += "\\x";
@@ -203,17 +203,27 @@ void append_visible(std::string& out, char32_t c) {
 }
 }  // namespace
 
+void append_visible(std::string& out, std::string_view s) {
+    for (std::size_t p = 0; p < s.size();) {
+        // Printable ASCII, nearly every text, goes as it is.
+        const std::size_t from = p;
+        while (p < s.size() && s[p] >= 0x20 && s[p] < 0x7F) ++p;
+        out.append(s, from, p - from);
+        if (p < s.size()) append_visible_char(out, decode_utf8(s, p));
+    }
+}
+
 std::string visible(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (std::size_t p = 0; p < s.size();) append_visible(out, decode_utf8(s, p));
+    append_visible(out, s);
     return out;
 }
 
 std::string quoted_piece(std::string_view s, std::size_t max_chars) {
     std::string out;
     std::size_t p = 0;
-    for (std::size_t count = 0; p < s.size() && count < max_chars; ++count) append_visible(out, decode_utf8(s, p));
+    for (std::size_t count = 0; p < s.size() && count < max_chars; ++count) append_visible_char(out, decode_utf8(s, p));
     if (p < s.size()) out += "\u2026";
     return out;
 }

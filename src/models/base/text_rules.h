@@ -47,6 +47,8 @@ std::string to_upper_ascii(std::string_view s);
 // C1) as \xNN, anything not valid UTF-8 as U+FFFD. Nothing is ever cut at a
 // NUL on its way to a widget or a terminal.
 std::string visible(std::string_view s);
+// visible() of `s` appended to `out`.
+void append_visible(std::string& out, std::string_view s);
 // visible() of at most `max_chars` characters of `s`, ending in an ellipsis
 // where it was cut: how a message quotes the user's text, so that a megabyte
 // of it still makes a readable box.

@@ -2,7 +2,35 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace vantrel {
+
+void NodePaths::append_path(std::string& path, std::span<const EdidField* const> siblings, std::size_t i) {
+    const std::string_view name = siblings[i]->name;
+    if (!path.empty()) path += PATH_SEPARATOR;
+    path += name;
+    // Sibling lists are short (a block's items, or the blocks themselves):
+    // a scan costs less than a table.
+    std::size_t before = 0, total = 0;
+    for (std::size_t k = 0; k < siblings.size(); ++k) {
+        if (siblings[k]->name != name) continue;
+        ++total;
+        if (k < i) ++before;
+    }
+    if (total > 1) fmt::format_to(std::back_inserter(path), " [{}]", before + 1);
+}
+
+void NodePaths::add_siblings(std::span<const EdidField* const> siblings, const std::string& prefix) {
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        std::string path = prefix;
+        append_path(path, siblings, i);
+        // Pre-order: the node, then its subtree. entries_ grows below, so
+        // the path is copied for the children rather than referenced.
+        entries_.push_back({siblings[i], path});
+        add_siblings(siblings[i]->children, path);
+    }
+}
 
 NodePaths::NodePaths(const EdidData& doc) {
     add_siblings(doc.roots(), {});
@@ -11,23 +39,6 @@ NodePaths::NodePaths(const EdidData& doc) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         by_node_.emplace(entries_[i].node, i);
         by_path_.emplace(entries_[i].path, i);
-    }
-}
-
-void NodePaths::add_siblings(const std::vector<const EdidField*>& siblings, const std::string& prefix) {
-    std::unordered_map<std::string_view, int> total;
-    for (const EdidField* s : siblings) ++total[s->name];
-    std::unordered_map<std::string_view, int> seen;
-    for (const EdidField* s : siblings) {
-        std::string path = prefix;
-        if (!path.empty()) path += PATH_SEPARATOR;
-        path += s->name;
-        if (total[s->name] > 1) path += fmt::format(" [{}]", ++seen[s->name]);
-        // Pre-order: the node, then its subtree. entries_ grows below, so
-        // the path is copied for the children rather than referenced.
-        entries_.push_back({s, path});
-        const std::vector<const EdidField*> children(s->children.begin(), s->children.end());
-        add_siblings(children, path);
     }
 }
 

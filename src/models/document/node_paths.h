@@ -4,6 +4,7 @@
 // name that more than one sibling carries. The roots of one document count
 // as siblings: "CTA-861 Extension Block [2] > Checksum".
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,9 +35,13 @@ public:
     // The node at `path`, or nullptr.
     const EdidField* find(std::string_view path) const;
 
-private:
-    void add_siblings(const std::vector<const EdidField*>& siblings, const std::string& prefix);
+    // Appends to `path`, the path of their parent (empty for roots), the
+    // path of siblings[i]: the rule above, for a reader that walks the tree
+    // itself (dump --json).
+    static void append_path(std::string& path, std::span<const EdidField* const> siblings, std::size_t i);
 
+private:
+    void add_siblings(std::span<const EdidField* const> siblings, const std::string& prefix);
     std::vector<Entry> entries_;
     std::unordered_map<const EdidField*, std::size_t> by_node_;
     std::unordered_map<std::string_view, std::size_t> by_path_;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <mutex>
 
 #include "base/format_text.h"
 #include "base/text_rules.h"
@@ -102,16 +103,17 @@ private:
 // An SVD's description for each of the 256 bytes: made once, then shared
 // by every parse.
 StaticText svd_description(std::uint8_t svd) {
-    static const std::array<std::string, 256> texts = [] {
-        std::array<std::string, 256> t;
-        for (std::size_t byte = 0; byte < t.size(); ++byte) {
-            const SvdCode code = svd_code(static_cast<std::uint8_t>(byte));
-            const ShortText desc(vic_description(code.vic), "VIC {}", code.vic);
-            t[byte] = fmt::format("Video Identification Code {}. {}{}", code.vic,
-                                  code.native ? "Native resolution. " : "", desc.view());
-        }
-        return t;
-    }();
+    // Each text is made the first time its byte is met and kept for the
+    // program's life: formatting all 256 at the first one was most of a
+    // one-file dump's work.
+    static std::array<std::string, 256> texts;
+    static std::array<std::once_flag, 256> made;
+    std::call_once(made[svd], [svd] {
+        const SvdCode code = svd_code(svd);
+        const ShortText desc(vic_description(code.vic), "VIC {}", code.vic);
+        texts[svd] = fmt::format("Video Identification Code {}. {}{}", code.vic,
+                                 code.native ? "Native resolution. " : "", desc.view());
+    });
     return StaticText::of_static(texts[svd]);
 }
 
