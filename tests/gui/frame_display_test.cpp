@@ -259,8 +259,12 @@ TEST_F(FrameDisplay, NoDocumentOrABrokenOneIsRefusedFirst) {
     Bytes broken = sample();
     broken[127] ^= 1;
     load_bytes(broken);
-    for (auto action : {&Vantrel_Frame::_on_try_on_display, &Vantrel_Frame::_on_install_on_display})
-        wxTEST_DIALOG((frame->*action)(e),
+    // Lambdas, not pointers to the members: UBSan reads a range-for over
+    // those as a member access through a misaligned fixture.
+    const std::vector<std::function<void()>> actions = {[&] { frame->_on_try_on_display(e); },
+                                                        [&] { frame->_on_install_on_display(e); }};
+    for (const auto& action : actions)
+        wxTEST_DIALOG(action(),
                       ExpectBox("This EDID cannot go to a display: block 0's checksum is wrong (byte 0x007F).", "Error",
                                 wxICON_ERROR));
     EXPECT_TRUE(fake_.calls().empty());
