@@ -305,16 +305,17 @@ TEST_F(FrameEdits, ByteEditWritesRecomputesAndRefreshes) {
     expect_fresh_views();
 }
 
-TEST_F(FrameEdits, HeaderWarningComesBeforeChecksumAndReloadAndRepeatsWhileHeaderIsWrong) {
+TEST_F(FrameEdits, HeaderWarningComesBeforeTheViewsShowTheEditAndRepeatsWhileHeaderIsWrong) {
     const Bytes before = sample_edid();
     load_bytes(before);
     post_from_hex(0, 0x01);
     wxTEST_DIALOG(gui::drain(),
                   ExpectMessage(HEADER_WARNING, "Invalid EDID Header", wxOK | wxICON_WARNING, wxID_OK, [&] {
-                      // Written, but neither checksummed nor shown yet.
+                      // Made (written and checksummed, one undo step), not shown yet.
                       EXPECT_EQ((*doc().raw)[0], 0x01);
-                      EXPECT_EQ((*doc().raw)[127], before[127]);
+                      EXPECT_TRUE(block_sums_to_zero(*doc().raw, 0));
                       EXPECT_EQ(shown()[0], 0x00);
+                      EXPECT_EQ(shown()[127], before[127]);
                   }));
     EXPECT_EQ(shown()[0], 0x01);
     EXPECT_TRUE(block_sums_to_zero(shown(), 0));
@@ -753,7 +754,13 @@ TEST_F(FrameTimingEdits, EditTimingReplacesTheSlotAsOneUndoStep) {
         load_bytes(before);
         const FieldPtr dtd = node(c.row, c.block);
         const vantrel::NewTiming stored = vantrel::new_timing_of(vantrel::fixed_at<18>(before, at));
-        wxTEST_DIALOG(ASSERT_TRUE(choose(dtd, "Edit Timing...")), DriveAddTiming([&](AddDtdDialog* d) {
+        // The window asks for the timing, once the tree's request arrives.
+        wxTEST_DIALOG(
+            {
+                ASSERT_TRUE(choose(dtd, "Edit Timing..."));
+                gui::drain();
+            },
+            DriveAddTiming([&](AddDtdDialog* d) {
                           EXPECT_EQ(d->GetTitle(), "Edit Detailed Timing Descriptor");
                           EXPECT_EQ(d->_method->GetStringSelection(), "Manual");
                           EXPECT_EQ(d->get_dtd_bytes(), vantrel::encode_new_timing(stored));
@@ -798,8 +805,12 @@ TEST_F(FrameTimingEdits, EditTimingLeftAsItWasChangesNothing) {
     const Bytes before = timings_and_blocks_edid();
     load_bytes(before);
     mark_status();
-    wxTEST_DIALOG(ASSERT_TRUE(choose(node("Detailed Timing 1", -1), "Edit Timing...")),
-                  DriveAddTiming([](AddDtdDialog*) {}));
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(choose(node("Detailed Timing 1", -1), "Edit Timing..."));
+            gui::drain();
+        },
+        DriveAddTiming([](AddDtdDialog*) {}));
     gui::drain();
     EXPECT_EQ(*doc().raw, before);
     EXPECT_EQ(status(0), "marker");
