@@ -88,10 +88,14 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
              const EdidField* vdb = node_at(d, "CTA-861 Extension Block > Data Blocks > Video Data Block");
              ASSERT_TRUE(d.insert_svd(*vdb, 5));
          }},
+        // A field not given keeps the dialog's starting value: the image size of the screen, 60 x 34 cm.
         {"add dtd with the dialog's values",
          {"--add-dtd", "clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30"},
          [](EdidData& d) {
              NewTiming t;
+             t["h_image_mm"] = 600;
+             t["v_image_mm"] = 340;
+             ASSERT_EQ(new_timing_start(timing_context(*d.raw)).values, t.values);
              t.pixel_clock_mhz = 74.25;
              t["h_active"] = 1280;
              t["h_blank"] = 370;
@@ -122,7 +126,7 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
         {"add dtd with the dialog's values and polarities",
          {"--add-dtd", "clock=148.5,h_sync_positive=no,v_sync_positive=yes"},
          [](EdidData& d) {
-             NewTiming t;
+             NewTiming t = new_timing_start(timing_context(*d.raw));
              t.h_sync_positive = false;
              const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
              ASSERT_TRUE(d.insert_dtd(*group, encode_new_timing(t)));

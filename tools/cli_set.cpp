@@ -231,7 +231,9 @@ void warn(std::string_view option, const std::string& arg, const std::string& wa
 
 void add_dtd(EditSession& session, const std::string& arg, std::optional<std::size_t> block) {
     const EdidData& doc = *session.document();
-    const ArgTiming timing = arg_timing(doc, arg, {}, std::nullopt, "--add-dtd");
+    // The fields start where the dialog's do.
+    const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
+    const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
     const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
     if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
     take(session.add_dtd(*group, timing.bytes));
