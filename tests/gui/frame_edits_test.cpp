@@ -22,6 +22,7 @@
 #include "../test_support.h"
 #include "blocks/cta/cta_parser.h"
 #include "document/edid_document.h"
+#include "document/node_paths.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
 #include "tables/timing_tables.h"
@@ -1141,3 +1142,105 @@ TEST_F(FrameEdits, UndoAndRedoKeysActOnTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------- the window and vantrel-cli set
+
+// The SVD of code `vic` in the document's first extension block.
+FieldPtr svd_of(const vantrel::EdidData& d, int vic) {
+    const EdidField* vdb = find_in(*d.extension_blocks.at(0), "Video Data Block");
+    for (const EdidField* c : vdb->children)
+        if (c->value.kind() == vantrel::ValueKind::integer && c->value.as_int() == vic) return c->handle();
+    ADD_FAILURE() << "no SVD of VIC " << vic;
+    return {};
+}
+
+// Chooses `label` in the add-timing dialog's method list and fills the method's inputs.
+void choose_method(AddDtdDialog* d, const wxString& label) {
+    d->_method->SetSelection(d->_method->FindString(label));
+    wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
+    chosen.SetInt(d->_method->GetSelection());
+    d->_method->ProcessWindowEvent(chosen);
+}
+
+}  // namespace
+
+// The same edits made in the window, the way its user makes them (every
+// question answered), and given to vantrel-cli set give the same bytes: both
+// edit through one session.
+TEST_F(FrameEdits, TheWindowAndTheCommandLineEditAlike) {
+    const std::string office = std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.bin";
+    const std::string monitor_name = "EDID Base Block > Descriptor Blocks > Monitor Name";
+    const std::string base_dtd = "EDID Base Block > Descriptor Blocks > Detailed Timing 1";
+    const std::string speakers = "CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block";
+    gui::TempDir dir;
+    const std::string out = (dir / "out.bin").string();
+    const vt::CommandResult cli = vt::run_cli({"set", office, "--output", out, "--field", monitor_name + "=DESK 1",
+                                               "--byte", "0x10=0x2A", "--add-svd", "5", "--delete-svd", "3",
+                                               "--add-dtd", "clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30",
+                                               "--edit-dtd", base_dtd + "=cvt-rb:1920x1080@60", "--delete-data-block",
+                                               speakers, "--delete-dtd", "1"});
+    ASSERT_EQ(cli.exit_code, 0) << cli.err;
+
+    load_bytes(gui::read_file(office));
+    const auto at = [&](const std::string& path) {
+        const EdidField* n = vantrel::NodePaths(doc()).find(path);
+        EXPECT_TRUE(n) << path;
+        return n ? n->handle() : FieldPtr();
+    };
+    const auto yes = [](const wxString& question, const wxString& caption) {
+        return ExpectMessage(question, caption, wxYES_NO | wxICON_QUESTION, wxID_YES);
+    };
+    post_from_tree(new FieldEditedEvent(at(monitor_name), "DESK 1"));
+    gui::drain();
+    post_from_hex(0x10, 0x2A);
+    gui::drain();
+
+    // VIC 5 among the codes the chooser offers: those the block lacks.
+    const std::set<int> present = vantrel::video_codes_of(*node("Video Data Block"));
+    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+    int five = -1;
+    for (const vantrel::CtaVideoFormat& e : vantrel::cta_video_formats()) {
+        if (present.count(e.vic)) continue;
+        ++five;
+        if (e.vic == 5) break;
+    }
+    wxTEST_DIALOG(gui::drain(), PickVideoFormat(five));
+    ASSERT_EQ(status(0), "Added SVD VIC 5");
+
+    const FieldPtr three = svd_of(doc(), 3);
+    post_from_tree(new SvdDeleteRequestEvent(three));
+    wxTEST_DIALOG(gui::drain(), yes("Delete " + to_wx(three->display_value) + "?", "Delete SVD"));
+
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors")));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog* d) {
+                      d->_pc->SetValue(74.25);
+                      d->_h_active->SetValue(1280);
+                      d->_h_blank->SetValue(370);
+                      d->_v_active->SetValue(720);
+                      d->_v_blank->SetValue(30);
+                      d->_update_refresh();
+                  }));
+    ASSERT_EQ(status(0), "Extension DTD added");
+
+    post_from_tree(new DtdEditRequestEvent(at(base_dtd)));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog* d) {
+                      choose_method(d, "CVT reduced blanking");
+                      d->_width->SetValue(1920);
+                      d->_height->SetValue(1080);
+                      d->_rate->SetValue(60.0);
+                      d->_apply_method();
+                  }));
+    ASSERT_EQ(status(0), "Timing updated");
+
+    post_from_tree(new DataBlockDeleteRequestEvent(at(speakers)));
+    wxTEST_DIALOG(gui::drain(), yes("Delete Speaker Allocation Data Block?", "Delete Data Block"));
+    const FieldPtr dtd = node("Extension DTD 1");
+    post_from_tree(new DtdDeleteRequestEvent(dtd));
+    wxTEST_DIALOG(gui::drain(), yes("Delete " + to_wx(dtd->display_value) + "?", "Delete Extension DTD"));
+
+    EXPECT_EQ(frame->history().step_count(), 8u);
+    EXPECT_EQ(*doc().raw, gui::read_file(out));
+    EXPECT_EQ(shown(), *doc().raw);
+}
