@@ -65,8 +65,8 @@ protected:
 ::testing::AssertionResult runs_hold_every_change(const Bytes& a, const Bytes& b, const std::vector<ChangedRun>& runs) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i]) continue;
-        const bool held =
-            std::any_of(runs.begin(), runs.end(), [i](const ChangedRun& r) { return i >= r.offset && i < r.offset + r.length; });
+        const bool held = std::any_of(runs.begin(), runs.end(),
+                                      [i](const ChangedRun& r) { return i >= r.offset && i < r.offset + r.length; });
         if (!held) return ::testing::AssertionFailure() << "byte " << i << " changed outside the runs";
     }
     for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -97,8 +97,8 @@ TEST_F(Session, EveryEditSaysWhatItChangedAndUndoAndRedoSayTheSame) {
         {"Add Extension DTD",
          [](EditSession& s, const Session& t) { return s.add_dtd(t.node("Detailed Timing Descriptors"), DTD_720P); },
          true},
-        {"Delete Extension DTD", [](EditSession& s, const Session& t) { return s.delete_dtd(t.node("Extension DTD 1")); },
-         true},
+        {"Delete Extension DTD",
+         [](EditSession& s, const Session& t) { return s.delete_dtd(t.node("Extension DTD 1")); }, true},
         {"Edit Timing",
          [](EditSession& s, const Session& t) { return s.replace_dtd(t.node("Extension DTD 2"), DTD_1080P); }, false},
         {"Delete Data Block",

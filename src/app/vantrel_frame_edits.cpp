@@ -58,7 +58,8 @@ void Vantrel_Frame::_on_hex_byte_edited(HexByteEditedEvent& event) {
         // it: refused, not reported as done.
         const EditResult result = _session.edit_byte(offset, new_byte);
         if (result.outcome == EditResult::Outcome::refused) {
-            _box_over_typing(event, [&] { wxMessageBox(to_wx(result.message), "Edit Error", wxOK | wxICON_WARNING, this); });
+            _box_over_typing(event,
+                             [&] { wxMessageBox(to_wx(result.message), "Edit Error", wxOK | wxICON_WARNING, this); });
             return;
         }
         if (!result.done()) return;

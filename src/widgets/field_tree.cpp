@@ -107,8 +107,7 @@ void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<Fiel
         _rebuild_rows(std::move(roots));
 }
 
-void FieldTreePanel::refresh(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks,
-                             bool reshaped) {
+void FieldTreePanel::refresh(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks, bool reshaped) {
     std::vector<FieldPtr> roots = roots_of(base_block, extension_blocks);
     bool same = !reshaped && roots.size() == _roots.size();
     // Only the trees parsed anew are compared: the rows of the others show them already.
@@ -175,8 +174,7 @@ void FieldTreePanel::_update_row(FieldTreeModel::Row& row, const EdidField& fres
     _field_to_item.erase(&old);
     _item_to_field[item.GetID()] = &fresh;
     _field_to_item.emplace(&fresh, item);
-    for (std::size_t i = 0; i < fresh.children.size(); ++i)
-        _update_row(*row.children[i], *fresh.children[i], changed);
+    for (std::size_t i = 0; i < fresh.children.size(); ++i) _update_row(*row.children[i], *fresh.children[i], changed);
 }
 
 void FieldTreePanel::_rebuild_rows(std::vector<FieldPtr> roots) {

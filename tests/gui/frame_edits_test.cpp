@@ -762,25 +762,25 @@ TEST_F(FrameTimingEdits, EditTimingReplacesTheSlotAsOneUndoStep) {
                 gui::drain();
             },
             DriveAddTiming([&](AddDtdDialog* d) {
-                          EXPECT_EQ(d->GetTitle(), "Edit Detailed Timing Descriptor");
-                          EXPECT_EQ(d->_method->GetStringSelection(), "Manual");
-                          EXPECT_EQ(d->get_dtd_bytes(), vantrel::encode_new_timing(stored));
-                          EXPECT_EQ(d->_h_active->GetValue(), 1280);
-                          EXPECT_EQ(d->_v_active->GetValue(), 720);
-                          EXPECT_EQ(d->_h_image->GetValue(), stored["h_image_mm"]);
-                          EXPECT_EQ(d->_h_polarity->GetSelection(), stored.h_sync_positive ? 0 : 1);
-                          EXPECT_EQ(d->_v_polarity->GetSelection(), stored.v_sync_positive ? 0 : 1);
-                          EXPECT_FALSE(d->_interlaced->GetValue());
-                          EXPECT_EQ(d->refresh_text(), "Calculated: 1280x720p @ 60.00 Hz");
-                          // The formula starts from the timing's own size and rate.
-                          d->_method->SetSelection(d->_method->FindString("CVT reduced blanking"));
-                          wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
-                          chosen.SetInt(d->_method->GetSelection());
-                          d->_method->ProcessWindowEvent(chosen);
-                          EXPECT_EQ(d->_width->GetValue(), 1280);
-                          EXPECT_EQ(d->_height->GetValue(), 720);
-                          EXPECT_EQ(d->_rate->GetValue(), 60.0);
-                      }));
+                EXPECT_EQ(d->GetTitle(), "Edit Detailed Timing Descriptor");
+                EXPECT_EQ(d->_method->GetStringSelection(), "Manual");
+                EXPECT_EQ(d->get_dtd_bytes(), vantrel::encode_new_timing(stored));
+                EXPECT_EQ(d->_h_active->GetValue(), 1280);
+                EXPECT_EQ(d->_v_active->GetValue(), 720);
+                EXPECT_EQ(d->_h_image->GetValue(), stored["h_image_mm"]);
+                EXPECT_EQ(d->_h_polarity->GetSelection(), stored.h_sync_positive ? 0 : 1);
+                EXPECT_EQ(d->_v_polarity->GetSelection(), stored.v_sync_positive ? 0 : 1);
+                EXPECT_FALSE(d->_interlaced->GetValue());
+                EXPECT_EQ(d->refresh_text(), "Calculated: 1280x720p @ 60.00 Hz");
+                // The formula starts from the timing's own size and rate.
+                d->_method->SetSelection(d->_method->FindString("CVT reduced blanking"));
+                wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
+                chosen.SetInt(d->_method->GetSelection());
+                d->_method->ProcessWindowEvent(chosen);
+                EXPECT_EQ(d->_width->GetValue(), 1280);
+                EXPECT_EQ(d->_height->GetValue(), 720);
+                EXPECT_EQ(d->_rate->GetValue(), 60.0);
+            }));
         gui::drain();
         Bytes expected = vantrel::timing_descriptor(vantrel::cvt_rb_timing(1280, 720, 60), stored["h_image_mm"],
                                                     stored["v_image_mm"]);
@@ -1176,11 +1176,26 @@ TEST_F(FrameEdits, TheWindowAndTheCommandLineEditAlike) {
     const std::string speakers = "CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block";
     gui::TempDir dir;
     const std::string out = (dir / "out.bin").string();
-    const vt::CommandResult cli = vt::run_cli({"set", office, "--output", out, "--field", monitor_name + "=DESK 1",
-                                               "--byte", "0x10=0x2A", "--add-svd", "5", "--delete-svd", "3",
-                                               "--add-dtd", "clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30",
-                                               "--edit-dtd", base_dtd + "=cvt-rb:1920x1080@60", "--delete-data-block",
-                                               speakers, "--delete-dtd", "1"});
+    const vt::CommandResult cli = vt::run_cli({"set",
+                                               office,
+                                               "--output",
+                                               out,
+                                               "--field",
+                                               monitor_name + "=DESK 1",
+                                               "--byte",
+                                               "0x10=0x2A",
+                                               "--add-svd",
+                                               "5",
+                                               "--delete-svd",
+                                               "3",
+                                               "--add-dtd",
+                                               "clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30",
+                                               "--edit-dtd",
+                                               base_dtd + "=cvt-rb:1920x1080@60",
+                                               "--delete-data-block",
+                                               speakers,
+                                               "--delete-dtd",
+                                               "1"});
     ASSERT_EQ(cli.exit_code, 0) << cli.err;
 
     load_bytes(gui::read_file(office));

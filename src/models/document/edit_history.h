@@ -41,7 +41,8 @@ public:
     // One step from the difference of two buffers of one length; drops the
     // steps that could be redone. Nothing is recorded, and false returned,
     // when no byte changed.
-    [[nodiscard]] bool record(std::string label, std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
+    [[nodiscard]] bool record(std::string label, std::span<const std::uint8_t> before,
+                              std::span<const std::uint8_t> after);
     // One step of the given runs, which lie apart in byte order; the same
     // rules. An edit that knows the few bytes it may have changed diffs only
     // those (runs_between with their offset), never a copy of the buffer.
