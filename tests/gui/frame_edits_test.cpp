@@ -157,7 +157,8 @@ private:
 // chosen, its fields typed into key by key; then OK.
 class DriveAddTiming : public wxExpectModalBase<AddDtdDialog, DriveAddTiming> {
 public:
-    explicit DriveAddTiming(std::function<void(AddDtdDialog*)> drive) : drive_(std::move(drive)) {}
+    explicit DriveAddTiming(std::function<void(AddDtdDialog*)> drive, int answer = wxID_OK)
+        : drive_(std::move(drive)), answer_(answer) {}
 
 protected:
     int OnInvoked(AddDtdDialog* dlg) const override {
@@ -165,11 +166,12 @@ protected:
         gui::drain();
         drive_(dlg);
         dlg->Hide();
-        return wxID_OK;
+        return answer_;
     }
 
 private:
     std::function<void(AddDtdDialog*)> drive_;
+    int answer_;
 };
 
 class FrameEdits : public gui::FrameTest {
@@ -638,6 +640,26 @@ TEST_F(FrameEdits, AddTimingByFormulaThroughTheWindow) {
     EXPECT_EQ(status(0), "Extension DTD added");
     EXPECT_EQ(row_value("Extension DTD 3"), "2560x1440p @ 59.95 Hz, 241.50 MHz");
     expect_fresh_views();
+}
+
+// The tree's request names no timing: the window asks for it, and a
+// cancelled dialog changes nothing.
+TEST_F(FrameEdits, AddTimingAsksInTheWindowAndACancelChangesNothing) {
+    const Bytes b = sample_edid();
+    load_bytes(b);
+    mark_status();
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors")));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog*) {}, wxID_CANCEL));
+    EXPECT_EQ(*doc().raw, b);
+    EXPECT_EQ(status(0), "marker");
+    EXPECT_FALSE(frame->history().can_undo());
+
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors")));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog*) {}));
+    // The dialog's starting timing, with the image size of the screen it starts with.
+    const Bytes expected = vantrel::encode_new_timing(vantrel::new_timing_start(vantrel::timing_context(b)));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown().begin() + 128 + 8 + 36));
+    EXPECT_EQ(status(0), "Extension DTD added");
 }
 
 TEST_F(FrameEdits, AddDtdToAFullAreaShowsError) {

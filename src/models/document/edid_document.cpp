@@ -105,12 +105,9 @@ EdidData load_edid_document(std::shared_ptr<Bytes> raw) {
     const std::span<const std::uint8_t> data(*raw);
     FieldPtr base = parse_base_block(data, 0);
     std::vector<FieldPtr> extensions;
-    const int n = announced_extension_count(*raw);
-    for (int i = 0; i < n; ++i) {
-        const std::size_t start = BLOCK_SIZE * static_cast<std::size_t>(i + 1);
-        if (start + BLOCK_SIZE > data.size()) continue;  // announced but not present in full
-        extensions.push_back(parse_extension_block(data, start));
-    }
+    // The blocks announced and present in full; an edit's reparse counts them the same way.
+    const std::size_t blocks = parsed_block_count(*raw);
+    for (std::size_t b = 1; b < blocks; ++b) extensions.push_back(parse_extension_block(data, b * BLOCK_SIZE));
     return EdidData(std::move(raw), std::move(base), std::move(extensions));
 }
 
