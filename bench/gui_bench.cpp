@@ -1,6 +1,9 @@
 // Medians of the window's two costs the user feels: start-up to the first
-// idle event with a 4-block EDID loaded, and the full reload after a byte
-// edit (parse, hex view, tree with its expansion restored, repaint).
+// idle event with a 4-block EDID loaded, and the refresh after a byte edit
+// (the session's edit, hex view, tree with its expansion restored, repaint),
+// in that EDID and in the same EDID with zero bytes behind it to 64 MiB, the
+// largest input the program takes: an edit costs what it changes, so the
+// second may cost at most 10 times the first.
 //
 // Start-up is measured in fresh processes: the harness runs itself again
 // with --startup-child and the spawn time, and the child reports when its
@@ -269,12 +272,12 @@ struct ReloadTimes {
     bool expansion_kept = true;
 };
 
-ReloadTimes measure_reload(bool expand_everything) {
+ReloadTimes measure_reload(bool expand_everything, const std::string& file = SAMPLE) {
     ReloadTimes out;
     auto* frame = new Vantrel_Frame();
     frame->Show();
     drain();
-    frame->_open_file_by_path(SAMPLE);
+    frame->_open_file_by_path(file);
     drain();
     FieldTreeView* tree = frame->tree()->tree();
     if (expand_everything) expand_all(tree, wxDataViewItem());
@@ -372,6 +375,24 @@ ReloadTimes measure_reload(bool expand_everything) {
 
 // ---------------------------------------------------------------- huge inputs
 
+constexpr std::size_t LARGEST_INPUT = std::size_t{64} << 20;
+
+// SAMPLE with zero bytes behind its blocks up to LARGEST_INPUT, in `folder`.
+std::string write_padded_sample(const std::filesystem::path& folder) {
+    vantrel::Bytes bytes(LARGEST_INPUT, 0);
+    if (std::FILE* in = std::fopen(SAMPLE.c_str(), "rb")) {
+        const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+        std::fclose(in);
+        if (n == 0) return {};
+    }
+    const std::string file = (folder / "padded.bin").string();
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return {};
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return file;
+}
+
 // What a user waits for with the largest inputs the program takes: a 50 MB
 // binary file opened and shown, and its hex view scrolled to the last row
 // and painted.
@@ -460,6 +481,8 @@ int run_all(int argc, char** argv, bool skip_startup) {
     wxTheApp->CallOnInit();
     const ReloadTimes roots = measure_reload(false);
     const ReloadTimes all = measure_reload(true);
+    const std::string padded = write_padded_sample(appdata);
+    const ReloadTimes large = padded.empty() ? ReloadTimes{} : measure_reload(false, padded);
     const HugeTimes huge = skip_startup ? HugeTimes{} : measure_huge(5);
     wxTheApp->OnExit();
     wxEntryCleanup();
@@ -475,7 +498,7 @@ int run_all(int argc, char** argv, bool skip_startup) {
         print_row("  undo (Ctrl+Z) to the window painted", stats_of(r.undo), "<= 3");
         print_row("  redo (Ctrl+Shift+Z) to the window painted", stats_of(r.redo), "<= 3");
         print_row("  step: document load, summary and status texts (core)", stats_of(r.core_load), "");
-        print_row("  step: hex view set_data", stats_of(r.hex), "");
+        print_row("  step: hex view set_data (a whole reload's, not an edit's)", stats_of(r.hex), "");
         print_row("  step: field tree populate (expansion restored)", stats_of(r.populate), "");
         print_row("  step: three status fields", stats_of(r.status), "");
         print_row("  step: summary line", stats_of(r.summary), "");
@@ -484,6 +507,15 @@ int run_all(int argc, char** argv, bool skip_startup) {
     };
     reload_rows("root rows expanded", roots);
     reload_rows("every row expanded", all);
+    if (!large.with_paint.empty()) {
+        reload_rows("the same EDID with zero bytes behind it to 64 MiB, root rows expanded", large);
+        const auto ratio = [](const std::vector<double>& big, const std::vector<double>& small) {
+            return stats_of(big).median / std::max(1e-9, stats_of(small).median);
+        };
+        std::printf("  64 MiB against %zu bytes, same run: byte edit %.2f, undo %.2f, redo %.2f times   target <= 10\n",
+                    std::filesystem::file_size(SAMPLE), ratio(large.with_paint, roots.with_paint),
+                    ratio(large.undo, roots.undo), ratio(large.redo, roots.redo));
+    }
     if (!huge.open.empty()) {
         std::printf("a 50 MB binary file with 255 extension blocks:\n");
         print_row("  File > Open to the window painted", stats_of(huge.open), "");
@@ -491,7 +523,8 @@ int run_all(int argc, char** argv, bool skip_startup) {
     }
 
     bool ok = skip_startup || (startup.all_loaded && startup.from_spawn.size() == STARTUP_RUNS);
-    for (const ReloadTimes* r : {&roots, &all}) {
+    for (const ReloadTimes* r : {&roots, &all, &large}) {
+        if (r->with_paint.empty()) continue;
         if (!r->expansion_kept) {
             std::printf("warning: the expansion was not restored after a reload\n");
             ok = false;

@@ -66,20 +66,20 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
         {"byte and its checksum",
          {"--byte", "0x10=0x2A"},
          [](EdidData& d) {
-             d.write_byte(0x10, 0x2A);
+             ASSERT_TRUE(d.write_byte(0x10, 0x2A));
              d.recalculate_checksum(0);
          }},
         // A byte value takes an offset's forms: decimal, or hex after 0x.
         {"byte in decimal",
          {"--byte", "16=42"},
          [](EdidData& d) {
-             d.write_byte(0x10, 0x2A);
+             ASSERT_TRUE(d.write_byte(0x10, 0x2A));
              d.recalculate_checksum(0);
          }},
         {"hex offset, decimal value",
          {"--byte", "0x10=12"},
          [](EdidData& d) {
-             d.write_byte(0x10, 12);
+             ASSERT_TRUE(d.write_byte(0x10, 12));
              d.recalculate_checksum(0);
          }},
         {"add svd",
@@ -88,10 +88,14 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
              const EdidField* vdb = node_at(d, "CTA-861 Extension Block > Data Blocks > Video Data Block");
              ASSERT_TRUE(d.insert_svd(*vdb, 5));
          }},
+        // A field not given keeps the dialog's starting value: the image size of the screen, 60 x 34 cm.
         {"add dtd with the dialog's values",
          {"--add-dtd", "clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30"},
          [](EdidData& d) {
              NewTiming t;
+             t["h_image_mm"] = 600;
+             t["v_image_mm"] = 340;
+             ASSERT_EQ(new_timing_start(timing_context(*d.raw)).values, t.values);
              t.pixel_clock_mhz = 74.25;
              t["h_active"] = 1280;
              t["h_blank"] = 370;
@@ -122,20 +126,29 @@ TEST_F(CliSet, EachEditLandsAsTheDocumentsOwnEditPutsIt) {
         {"add dtd with the dialog's values and polarities",
          {"--add-dtd", "clock=148.5,h_sync_positive=no,v_sync_positive=yes"},
          [](EdidData& d) {
-             NewTiming t;
+             NewTiming t = new_timing_start(timing_context(*d.raw));
              t.h_sync_positive = false;
              const EdidField* group = node_at(d, "CTA-861 Extension Block > Detailed Timing Descriptors");
              ASSERT_TRUE(d.insert_dtd(*group, encode_new_timing(t)));
          }},
         {"capabilities as a byte",
          {"--field", "CTA-861 Extension Block > Capabilities=0xC2"},
-         [](EdidData& d) { d.write_byte(0x83, 0xC2), d.recalculate_checksum(1); }},
+         [](EdidData& d) {
+             ASSERT_TRUE(d.write_byte(0x83, 0xC2));
+             d.recalculate_checksum(1);
+         }},
         {"capabilities as a decimal byte",
          {"--field", "CTA-861 Extension Block > Capabilities=194"},
-         [](EdidData& d) { d.write_byte(0x83, 0xC2), d.recalculate_checksum(1); }},
+         [](EdidData& d) {
+             ASSERT_TRUE(d.write_byte(0x83, 0xC2));
+             d.recalculate_checksum(1);
+         }},
         {"gamma to the nearest step",
          {"--field", "EDID Base Block > Basic Display Parameters > Display Gamma=2.3"},
-         [](EdidData& d) { d.write_byte(0x17, 130), d.recalculate_checksum(0); }},
+         [](EdidData& d) {
+             ASSERT_TRUE(d.write_byte(0x17, 130));
+             d.recalculate_checksum(0);
+         }},
         {"edit a base block timing by a formula, its image size kept",
          {"--edit-dtd", BASE_DTD + "=cvt-rb:1920x1080@60"},
          [](EdidData& d) {
@@ -483,7 +496,7 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
     const CommandResult r = run_cli({"set", copy, "--in-place", "--field", MONITOR_NAME + "=DESK 1"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(read_bytes(copy),
-              expected_after([](EdidData& d) { d.update_field(*node_at(d, MONITOR_NAME), "DESK 1"); }));
+              expected_after([](EdidData& d) { ASSERT_TRUE(d.update_field(*node_at(d, MONITOR_NAME), "DESK 1")); }));
 }
 
 // FILE and OUT as "-": standard input in, standard output out, and no
@@ -491,7 +504,7 @@ TEST_F(CliSet, UsageErrorsAndInPlace) {
 TEST_F(CliSet, DashReadsStandardInputAndWritesStandardOutput) {
     const Bytes office = read_bytes(OFFICE);
     const Bytes expected = expected_after([](EdidData& d) {
-        d.write_byte(0x10, 0x2A);
+        ASSERT_TRUE(d.write_byte(0x10, 0x2A));
         d.recalculate_checksum(0);
     });
     const CommandStreams office_in{.input = std::string(office.begin(), office.end())};

@@ -59,7 +59,7 @@ TEST(EditHistory, ANewEditAfterAnUndoDropsTheRedoSteps) {
     EditHistory history;
     edit(history, bytes, "one", [](Bytes& b) { b[1] = 1; });
     edit(history, bytes, "two", [](Bytes& b) { b[2] = 2; });
-    history.undo(bytes);
+    ASSERT_TRUE(history.undo(bytes));
     ASSERT_TRUE(history.can_redo());
     edit(history, bytes, "three", [](Bytes& b) { b[3] = 3; });
     EXPECT_FALSE(history.can_redo());
@@ -83,16 +83,16 @@ TEST(EditHistory, ModifiedMeansTheBytesDifferFromTheSavedOnes) {
     EXPECT_FALSE(history.modified());
     edit(history, bytes, "a", [](Bytes& b) { b[4] = 1; });
     EXPECT_TRUE(history.modified());
-    history.undo(bytes);
+    ASSERT_TRUE(history.undo(bytes));
     EXPECT_FALSE(history.modified());  // back at the loaded bytes
-    history.redo(bytes);
+    ASSERT_TRUE(history.redo(bytes));
     EXPECT_TRUE(history.modified());
 
     history.mark_saved();
     EXPECT_FALSE(history.modified());
-    history.undo(bytes);
+    ASSERT_TRUE(history.undo(bytes));
     EXPECT_TRUE(history.modified());  // the saved bytes are those after "a"
-    history.redo(bytes);
+    ASSERT_TRUE(history.redo(bytes));
     EXPECT_FALSE(history.modified());
 
     // Two edits that put the byte back: the bytes are the saved ones again.
@@ -102,13 +102,13 @@ TEST(EditHistory, ModifiedMeansTheBytesDifferFromTheSavedOnes) {
     EXPECT_FALSE(history.modified());
 
     // The saved point behind dropped redo steps stays unreachable by undo alone.
-    history.undo(bytes);
-    history.undo(bytes);
-    history.undo(bytes);
+    ASSERT_TRUE(history.undo(bytes));
+    ASSERT_TRUE(history.undo(bytes));
+    ASSERT_TRUE(history.undo(bytes));
     EXPECT_TRUE(history.modified());
     edit(history, bytes, "d", [](Bytes& b) { b[9] = 9; });
     EXPECT_TRUE(history.modified());
-    history.undo(bytes);
+    ASSERT_TRUE(history.undo(bytes));
     EXPECT_TRUE(history.modified());
 
     history.clear();

@@ -1,7 +1,6 @@
-// `vantrel-cli set`: scripted edits, each applied exactly as the window
-// applies it (the same encoders, byte write, block edits and checksum rule),
-// the whole EDID parsed again after each, and the result saved the way the
-// window saves. A refused edit writes nothing.
+// `vantrel-cli set`: scripted edits, each made through the edit session the
+// window edits through (the same edits, refusals and warnings), and the
+// result saved the way the window saves. A refused edit writes nothing.
 
 #include <fmt/format.h>
 
@@ -18,6 +17,7 @@
 #include "cli_support.h"
 #include "codecs/edid_fields.h"
 #include "document/edid_document.h"
+#include "document/edit_session.h"
 #include "document/node_paths.h"
 #include "io/file_io.h"
 #include "io/input_routing.h"
@@ -31,6 +31,8 @@ namespace {
 
 using vantrel::EdidData;
 using vantrel::EdidField;
+using vantrel::EditResult;
+using vantrel::EditSession;
 using vantrel::text::quoted_path;
 using vantrel::text::quoted_piece;
 
@@ -84,7 +86,15 @@ std::string where(std::optional<std::size_t> block) {
     return block ? fmt::format("in block {}", *block) : std::string("in any CTA-861 block");
 }
 
-void set_field(EdidData& doc, const std::string& arg) {
+// The session's answer: a refusal in its own words, `context` before them
+// where given; a warning of an edit made, on standard error.
+void take(const EditResult& r, const std::string& context = {}) {
+    if (!r.done()) throw Refusal{context.empty() ? r.message : context + ": " + r.message};
+    for (const vantrel::EditWarning& w : r.warnings) write_out(stderr, fmt::format("vantrel-cli: {}\n", w.message));
+}
+
+void set_field(EditSession& session, const std::string& arg) {
+    const EdidData& doc = *session.document();
     const std::size_t eq = arg.find('=');
     if (eq == std::string::npos) throw Refusal{"--field takes PATH=TEXT"};
     const std::string path = arg.substr(0, eq);
@@ -93,12 +103,11 @@ void set_field(EdidData& doc, const std::string& arg) {
     if (node == nullptr)
         throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
     if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_path(path))};
-    std::string reason;
-    if (!doc.update_field(*node, arg.substr(eq + 1), &reason))
-        throw Refusal{fmt::format("Could not update {}: {}", quoted_path(path), reason)};
+    take(session.edit_field(*node, arg.substr(eq + 1)), fmt::format("Could not update {}", quoted_path(path)));
 }
 
-void set_byte(EdidData& doc, const std::string& arg) {
+void set_byte(EditSession& session, const std::string& arg) {
+    const EdidData& doc = *session.document();
     const std::size_t eq = arg.find('=');
     if (eq == std::string::npos) throw Refusal{"--byte takes OFFSET=VALUE"};
     const std::optional<std::int64_t> offset = vantrel::parse_number(arg.substr(0, eq));
@@ -109,10 +118,7 @@ void set_byte(EdidData& doc, const std::string& arg) {
     if (!value)
         throw Refusal{fmt::format("'{}' is not a byte value: give {}", quoted_piece(arg.substr(eq + 1)),
                                   vantrel::BYTE_VALUE_FORMS)};
-    const auto at = static_cast<std::size_t>(*offset);
-    std::string why;
-    if (!doc.edit_byte(at, *value, &why)) throw Refusal{why};
-    if (!doc.header_valid()) write_out(stderr, fmt::format("vantrel-cli: {}\n", vantrel::MSG_HEADER_INVALID));
+    take(session.edit_byte(static_cast<std::size_t>(*offset), *value));
 }
 
 int parse_vic(const std::string& text) {
@@ -125,23 +131,19 @@ bool is_svd_of(const EdidField& n, int vic) {
     return vantrel::is_svd(n) && n.value.kind() == vantrel::ValueKind::integer && n.value.as_int() == vic;
 }
 
-void add_svd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
+void add_svd(EditSession& session, const std::string& text, std::optional<std::size_t> block) {
     const int vic = parse_vic(text);
-    // The window offers only the codes of the table that the block lacks.
-    if (vantrel::find_cta_vic(vic) == nullptr)
-        throw Refusal{fmt::format("VIC {} is no CTA-861 video code (1 to 127, 193 to 219)", vic)};
-    const EdidField* vdb = first_in_blocks(doc, block, vantrel::is_video_data_block);
+    const EdidField* vdb = first_in_blocks(*session.document(), block, vantrel::is_video_data_block);
     if (vdb == nullptr) throw Refusal{fmt::format("no Video Data Block {}", where(block))};
-    if (find_below(*vdb, [vic](const EdidField& n) { return is_svd_of(n, vic); }))
-        throw Refusal{fmt::format("VIC {} is in the Video Data Block already", vic)};
-    if (!doc.insert_svd(*vdb, vic)) throw Refusal{std::string(vantrel::MSG_SVD_ADD_REFUSED)};
+    take(session.add_svd(*vdb, vic));
 }
 
-void delete_svd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
+void delete_svd(EditSession& session, const std::string& text, std::optional<std::size_t> block) {
     const int vic = parse_vic(text);
-    const EdidField* svd = first_in_blocks(doc, block, [vic](const EdidField& n) { return is_svd_of(n, vic); });
+    const EdidField* svd =
+        first_in_blocks(*session.document(), block, [vic](const EdidField& n) { return is_svd_of(n, vic); });
     if (svd == nullptr) throw Refusal{fmt::format("no SVD of VIC {} {}", vic, where(block))};
-    if (!doc.delete_svd(*svd)) throw Refusal{std::string(vantrel::MSG_SVD_DELETE_REFUSED)};
+    take(session.delete_svd(*svd));
 }
 
 // "clock=148.5,h_active=1920,...,interlaced=yes": the add-timing dialog's
@@ -227,11 +229,14 @@ void warn(std::string_view option, const std::string& arg, const std::string& wa
         write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_path(arg), warning));
 }
 
-void add_dtd(EdidData& doc, const std::string& arg, std::optional<std::size_t> block) {
-    const ArgTiming timing = arg_timing(doc, arg, {}, std::nullopt, "--add-dtd");
+void add_dtd(EditSession& session, const std::string& arg, std::optional<std::size_t> block) {
+    const EdidData& doc = *session.document();
+    // The fields start where the dialog's do.
+    const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
+    const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
     const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
     if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
-    if (!doc.insert_dtd(*group, timing.bytes)) throw Refusal{std::string(vantrel::MSG_DTD_ADD_REFUSED)};
+    take(session.add_dtd(*group, timing.bytes));
     // Added all the same, as the window adds it.
     warn("--add-dtd", arg, timing.warning);
 }
@@ -248,7 +253,8 @@ std::pair<const EdidField*, std::string> split_node_path(const vantrel::NodePath
         fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(arg.substr(0, eq)))};
 }
 
-void edit_dtd(EdidData& doc, const std::string& arg) {
+void edit_dtd(EditSession& session, const std::string& arg) {
+    const EdidData& doc = *session.document();
     const vantrel::NodePaths paths(doc);
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
     if (!vantrel::is_detailed_timing(*node))
@@ -257,28 +263,28 @@ void edit_dtd(EdidData& doc, const std::string& arg) {
     const vantrel::NewTiming old = vantrel::new_timing_of(stored);
     const ArgTiming timing = arg_timing(doc, spec, old, std::pair{old["h_image_mm"], old["v_image_mm"]}, "--edit-dtd");
     const vantrel::Bytes bytes = vantrel::keep_unshown_timing_parts(stored, timing.bytes);
-    if (!doc.replace_dtd(*node, bytes)) throw Refusal{std::string(vantrel::MSG_DTD_REPLACE_REFUSED)};
+    take(session.replace_dtd(*node, bytes));
     warn("--edit-dtd", arg, timing.warning);
 }
 
-void delete_data_block(EdidData& doc, const std::string& path) {
-    const vantrel::NodePaths paths(doc);
+void delete_data_block(EditSession& session, const std::string& path) {
+    const vantrel::NodePaths paths(*session.document());
     const EdidField* node = paths.find(path);
     if (node == nullptr)
         throw Refusal{fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
     if (!vantrel::is_cta_data_block(*node))
         throw Refusal{fmt::format("{} is not a data block of a CTA-861 block", quoted_path(path))};
-    if (!doc.delete_data_block(*node)) throw Refusal{std::string(vantrel::MSG_DATA_BLOCK_DELETE_REFUSED)};
+    take(session.delete_data_block(*node));
 }
 
-void delete_dtd(EdidData& doc, const std::string& text, std::optional<std::size_t> block) {
+void delete_dtd(EditSession& session, const std::string& text, std::optional<std::size_t> block) {
     const std::optional<std::int64_t> n = vantrel::text::parse_decimal(text);
     if (!n || *n < 1) throw Refusal{fmt::format("'{}' is not a timing number (1, 2, ...)", quoted_piece(text))};
     const std::string name = fmt::format("Extension DTD {}", *n);
-    const EdidField* dtd =
-        first_in_blocks(doc, block, [&](const EdidField& f) { return vantrel::is_extension_dtd(f) && f.name == name; });
+    const EdidField* dtd = first_in_blocks(
+        *session.document(), block, [&](const EdidField& f) { return vantrel::is_extension_dtd(f) && f.name == name; });
     if (dtd == nullptr) throw Refusal{fmt::format("no {} {}", name, where(block))};
-    if (!doc.delete_dtd(*dtd)) throw Refusal{fmt::format("{} could not be deleted", name)};
+    take(session.delete_dtd(*dtd));
 }
 
 const std::vector<OptionRule> SET_OPTIONS = {
@@ -333,6 +339,9 @@ int run_set(const std::vector<std::string>& args) {
 
     std::optional<EdidData> doc = load_file(file);
     if (!doc) return finish_output(EXIT_FAILED);
+    EditSession session;
+    session.open(doc->raw, {vantrel::file_name_of(file), file});
+    doc.reset();
     block.reset();
     for (const auto& [name, value] : parsed->options) {
         try {
@@ -341,31 +350,27 @@ int run_set(const std::vector<std::string>& args) {
                 continue;
             }
             if (name == "--field")
-                set_field(*doc, value);
+                set_field(session, value);
             else if (name == "--byte")
-                set_byte(*doc, value);
+                set_byte(session, value);
             else if (name == "--add-svd")
-                add_svd(*doc, value, block);
+                add_svd(session, value, block);
             else if (name == "--delete-svd")
-                delete_svd(*doc, value, block);
+                delete_svd(session, value, block);
             else if (name == "--add-dtd")
-                add_dtd(*doc, value, block);
+                add_dtd(session, value, block);
             else if (name == "--delete-dtd")
-                delete_dtd(*doc, value, block);
+                delete_dtd(session, value, block);
             else if (name == "--edit-dtd")
-                edit_dtd(*doc, value);
+                edit_dtd(session, value);
             else if (name == "--delete-data-block")
-                delete_data_block(*doc, value);
-            else
-                continue;
+                delete_data_block(session, value);
         } catch (const Refusal& refusal) {
             write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_path(value), refusal.message));
             return finish_output(EXIT_FAILED);
         }
-        // As the window reloads after every edit: the next edit sees a fresh parse.
-        doc = vantrel::load_edid_document(doc->raw);
     }
-    return write_output(in_place ? file : *output, *doc->raw);
+    return write_output(in_place ? file : *output, *session.document()->raw);
 }
 
 }  // namespace cli

@@ -78,7 +78,6 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     _load_icons();
 
     _build_menus();
-    edid_data.reset();
 
     m_summaryText->SetFont(wxFont(9, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_summaryText->SetBackgroundColour(GetBackgroundColour());
@@ -226,40 +225,53 @@ wxString Vantrel_Frame::help_url() {
 
 void Vantrel_Frame::_load_edid(std::shared_ptr<vantrel::Bytes> raw) {
     // Everything that can fail runs before anything shown is replaced.
-    vantrel::EdidData document = vantrel::load_edid_document(raw);
-    const std::string summary = vantrel::build_summary(*document.base_block, document.extension_blocks);
-    const std::string size_status = vantrel::format_size_status(document);
-    const std::string checksum_status = vantrel::format_checksum_status(document);
-
-    const bool new_document = !edid_data || edid_data->raw != raw;
-    edid_data = std::move(document);
-    if (new_document) {
+    if (!document() || document()->raw != raw) {
         // Nothing of the previous bytes carries over: their history, their tint.
-        _history.clear();
-        _origin = DocumentOrigin{};
+        _session.open(std::move(raw));
         hex_viewer->clear_highlight();
+    } else {
+        _session.reparse();
     }
-    hex_viewer->set_data(edid_data->raw);
-    field_tree->populate(edid_data->base_block, edid_data->extension_blocks);
-    SetStatusText(to_wx(size_status), 1);
-    SetStatusText(to_wx(checksum_status), 2);
+    _show_document();
+}
+
+void Vantrel_Frame::_reload_edid() {
+    if (!document()) return;
+    try {
+        _session.reparse();
+    } catch (...) {
+        // The views keep showing the last good parse.
+        _show_error(to_wx("Error reloading EDID:\n" + describe(std::current_exception())));
+        return;
+    }
+    _show_document();
+}
+
+void Vantrel_Frame::_show_document() {
+    const vantrel::EdidData& doc = *document();
+    hex_viewer->set_data(doc.raw);
+    field_tree->populate(doc.base_block, doc.extension_blocks);
+    _show_texts();
+}
+
+void Vantrel_Frame::_show_change(const vantrel::EditResult& result) {
+    const vantrel::EdidData& doc = *document();
+    hex_viewer->show_changes(*doc.raw, result.runs);
+    field_tree->refresh(doc.base_block, doc.extension_blocks, result.layout_changed || result.blocks_changed);
+    _show_texts();
+}
+
+void Vantrel_Frame::_show_texts() {
+    const vantrel::EdidData& doc = *document();
+    SetStatusText(to_wx(vantrel::format_size_status(doc)), 1);
+    SetStatusText(to_wx(vantrel::format_checksum_status(doc)), 2);
     // Most edits leave the summary as it was; a new text would have the
     // text view lay out and repaint it all the same.
-    const wxString summary_text = shown(summary);
+    const wxString summary_text = shown(vantrel::build_summary(*doc.base_block, doc.extension_blocks));
     if (m_summaryText->GetValue() != summary_text) m_summaryText->ChangeValue(summary_text);
     _refresh_problems();
     _update_title();
     _update_edit_menu();
-}
-
-void Vantrel_Frame::_reload_edid() {
-    if (!edid_data) return;
-    try {
-        _load_edid(edid_data->raw);
-    } catch (...) {
-        // The edit is in the buffer; the views keep showing the last good parse.
-        _show_error(to_wx("Error reloading EDID:\n" + describe(std::current_exception())));
-    }
 }
 
 void Vantrel_Frame::_show_error(const wxString& message) {
@@ -354,28 +366,30 @@ void Vantrel_Frame::_on_redo(wxCommandEvent&) {
 }
 
 void Vantrel_Frame::_step_history(bool back) {
-    if (!edid_data) return;
-    // The selected row by its path, to find it again in the new parse.
-    std::string selected;
-    if (const vantrel::EdidField* node = field_tree->field_of(field_tree->tree()->GetSelection()))
-        selected = std::string(vantrel::NodePaths(*edid_data).of(*node));
-    const std::optional<std::string> label = back ? _history.undo(*edid_data->raw) : _history.redo(*edid_data->raw);
-    if (!label) return;
-    _reload_edid();
-    if (!selected.empty())
-        if (const vantrel::EdidField* node = vantrel::NodePaths(*edid_data).find(selected))
-            field_tree->select_field(node);
-    SetStatusText(to_wx((back ? "Undone: " : "Redone: ") + vantrel::text::visible(*label)), 0);
+    if (!document()) return;
+    _guarded([&] {
+        // The selected row by its path, to find it again in the new parse.
+        std::string selected;
+        if (const vantrel::EdidField* node = field_tree->field_of(field_tree->tree()->GetSelection()))
+            selected = std::string(vantrel::NodePaths(*document()).of(*node));
+        const vantrel::EditResult result = back ? _session.undo() : _session.redo();
+        if (!result.done()) return;
+        _show_change(result);
+        if (!selected.empty())
+            if (const vantrel::EdidField* node = vantrel::NodePaths(*document()).find(selected))
+                field_tree->select_field(node);
+        SetStatusText(to_wx((back ? "Undone: " : "Redone: ") + vantrel::text::visible(result.label)), 0);
+    });
 }
 
 // ---------------------------------------------------------------- title, menus, problems
 
 void Vantrel_Frame::_update_title() {
     wxString title = to_wx(fmt::format("{} {}", name, version));
-    if (edid_data) {
+    if (document()) {
         const wxString dash = wxString::FromUTF8(" \u2014 ");
-        title = (_history.modified() ? "*" : "") +
-                shown(_origin.name.empty() ? std::string(PASTED_NAME) : _origin.name) + dash + title;
+        const std::string& from = origin().name;
+        title = (_session.modified() ? "*" : "") + shown(from.empty() ? std::string(PASTED_NAME) : from) + dash + title;
     }
     if (title == _title) return;
     _title = title;
@@ -383,8 +397,9 @@ void Vantrel_Frame::_update_title() {
 }
 
 void Vantrel_Frame::_update_edit_menu() {
-    const wxString undo = menu_label(wxT("&Undo"), _history.undo_label(), wxT("Ctrl+Z"));
-    const wxString redo = menu_label(wxT("&Redo"), _history.redo_label(), wxT("Ctrl+Shift+Z"));
+    const vantrel::EditHistory& steps = history();
+    const wxString undo = menu_label(wxT("&Undo"), steps.undo_label(), wxT("Ctrl+Z"));
+    const wxString redo = menu_label(wxT("&Redo"), steps.redo_label(), wxT("Ctrl+Shift+Z"));
     if (undo != _undo_text) {
         _undo_text = undo;
         _undo_item->SetItemLabel(undo);
@@ -393,8 +408,8 @@ void Vantrel_Frame::_update_edit_menu() {
         _redo_text = redo;
         _redo_item->SetItemLabel(redo);
     }
-    if (_undo_item->IsEnabled() != _history.can_undo()) _undo_item->Enable(_history.can_undo());
-    if (_redo_item->IsEnabled() != _history.can_redo()) _redo_item->Enable(_history.can_redo());
+    if (_undo_item->IsEnabled() != steps.can_undo()) _undo_item->Enable(steps.can_undo());
+    if (_redo_item->IsEnabled() != steps.can_redo()) _redo_item->Enable(steps.can_redo());
 }
 
 void Vantrel_Frame::_refresh_problems() {
@@ -405,7 +420,7 @@ void Vantrel_Frame::_refresh_problems() {
 
 const std::vector<vantrel::Finding>& Vantrel_Frame::_current_findings() {
     if (_findings_stale) {
-        _findings = edid_data ? vantrel::check_edid(*edid_data) : std::vector<vantrel::Finding>{};
+        _findings = document() ? vantrel::check_edid(*document()) : std::vector<vantrel::Finding>{};
         _findings_stale = false;
     }
     return _findings;
@@ -439,9 +454,9 @@ void Vantrel_Frame::_on_toggle_problems(wxCommandEvent&) {
 }
 
 void Vantrel_Frame::_on_problem_selected(ProblemSelectedEvent& event) {
-    if (!edid_data) return;
+    if (!document()) return;
     if (!event.path.empty())
-        if (const vantrel::EdidField* node = vantrel::NodePaths(*edid_data).find(event.path))
+        if (const vantrel::EdidField* node = vantrel::NodePaths(*document()).find(event.path))
             field_tree->select_field(node);
     if (event.offset >= 0) hex_viewer->highlight_bytes(event.offset, event.length);
 }
@@ -449,8 +464,8 @@ void Vantrel_Frame::_on_problem_selected(ProblemSelectedEvent& event) {
 // ---------------------------------------------------------------- selection sync
 
 void Vantrel_Frame::_on_hex_selection(HexByteSelectedEvent& event) {
-    if (!edid_data) return;
-    if (const vantrel::EdidField* field = edid_data->field_at_offset(event.offset)) field_tree->select_field(field);
+    if (!document()) return;
+    if (const vantrel::EdidField* field = document()->field_at_offset(event.offset)) field_tree->select_field(field);
 }
 
 void Vantrel_Frame::_on_tree_selection(FieldSelectedEvent& event) {

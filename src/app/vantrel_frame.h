@@ -1,6 +1,8 @@
 #pragma once
-// The main window: owns the one current document and both views, loads
-// every input into the document, and applies the views' edit events. Its
+// The main window: owns the edit session of the one current document and
+// both views, loads every input into the session, and answers the views'
+// edit events: it asks the user, calls the session, and shows what the
+// session says changed. Its
 // files: the window's assembly and the document on show (vantrel_frame.cpp),
 // the file actions (vantrel_frame_files.cpp), the settings
 // (vantrel_frame_settings.cpp), the edit handlers (vantrel_frame_edits.cpp)
@@ -21,7 +23,7 @@
 #include "check/edid_check.h"
 #include "command_dialog.h"
 #include "document/edid_data.h"
-#include "document/edit_history.h"
+#include "document/edit_session.h"
 #include "field_tree.h"
 #include "hex_viewer.h"
 #include "io/export_formats.h"
@@ -37,12 +39,10 @@ class wxFileHistory;
 class ProblemsPanel;
 class ProblemSelectedEvent;
 
-// Where the document on show came from: what the title names, and where the
-// save dialog proposes to write it (beside a text file, under a .bin name).
-struct DocumentOrigin {
-    std::string name;  // the file's name, "Pasted EDID", or the connector's name
-    std::string path;  // the file it was read from or saved to; empty for others
-};
+// Where the document on show came from (the session keeps it): what the
+// title names, and where the save dialog proposes to write it (beside a text
+// file, under a .bin name).
+using vantrel::DocumentOrigin;
 
 // An "Error" box with what an exception says; shared by the edit handlers'
 // guard and the application's last-resort handler.
@@ -86,6 +86,7 @@ public:
     // Parses `raw` and shows it. A buffer other than the one on show starts
     // a new document: a fresh history, no selection, no tint.
     void _load_edid(std::shared_ptr<vantrel::Bytes> raw);
+    // Parses the bytes on show again in full and shows them.
     void _reload_edid();
     // A new document from any input: asks about unsaved changes first, then
     // loads. False when the user cancelled or the load failed (reported).
@@ -100,22 +101,11 @@ public:
     // export to the file chosen there.
     void _export_document(const wxString& folder, const wxString& file, vantrel::ExportFormat format);
 
-    // The one path of every edit that changes the bytes. `change` writes into
-    // the document's buffer and gives whether it changed it; what it changed
-    // becomes one undo step named `label` (the menu reads "Undo {label}"),
-    // then the document is reloaded. False when nothing was changed.
-    template <class Change>
-    bool _apply_edit(std::string label, Change&& change) {
-        if (!edid_data) return false;
-        const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
-        const vantrel::Bytes before = *raw;
-        if (!change()) return false;
-        // A dialog inside `change` may have let another document in.
-        if (!edid_data || edid_data->raw != raw) return false;
-        _history.record(std::move(label), before, *raw);
-        _reload_edid();
-        return true;
-    }
+    // What an edit, undo or redo the session made changed, shown: the hex
+    // view's changed bytes, the tree's rows of the blocks parsed anew (all
+    // of them made again when a tree changed shape), the status fields, the
+    // summary, the Problems pane, the title and the Edit menu.
+    void _show_change(const vantrel::EditResult& result);
     void _open_file_by_path(const std::string& path);
     // Whether a dropped file may be opened now: not while a dialog of the
     // program is open, which would then work on, or give its answer to, a
@@ -130,9 +120,10 @@ public:
     bool _parse_hex_input(const std::string& hex_str);
 
     // Read access for tests.
-    const std::optional<vantrel::EdidData>& document() const { return edid_data; }
-    const vantrel::EditHistory& history() const { return _history; }
-    const DocumentOrigin& origin() const { return _origin; }
+    const std::optional<vantrel::EdidData>& document() const { return _session.document(); }
+    const vantrel::EditHistory& history() const { return _session.history(); }
+    const DocumentOrigin& origin() const { return _session.origin(); }
+    const vantrel::EditSession& session() const { return _session; }
     // Null until the pane first opens.
     ProblemsPanel* problems() const { return _problems; }
     wxFileHistory* recent_files() const { return _recent.get(); }
@@ -216,8 +207,12 @@ private:
     CommandDialog::Outcome _run_as_root(const wxString& title, const wxString& doing, const wxString& done,
                                         const std::vector<std::string>& args,
                                         std::optional<CommandDialog::Question> question = std::nullopt);
-    // Undo (back) or redo: the step's bytes, a reload, the selection kept by path.
+    // Undo (back) or redo: the step's bytes shown, the selection kept by path.
     void _step_history(bool back);
+    // The views and texts of the document on show, all of them anew.
+    void _show_document();
+    // The status fields, summary, Problems pane, title and Edit menu of the bytes on show.
+    void _show_texts();
     // Title, Edit menu and Problems pane after the bytes or the document changed.
     void _update_title();
     void _update_edit_menu();
@@ -243,12 +238,11 @@ private:
             show_exception(this, std::current_exception());
         }
     }
-    // The deletes' question "Delete {what}?" under `caption`; on Yes, and
-    // while the document still owns `node`, `change` as the undo step named
-    // `caption`. nullopt when the user said No or the node went stale, else
-    // whether the change was made.
-    std::optional<bool> _delete_after_asking(const vantrel::EdidField& node, std::string_view what,
-                                             const std::string& caption, const std::function<bool()>& change);
+    // The deletes' question "Delete {what}?" under `caption`; true on Yes.
+    bool _confirm_delete(std::string_view what, const wxString& caption);
+    // A structural edit's result: its status text when made, its refusal in
+    // an "Error" box, nothing for a stale node.
+    void _finish_edit(const vantrel::EditResult& result, const wxString& done_status);
     // Shows the box a byte edit raises. For a typed byte, the typing stops
     // while it is up: the keys typed meanwhile and the bytes typed after this
     // one are dropped, not typed into the box, and the status bar counts them.
@@ -271,9 +265,7 @@ private:
     wxString _title;
 
     OpenDialogs _dialogs;
-    std::optional<vantrel::EdidData> edid_data;
-    vantrel::EditHistory _history;
-    DocumentOrigin _origin;
+    vantrel::EditSession _session;
     std::vector<vantrel::Finding> _findings;
     bool _findings_stale = true;  // the bytes changed since the findings were made
     wxString _config_dir;

@@ -53,11 +53,11 @@ void Vantrel_Frame::_build_display_menu() {
 }
 
 std::optional<vantrel::Bytes> Vantrel_Frame::_bytes_for_display() {
-    if (!edid_data) {
+    if (!document()) {
         _show_error(wxT("No EDID data to put on a display."));
         return std::nullopt;
     }
-    const vantrel::Bytes bytes = *edid_data->raw;
+    const vantrel::Bytes bytes = *document()->raw;
     if (const std::optional<std::string> problem = sys::kernel_edid_problem(bytes)) {
         _show_error(to_wx("This EDID cannot go to a display: " + *problem + "."));
         return std::nullopt;

@@ -86,8 +86,8 @@ void show_file_error(wxWindow* parent, const std::string& path, const std::strin
 bool Vantrel_Frame::_open_document(std::shared_ptr<vantrel::Bytes> raw, DocumentOrigin origin) {
     if (!_confirm_discard()) return false;
     _load_edid(std::move(raw));
-    _origin = std::move(origin);
-    if (!_origin.path.empty()) _remember_file(_origin.path);
+    _session.set_origin(std::move(origin));
+    if (!this->origin().path.empty()) _remember_file(this->origin().path);
     _update_title();
     // A document with an error opens the pane by itself.
     if (!problems_shown())
@@ -100,10 +100,10 @@ bool Vantrel_Frame::_open_document(std::shared_ptr<vantrel::Bytes> raw, Document
 }
 
 bool Vantrel_Frame::_confirm_discard() {
-    if (!edid_data || !_history.modified()) return true;
+    if (!document() || !_session.modified()) return true;
     int answer = wxID_CANCEL;
     {
-        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_path(_origin.name))),
+        wxMessageDialog box(this, to_wx(fmt::format("Save changes to {}?", vantrel::text::quoted_path(origin().name))),
                             wxT("Unsaved Changes"), wxYES_NO | wxCANCEL | wxICON_WARNING);
         box.SetYesNoCancelLabels(wxT("&Save"), wxT("&Discard"), wxID_CANCEL);
         answer = box.ShowModal();
@@ -173,18 +173,19 @@ void Vantrel_Frame::_on_save(wxCommandEvent&) {
 }
 
 bool Vantrel_Frame::_save_document() {
-    if (!edid_data) {
+    if (!document()) {
         _show_error(wxT("No EDID data to save."));
         return false;
     }
     // The file's own folder and a name that takes raw bytes: a text or XML
     // file's stem with .bin, beside it.
     wxString folder, file;
-    if (!_origin.path.empty()) {
-        folder = wxFileName(path_to_wx(_origin.path)).GetPath();
-        file = path_to_wx(vantrel::raw_save_name(_origin.path));
-    } else if (!_origin.name.empty()) {
-        file = shown(_origin.name) + ".bin";
+    const DocumentOrigin& from = origin();
+    if (!from.path.empty()) {
+        folder = wxFileName(path_to_wx(from.path)).GetPath();
+        file = path_to_wx(vantrel::raw_save_name(from.path));
+    } else if (!from.name.empty()) {
+        file = shown(from.name) + ".bin";
     }
     ChosenPath chosen;
     {
@@ -196,7 +197,7 @@ bool Vantrel_Frame::_save_document() {
         _show_error(to_wx(chosen.problem));
         return false;
     }
-    if (!edid_data) return false;
+    if (!document()) return false;
     const std::string& path = chosen.path;
     // Raw bytes under a name read as text would be a file that does not open
     // again: refused, with the export of that text form offered instead.
@@ -218,14 +219,13 @@ bool Vantrel_Frame::_save_document() {
         return false;
     }
     try {
-        const std::shared_ptr<vantrel::Bytes> raw = edid_data->raw;
+        const std::shared_ptr<vantrel::Bytes> raw = document()->raw;
         vantrel::save_file(path, *raw);
     } catch (...) {
         show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));
         return false;
     }
-    _history.mark_saved();
-    _origin = DocumentOrigin{vantrel::file_name_of(path), path};
+    _session.mark_saved(DocumentOrigin{vantrel::file_name_of(path), path});
     _remember_file(path);
     _update_title();
     SetStatusText("Saved: " + shown(vantrel::file_name_of(path)), 0);
@@ -330,13 +330,14 @@ void Vantrel_Frame::_on_open_from_display(wxCommandEvent&) {
 }
 
 void Vantrel_Frame::_on_export(wxCommandEvent&) {
-    if (!edid_data) {
+    if (!document()) {
         _show_error(wxT("No EDID data to export."));
         return;
     }
+    const DocumentOrigin& from = origin();
     wxString folder;
-    if (!_origin.path.empty()) folder = wxFileName(path_to_wx(_origin.path)).GetPath();
-    _export_document(folder, shown(stem_of(_origin.name.empty() ? "edid" : _origin.name)) + EXPORT_EXTENSIONS[0],
+    if (!from.path.empty()) folder = wxFileName(path_to_wx(from.path)).GetPath();
+    _export_document(folder, shown(stem_of(from.name.empty() ? "edid" : from.name)) + EXPORT_EXTENSIONS[0],
                      EXPORT_FORMATS[0]);
 }
 
@@ -355,12 +356,12 @@ void Vantrel_Frame::_export_document(const wxString& folder, const wxString& fil
         _show_error(to_wx(chosen.problem));
         return;
     }
-    if (!edid_data) return;
+    if (!document()) return;
     const std::string& path = chosen.path;
     if (filter < 0 || filter >= static_cast<int>(std::size(EXPORT_FORMATS))) filter = 0;
     try {
         const vantrel::Bytes content =
-            vantrel::export_bytes(EXPORT_FORMATS[static_cast<std::size_t>(filter)], *edid_data->raw);
+            vantrel::export_bytes(EXPORT_FORMATS[static_cast<std::size_t>(filter)], *document()->raw);
         vantrel::save_file(path, content);
     } catch (...) {
         show_file_error(this, path, vantrel::save_error_message(describe(std::current_exception())));

@@ -223,13 +223,7 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent, const vantrel::TimingContext& conte
 
     _top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
 
-    // The image size the EDID's screen size gives, where it gives one.
-    vantrel::NewTiming start = initial.value_or(vantrel::NewTiming{});
-    if (!initial && context.h_image_mm > 0 && context.v_image_mm > 0) {
-        start["h_image_mm"] = context.h_image_mm;
-        start["v_image_mm"] = context.v_image_mm;
-    }
-    _fill_numbers(start);
+    _fill_numbers(initial.value_or(vantrel::new_timing_start(context)));
     if (initial) {
         // A formula chosen on a stored timing starts from its size and its
         // rate, to the whole hertz the formulas are asked for (59.95 is a

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "blocks/cta/cta_parser.h"
+#include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "view_events.h"
 
@@ -86,12 +87,33 @@ wxDataViewItem FieldTreePanel::item_of(const EdidField* field) const {
 
 // --- building the tree
 
-void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks) {
+namespace {
+
+std::vector<FieldPtr> roots_of(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks) {
     std::vector<FieldPtr> roots;
     if (base_block) roots.push_back(base_block);
     for (const FieldPtr& ext : extension_blocks)
         if (ext) roots.push_back(ext);
+    return roots;
+}
+
+}  // namespace
+
+void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks) {
+    std::vector<FieldPtr> roots = roots_of(base_block, extension_blocks);
     if (_same_shape(roots))
+        _update_rows(std::move(roots));
+    else
+        _rebuild_rows(std::move(roots));
+}
+
+void FieldTreePanel::refresh(const FieldPtr& base_block, const std::vector<FieldPtr>& extension_blocks, bool reshaped) {
+    std::vector<FieldPtr> roots = roots_of(base_block, extension_blocks);
+    bool same = !reshaped && roots.size() == _roots.size();
+    // Only the trees parsed anew are compared: the rows of the others show them already.
+    for (std::size_t i = 0; same && i < roots.size(); ++i)
+        same = roots[i] == _roots[i] || vantrel::same_tree_shape(*roots[i], *_roots[i]);
+    if (same)
         _update_rows(std::move(roots));
     else
         _rebuild_rows(std::move(roots));
@@ -99,31 +121,22 @@ void FieldTreePanel::populate(const FieldPtr& base_block, const std::vector<Fiel
 
 bool FieldTreePanel::_same_shape(const std::vector<FieldPtr>& roots) const {
     if (roots.size() != _roots.size()) return false;
-    const std::function<bool(const EdidField&, const EdidField&)> same = [&same](const EdidField& a,
-                                                                                 const EdidField& b) {
-        if (a.name != b.name || a.children.size() != b.children.size()) return false;
-        for (std::size_t i = 0; i < a.children.size(); ++i)
-            if (!same(*a.children[i], *b.children[i])) return false;
-        return true;
-    };
     for (std::size_t i = 0; i < roots.size(); ++i)
-        if (!same(*_roots[i], *roots[i])) return false;
+        if (!vantrel::same_tree_shape(*_roots[i], *roots[i])) return false;
     return true;
 }
 
 // A reload after an edit mostly brings trees of the same shape with a few
 // texts changed. The rows stay: each takes its new node, and only the rows
 // whose texts changed are reported changed, which redraws them and gives the
-// accessible cells (what a screen reader reads) their new texts.
+// accessible cells (what a screen reader reads) their new texts. The rows of
+// a tree that is the one on show are left alone.
 void FieldTreePanel::_update_rows(std::vector<FieldPtr> roots) {
-    NodeMaps maps;
-    maps.item_to_field.reserve(_item_to_field.size());
-    maps.field_to_item.reserve(_field_to_item.size());
+    std::vector<wxDataViewItem> changed;
     const auto& rows = _tree->model().top_rows();
-    for (std::size_t i = 0; i < roots.size(); ++i) _update_row(*rows[i], *roots[i], maps);
-    _report_changed(maps.changed);
-    _item_to_field = std::move(maps.item_to_field);
-    _field_to_item = std::move(maps.field_to_item);
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (roots[i] != _roots[i]) _update_row(*rows[i], *roots[i], changed);
+    _report_changed(changed);
     // Only now may the previous trees go: neither the rows nor the maps point into them.
     _roots = std::move(roots);
     // As after a rebuild: no row selected, and the rows open by path.
@@ -151,14 +164,17 @@ void FieldTreePanel::_report_changed(const std::vector<wxDataViewItem>& rows) {
     }
 }
 
-void FieldTreePanel::_update_row(FieldTreeModel::Row& row, const EdidField& fresh, NodeMaps& maps) {
+void FieldTreePanel::_update_row(FieldTreeModel::Row& row, const EdidField& fresh,
+                                 std::vector<wxDataViewItem>& changed) {
     const EdidField& old = *row.node;
     const wxDataViewItem item = FieldTreeModel::item_of(row);
     row.node = &fresh;
-    if (fresh.display_value != old.display_value || fresh.description != old.description) maps.changed.push_back(item);
-    maps.item_to_field.emplace(item.GetID(), &fresh);
-    maps.field_to_item.emplace(&fresh, item);
-    for (std::size_t i = 0; i < fresh.children.size(); ++i) _update_row(*row.children[i], *fresh.children[i], maps);
+    if (fresh.display_value != old.display_value || fresh.description != old.description) changed.push_back(item);
+    // The old trees live until the update ends, so no fresh node shares an old one's address.
+    _field_to_item.erase(&old);
+    _item_to_field[item.GetID()] = &fresh;
+    _field_to_item.emplace(&fresh, item);
+    for (std::size_t i = 0; i < fresh.children.size(); ++i) _update_row(*row.children[i], *fresh.children[i], changed);
 }
 
 void FieldTreePanel::_rebuild_rows(std::vector<FieldPtr> roots) {
@@ -347,16 +363,10 @@ void FieldTreePanel::_on_delete_svd_request(const EdidField& svd_field) {
     post_view_event(this, new SvdDeleteRequestEvent(svd_field.handle()));
 }
 
+// The main window asks for the timing: the add-timing dialog opens there, as
+// the Add SVD chooser and the delete questions do.
 void FieldTreePanel::_on_add_dtd_request(const EdidField& dtd_parent_field) {
-    const FieldPtr group = dtd_parent_field.handle();
-    // The screen size and range limits of the EDID on show (its base block's root comes first).
-    vantrel::TimingContext context;
-    if (!_roots.empty()) context = vantrel::timing_context(_roots.front()->raw_bytes);
-    AddDtdDialog dialog(this, context);
-    if (dialog.ShowModal() != wxID_OK) return;
-    vantrel::Bytes bytes = dialog.get_dtd_bytes();
-    if (bytes.empty()) return;  // OK is disabled while the numbers make no descriptor
-    post_view_event(this, new DtdAddRequestEvent(group, std::move(bytes)));
+    post_view_event(this, new DtdAddRequestEvent(dtd_parent_field.handle()));
 }
 
 void FieldTreePanel::_on_delete_dtd_request(const EdidField& dtd_field) {
@@ -364,19 +374,7 @@ void FieldTreePanel::_on_delete_dtd_request(const EdidField& dtd_field) {
 }
 
 void FieldTreePanel::_on_edit_timing_request(const EdidField& dtd_field) {
-    const FieldPtr dtd = dtd_field.handle();
-    if (dtd->raw_bytes.size() != vantrel::CTA_DTD_LENGTH) return;
-    const vantrel::NewTiming initial = vantrel::new_timing_of(dtd->raw_bytes.first<vantrel::CTA_DTD_LENGTH>());
-    vantrel::TimingContext context;
-    if (!_roots.empty()) context = vantrel::timing_context(_roots.front()->raw_bytes);
-    AddDtdDialog dialog(this, context, initial, "Edit Detailed Timing Descriptor");
-    if (dialog.ShowModal() != wxID_OK) return;
-    vantrel::Bytes bytes = dialog.get_dtd_bytes();
-    // Numbers left as they were are no edit, even where the stored bytes say
-    // more than the dialog shows (borders, another kind of sync).
-    if (bytes.empty() || bytes == vantrel::encode_new_timing(initial)) return;
-    bytes = vantrel::keep_unshown_timing_parts(dtd->raw_bytes.first<vantrel::CTA_DTD_LENGTH>(), std::move(bytes));
-    post_view_event(this, new DtdEditRequestEvent(dtd, std::move(bytes)));
+    post_view_event(this, new DtdEditRequestEvent(dtd_field.handle()));
 }
 
 void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_field) {

@@ -23,6 +23,12 @@ public:
     // Trees of the same shape as those on show (same names, same structure)
     // keep the rows and their item ids; otherwise the rows are made anew.
     void populate(const vantrel::FieldPtr& base_block, const std::vector<vantrel::FieldPtr>& extension_blocks = {});
+    // After an edit, the trees as the edit left them: the rows of each tree
+    // parsed anew (one not on show) take its nodes and texts, the rows of the
+    // trees kept stay as they are; `reshaped` (the edit said a tree changed
+    // shape) makes every row anew. Keeps the expansion, selects nothing.
+    void refresh(const vantrel::FieldPtr& base_block, const std::vector<vantrel::FieldPtr>& extension_blocks,
+                 bool reshaped);
     // Selects and unfolds the row of a node of the current document, without a notification.
     void select_field(const vantrel::EdidField* field);
     void set_drop_target(wxDropTarget* drop_target);
@@ -41,13 +47,12 @@ public:
     std::unique_ptr<wxMenu> _build_context_menu();
     void _show_context_menu();
 
-    // Descriptor requests; the node is kept alive across the add dialog.
+    // Descriptor requests, posted for the main window, which asks the user
+    // (the chooser, the timing dialog, the delete question) and edits.
     void _on_add_svd_request(const vantrel::EdidField& vdb_field);
     void _on_delete_svd_request(const vantrel::EdidField& svd_field);
     void _on_add_dtd_request(const vantrel::EdidField& dtd_parent_field);
     void _on_delete_dtd_request(const vantrel::EdidField& dtd_field);
-    // Opens the timing dialog on the timing's own numbers; OK with a change
-    // posts the new 18 bytes for the same slot.
     void _on_edit_timing_request(const vantrel::EdidField& dtd_field);
     void _on_delete_data_block_request(const vantrel::EdidField& data_block_field);
 
@@ -59,17 +64,14 @@ private:
     void _on_activated(wxDataViewEvent& event);
     void _on_right_down(wxDataViewEvent& event);
 
-    struct NodeMaps {
-        std::unordered_map<const void*, const vantrel::EdidField*> item_to_field;
-        std::unordered_map<const vantrel::EdidField*, wxDataViewItem> field_to_item;
-        // Rows whose texts change, in display order.
-        std::vector<wxDataViewItem> changed;
-    };
     // Same names in the same structure as the trees on show.
     bool _same_shape(const std::vector<vantrel::FieldPtr>& roots) const;
+    // The rows of every tree of `roots` that is not the one on show take its
+    // nodes; the rows whose texts changed are reported.
     void _update_rows(std::vector<vantrel::FieldPtr> roots);
     void _report_changed(const std::vector<wxDataViewItem>& rows);
-    static void _update_row(FieldTreeModel::Row& row, const vantrel::EdidField& fresh, NodeMaps& maps);
+    // `changed` gets the rows whose texts change, in display order.
+    void _update_row(FieldTreeModel::Row& row, const vantrel::EdidField& fresh, std::vector<wxDataViewItem>& changed);
     void _rebuild_rows(std::vector<vantrel::FieldPtr> roots);
     void _map_rows(const FieldTreeModel::Row& row);
     void _collect_expanded(const FieldTreeModel::Row& row, std::string& path,

@@ -138,6 +138,22 @@ void HexViewerPanel::set_data(const std::shared_ptr<const vantrel::Bytes>& buffe
     if (other) _cursor = 0;
 }
 
+namespace {
+
+// The rows of changed bytes, runs of neighbouring rows joined; past this
+// many runs, and this many bytes, the whole view is repainted.
+constexpr std::size_t MAX_ROW_RUNS = 16;
+constexpr std::size_t MAX_REFRESHED_BYTES = 32;
+
+void add_row(std::vector<std::pair<long, long>>& rows, long row) {
+    if (!rows.empty() && rows.back().first <= row && row <= rows.back().second + 1)
+        rows.back().second = std::max(rows.back().second, row);
+    else
+        rows.emplace_back(row, row);
+}
+
+}  // namespace
+
 void HexViewerPanel::set_data(const vantrel::Bytes& data) {
     _source.reset();
     // The reload after an edit brings the same bytes but one or two. Drawing
@@ -145,39 +161,62 @@ void HexViewerPanel::set_data(const vantrel::Bytes& data) {
     // rows, when there are many), and the rows of a selection that goes, are
     // invalidated.
     const bool same_size = data.size() == _data.size();
-    const auto [sel_offset, sel_length] = get_selection();
     std::vector<std::pair<long, long>> rows;  // runs of changed rows
     std::vector<long> bytes;                  // the changed bytes
-    constexpr std::size_t MAX_RUNS = 16;
-    constexpr std::size_t MAX_BYTES = 32;
     if (same_size) {
-        for (std::size_t i = 0; i < data.size() && (rows.size() <= MAX_RUNS || bytes.size() <= MAX_BYTES); ++i) {
+        for (std::size_t i = 0; i < data.size() && (rows.size() <= MAX_ROW_RUNS || bytes.size() <= MAX_REFRESHED_BYTES);
+             ++i) {
             if (data[i] == _data[i]) continue;
-            if (bytes.size() <= MAX_BYTES) bytes.push_back(static_cast<long>(i));
-            const long row = static_cast<long>(i / BYTES_PER_ROW);
-            if (!rows.empty() && rows.back().first <= row && row <= rows.back().second + 1)
-                rows.back().second = std::max(rows.back().second, row);
-            else
-                rows.emplace_back(row, row);
+            if (bytes.size() <= MAX_REFRESHED_BYTES) bytes.push_back(static_cast<long>(i));
+            add_row(rows, static_cast<long>(i / BYTES_PER_ROW));
         }
     }
     _data = data;
-    _sel_start = -1;
-    _sel_end = -1;
-    _anchor = -1;
     if (!same_size) {
         _cursor = 0;
         _pending = -1;
     }
+    _refresh_changed(bytes, rows, !same_size);
+}
+
+void HexViewerPanel::show_changes(const vantrel::Bytes& source, std::span<const vantrel::ChangedRun> runs) {
+    if (source.size() != _data.size()) {
+        const std::weak_ptr<const vantrel::Bytes> kept = _source;
+        set_data(source);
+        _source = kept;
+        return;
+    }
+    std::vector<std::pair<long, long>> rows;
+    std::vector<long> bytes;
+    for (const vantrel::ChangedRun& run : runs) {
+        if (run.offset >= _data.size()) continue;
+        const std::size_t end = std::min(run.offset + run.length, _data.size());
+        for (std::size_t i = run.offset; i < end; ++i) {
+            // A run may hold a few equal bytes between two changes.
+            if (_data[i] == source[i]) continue;
+            _data[i] = source[i];
+            if (bytes.size() <= MAX_REFRESHED_BYTES) bytes.push_back(static_cast<long>(i));
+            if (rows.size() <= MAX_ROW_RUNS) add_row(rows, static_cast<long>(i / BYTES_PER_ROW));
+        }
+    }
+    _refresh_changed(bytes, rows, false);
+}
+
+void HexViewerPanel::_refresh_changed(const std::vector<long>& bytes, const std::vector<std::pair<long, long>>& rows,
+                                      bool everything) {
+    const auto [sel_offset, sel_length] = get_selection();
+    _sel_start = -1;
+    _sel_end = -1;
+    _anchor = -1;
     _cursor = std::clamp(_cursor, 0L, std::max(0L, static_cast<long>(_data.size()) - 1));
     _update_virtual_size();
-    if (!same_size || (rows.size() > MAX_RUNS && bytes.size() > MAX_BYTES)) {
+    if (everything || (rows.size() > MAX_ROW_RUNS && bytes.size() > MAX_REFRESHED_BYTES)) {
         Refresh();
         return;
     }
     // The rows of a selection that goes.
     if (sel_offset >= 0) _refresh_rows(sel_offset / BYTES_PER_ROW, (sel_offset + sel_length - 1) / BYTES_PER_ROW);
-    if (bytes.size() <= MAX_BYTES) {
+    if (bytes.size() <= MAX_REFRESHED_BYTES) {
         // A byte edit changes a byte and its block's checksum: their cells
         // alone, not the rest of their rows.
         for (long i : bytes) _refresh_byte(i);

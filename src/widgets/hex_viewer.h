@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/field_value.h"
+#include "document/edit_session.h"
 
 class wxGraphicsContext;
 
@@ -41,6 +42,11 @@ public:
     void set_data(const std::shared_ptr<const vantrel::Bytes>& buffer);
     // Shows a copy of `data`; byte edits then belong to no document.
     void set_data(const vantrel::Bytes& data);
+    // The bytes on show took those of `source` in `runs`, which an edit
+    // changed (the session says which): only they are copied and only their
+    // cells (their rows, when there are many) repainted, as set_data would
+    // after a full compare. Another size of `source` shows all of it anew.
+    void show_changes(const vantrel::Bytes& source, std::span<const vantrel::ChangedRun> runs);
     void highlight_bytes(long offset, long length);
     void clear_highlight();
     // (offset, length) of the mouse selection; (-1, 0) when there is none.
@@ -121,6 +127,11 @@ private:
     // The cells of the byte's digits and of its character.
     void _refresh_byte(long index);
     void _post_selection();
+    // After the bytes on show changed in place: the selection goes, and the
+    // cells of the changed bytes (`bytes`, unless there are more than
+    // MAX_REFRESHED_BYTES) or their rows (`rows`, runs of rows) are repainted.
+    void _refresh_changed(const std::vector<long>& bytes, const std::vector<std::pair<long, long>>& rows,
+                          bool everything);
     void _edit_byte(long index);
     void _copy_hex() const;
 

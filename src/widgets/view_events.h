@@ -69,12 +69,15 @@ public:
     vantrel::FieldPtr svd_field;
 };
 
+// A timing to add to the descriptor area of a CTA-861 block: the tree posts
+// it without bytes, and the main window asks for the timing in its dialog; a
+// request that names the 18 bytes of its timing is added as it stands.
 class DtdAddRequestEvent : public wxCommandEvent {
 public:
-    DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vantrel::Bytes dtd_bytes_);
+    explicit DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vantrel::Bytes dtd_bytes_ = {});
     wxEvent* Clone() const override { return new DtdAddRequestEvent(*this); }
     vantrel::FieldPtr dtd_parent_field;
-    vantrel::Bytes dtd_bytes;
+    vantrel::Bytes dtd_bytes;  // empty: ask for them
 };
 
 class DtdDeleteRequestEvent : public wxCommandEvent {
@@ -84,12 +87,14 @@ public:
     vantrel::FieldPtr dtd_field;
 };
 
+// A timing to edit in place: posted without bytes, it opens the timing
+// dialog on the timing's own numbers in the main window.
 class DtdEditRequestEvent : public wxCommandEvent {
 public:
-    DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::Bytes dtd_bytes_);
+    explicit DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::Bytes dtd_bytes_ = {});
     wxEvent* Clone() const override { return new DtdEditRequestEvent(*this); }
     vantrel::FieldPtr dtd_field;  // a detailed timing of the base block or a CTA-861 block
-    vantrel::Bytes dtd_bytes;     // the 18 bytes that replace it
+    vantrel::Bytes dtd_bytes;     // the 18 bytes that replace it; empty: ask for them
 };
 
 class DataBlockDeleteRequestEvent : public wxCommandEvent {

@@ -191,24 +191,6 @@ private:
     int id_;
 };
 
-class AnswerAddDtd : public wxExpectModalBase<AddDtdDialog, AnswerAddDtd> {
-public:
-    explicit AnswerAddDtd(int id, std::function<void(AddDtdDialog*)> set = {}) : set_(std::move(set)), id_(id) {}
-
-protected:
-    int OnInvoked(AddDtdDialog* dlg) const override {
-        if (set_) set_(dlg);
-        return id_;
-    }
-
-private:
-    std::function<void(AddDtdDialog*)> set_;
-    int id_;
-};
-
-const vantrel::Bytes DEFAULT_DTD = {0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58,
-                                    0x2C, 0x45, 0x00, 0x0F, 0x28, 0x21, 0x00, 0x00, 0x1E};
-
 class FieldTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -572,19 +554,15 @@ TEST_F(FieldTreeTest, DoubleClickOnTheThirdSvdAsksToDeleteIt) {
     EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 3"));
 }
 
-TEST_F(FieldTreeTest, DtdGroupOpensTheAddDialogFirst) {
+// The tree asks nothing: the main window opens the timing dialog.
+TEST_F(FieldTreeTest, DtdGroupPostsItsAddRequestWithoutAsking) {
     load();
-    const wxDataViewItem group = item(trees.cta, "Detailed Timing Descriptors");
-    wxTEST_DIALOG(activate(group), AnswerAddDtd(wxID_CANCEL));
-    gui::drain();
-    EXPECT_TRUE(posted.empty());
-
-    wxTEST_DIALOG(activate(group), AnswerAddDtd(wxID_OK));
-    gui::drain();
+    activate(item(trees.cta, "Detailed Timing Descriptors"));
+    gui::drain();  // the safety net fails the test on any dialog
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].kind, "dtd add");
     EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Detailed Timing Descriptors"));
-    EXPECT_EQ(posted[0].bytes, DEFAULT_DTD);
+    EXPECT_TRUE(posted[0].bytes.empty());
 }
 
 TEST_F(FieldTreeTest, EditableRowOpensTheTextEditorAndPostsOnlyAChange) {
@@ -715,16 +693,19 @@ TEST_F(FieldTreeTest, ContextMenuActionsRaiseRequestsForTheRightNodes) {
     choose("SVD 3", "Add SVD...");
     choose("SVD 3", "Delete SVD");
     choose("Extension DTD 1", "Delete Extension DTD");
-    wxTEST_DIALOG(choose("Extension DTD 1", "Add Extension DTD..."), AnswerAddDtd(wxID_OK));
-    wxTEST_DIALOG(choose("Detailed Timing Descriptors", "Add Extension DTD..."), AnswerAddDtd(wxID_CANCEL));
+    choose("Extension DTD 1", "Add Extension DTD...");
+    choose("Detailed Timing Descriptors", "Add Extension DTD...");
     choose("Video Data Block", "Add SVD...");
     gui::drain();
-    ASSERT_THAT(kinds(), ElementsAre("svd add", "svd delete", "dtd delete", "dtd add", "svd add"));
+    ASSERT_THAT(kinds(), ElementsAre("svd add", "svd delete", "dtd delete", "dtd add", "dtd add", "svd add"));
     EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Video Data Block"));
     EXPECT_EQ(posted[1].field.get(), find(trees.cta, "SVD 3"));
     EXPECT_EQ(posted[2].field.get(), find(trees.cta, "Extension DTD 1"));
-    EXPECT_EQ(posted[3].field.get(), find(trees.cta, "Detailed Timing Descriptors"));
-    EXPECT_EQ(posted[3].bytes, DEFAULT_DTD);
+    // The window asks for the timing of both.
+    for (const Posted& p : {posted[3], posted[4]}) {
+        EXPECT_EQ(p.field.get(), find(trees.cta, "Detailed Timing Descriptors"));
+        EXPECT_TRUE(p.bytes.empty());
+    }
 
     set_clipboard("sentinel");
     choose("Capabilities", "Copy Value");

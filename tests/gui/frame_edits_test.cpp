@@ -22,6 +22,7 @@
 #include "../test_support.h"
 #include "blocks/cta/cta_parser.h"
 #include "document/edid_document.h"
+#include "document/node_paths.h"
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
 #include "tables/timing_tables.h"
@@ -156,7 +157,8 @@ private:
 // chosen, its fields typed into key by key; then OK.
 class DriveAddTiming : public wxExpectModalBase<AddDtdDialog, DriveAddTiming> {
 public:
-    explicit DriveAddTiming(std::function<void(AddDtdDialog*)> drive) : drive_(std::move(drive)) {}
+    explicit DriveAddTiming(std::function<void(AddDtdDialog*)> drive, int answer = wxID_OK)
+        : drive_(std::move(drive)), answer_(answer) {}
 
 protected:
     int OnInvoked(AddDtdDialog* dlg) const override {
@@ -164,11 +166,12 @@ protected:
         gui::drain();
         drive_(dlg);
         dlg->Hide();
-        return wxID_OK;
+        return answer_;
     }
 
 private:
     std::function<void(AddDtdDialog*)> drive_;
+    int answer_;
 };
 
 class FrameEdits : public gui::FrameTest {
@@ -305,16 +308,17 @@ TEST_F(FrameEdits, ByteEditWritesRecomputesAndRefreshes) {
     expect_fresh_views();
 }
 
-TEST_F(FrameEdits, HeaderWarningComesBeforeChecksumAndReloadAndRepeatsWhileHeaderIsWrong) {
+TEST_F(FrameEdits, HeaderWarningComesBeforeTheViewsShowTheEditAndRepeatsWhileHeaderIsWrong) {
     const Bytes before = sample_edid();
     load_bytes(before);
     post_from_hex(0, 0x01);
     wxTEST_DIALOG(gui::drain(),
                   ExpectMessage(HEADER_WARNING, "Invalid EDID Header", wxOK | wxICON_WARNING, wxID_OK, [&] {
-                      // Written, but neither checksummed nor shown yet.
+                      // Made (written and checksummed, one undo step), not shown yet.
                       EXPECT_EQ((*doc().raw)[0], 0x01);
-                      EXPECT_EQ((*doc().raw)[127], before[127]);
+                      EXPECT_TRUE(block_sums_to_zero(*doc().raw, 0));
                       EXPECT_EQ(shown()[0], 0x00);
+                      EXPECT_EQ(shown()[127], before[127]);
                   }));
     EXPECT_EQ(shown()[0], 0x01);
     EXPECT_TRUE(block_sums_to_zero(shown(), 0));
@@ -638,6 +642,26 @@ TEST_F(FrameEdits, AddTimingByFormulaThroughTheWindow) {
     expect_fresh_views();
 }
 
+// The tree's request names no timing: the window asks for it, and a
+// cancelled dialog changes nothing.
+TEST_F(FrameEdits, AddTimingAsksInTheWindowAndACancelChangesNothing) {
+    const Bytes b = sample_edid();
+    load_bytes(b);
+    mark_status();
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors")));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog*) {}, wxID_CANCEL));
+    EXPECT_EQ(*doc().raw, b);
+    EXPECT_EQ(status(0), "marker");
+    EXPECT_FALSE(frame->history().can_undo());
+
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors")));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog*) {}));
+    // The dialog's starting timing, with the image size of the screen it starts with.
+    const Bytes expected = vantrel::encode_new_timing(vantrel::new_timing_start(vantrel::timing_context(b)));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), shown().begin() + 128 + 8 + 36));
+    EXPECT_EQ(status(0), "Extension DTD added");
+}
+
 TEST_F(FrameEdits, AddDtdToAFullAreaShowsError) {
     const Bytes b = vt::make_edid({cta_block(4, {}, {DTD_1080P, DTD_720P, DTD_1080P, DTD_720P, DTD_1080P, DTD_720P})});
     load_bytes(b);
@@ -753,26 +777,32 @@ TEST_F(FrameTimingEdits, EditTimingReplacesTheSlotAsOneUndoStep) {
         load_bytes(before);
         const FieldPtr dtd = node(c.row, c.block);
         const vantrel::NewTiming stored = vantrel::new_timing_of(vantrel::fixed_at<18>(before, at));
-        wxTEST_DIALOG(ASSERT_TRUE(choose(dtd, "Edit Timing...")), DriveAddTiming([&](AddDtdDialog* d) {
-                          EXPECT_EQ(d->GetTitle(), "Edit Detailed Timing Descriptor");
-                          EXPECT_EQ(d->_method->GetStringSelection(), "Manual");
-                          EXPECT_EQ(d->get_dtd_bytes(), vantrel::encode_new_timing(stored));
-                          EXPECT_EQ(d->_h_active->GetValue(), 1280);
-                          EXPECT_EQ(d->_v_active->GetValue(), 720);
-                          EXPECT_EQ(d->_h_image->GetValue(), stored["h_image_mm"]);
-                          EXPECT_EQ(d->_h_polarity->GetSelection(), stored.h_sync_positive ? 0 : 1);
-                          EXPECT_EQ(d->_v_polarity->GetSelection(), stored.v_sync_positive ? 0 : 1);
-                          EXPECT_FALSE(d->_interlaced->GetValue());
-                          EXPECT_EQ(d->refresh_text(), "Calculated: 1280x720p @ 60.00 Hz");
-                          // The formula starts from the timing's own size and rate.
-                          d->_method->SetSelection(d->_method->FindString("CVT reduced blanking"));
-                          wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
-                          chosen.SetInt(d->_method->GetSelection());
-                          d->_method->ProcessWindowEvent(chosen);
-                          EXPECT_EQ(d->_width->GetValue(), 1280);
-                          EXPECT_EQ(d->_height->GetValue(), 720);
-                          EXPECT_EQ(d->_rate->GetValue(), 60.0);
-                      }));
+        // The window asks for the timing, once the tree's request arrives.
+        wxTEST_DIALOG(
+            {
+                ASSERT_TRUE(choose(dtd, "Edit Timing..."));
+                gui::drain();
+            },
+            DriveAddTiming([&](AddDtdDialog* d) {
+                EXPECT_EQ(d->GetTitle(), "Edit Detailed Timing Descriptor");
+                EXPECT_EQ(d->_method->GetStringSelection(), "Manual");
+                EXPECT_EQ(d->get_dtd_bytes(), vantrel::encode_new_timing(stored));
+                EXPECT_EQ(d->_h_active->GetValue(), 1280);
+                EXPECT_EQ(d->_v_active->GetValue(), 720);
+                EXPECT_EQ(d->_h_image->GetValue(), stored["h_image_mm"]);
+                EXPECT_EQ(d->_h_polarity->GetSelection(), stored.h_sync_positive ? 0 : 1);
+                EXPECT_EQ(d->_v_polarity->GetSelection(), stored.v_sync_positive ? 0 : 1);
+                EXPECT_FALSE(d->_interlaced->GetValue());
+                EXPECT_EQ(d->refresh_text(), "Calculated: 1280x720p @ 60.00 Hz");
+                // The formula starts from the timing's own size and rate.
+                d->_method->SetSelection(d->_method->FindString("CVT reduced blanking"));
+                wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
+                chosen.SetInt(d->_method->GetSelection());
+                d->_method->ProcessWindowEvent(chosen);
+                EXPECT_EQ(d->_width->GetValue(), 1280);
+                EXPECT_EQ(d->_height->GetValue(), 720);
+                EXPECT_EQ(d->_rate->GetValue(), 60.0);
+            }));
         gui::drain();
         Bytes expected = vantrel::timing_descriptor(vantrel::cvt_rb_timing(1280, 720, 60), stored["h_image_mm"],
                                                     stored["v_image_mm"]);
@@ -798,8 +828,12 @@ TEST_F(FrameTimingEdits, EditTimingLeftAsItWasChangesNothing) {
     const Bytes before = timings_and_blocks_edid();
     load_bytes(before);
     mark_status();
-    wxTEST_DIALOG(ASSERT_TRUE(choose(node("Detailed Timing 1", -1), "Edit Timing...")),
-                  DriveAddTiming([](AddDtdDialog*) {}));
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(choose(node("Detailed Timing 1", -1), "Edit Timing..."));
+            gui::drain();
+        },
+        DriveAddTiming([](AddDtdDialog*) {}));
     gui::drain();
     EXPECT_EQ(*doc().raw, before);
     EXPECT_EQ(status(0), "marker");
@@ -1130,3 +1164,120 @@ TEST_F(FrameEdits, UndoAndRedoKeysActOnTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------- the window and vantrel-cli set
+
+// The SVD of code `vic` in the document's first extension block.
+FieldPtr svd_of(const vantrel::EdidData& d, int vic) {
+    const EdidField* vdb = find_in(*d.extension_blocks.at(0), "Video Data Block");
+    for (const EdidField* c : vdb->children)
+        if (c->value.kind() == vantrel::ValueKind::integer && c->value.as_int() == vic) return c->handle();
+    ADD_FAILURE() << "no SVD of VIC " << vic;
+    return {};
+}
+
+// Chooses `label` in the add-timing dialog's method list and fills the method's inputs.
+void choose_method(AddDtdDialog* d, const wxString& label) {
+    d->_method->SetSelection(d->_method->FindString(label));
+    wxCommandEvent chosen(wxEVT_CHOICE, d->_method->GetId());
+    chosen.SetInt(d->_method->GetSelection());
+    d->_method->ProcessWindowEvent(chosen);
+}
+
+}  // namespace
+
+// The same edits made in the window, the way its user makes them (every
+// question answered), and given to vantrel-cli set give the same bytes: both
+// edit through one session.
+TEST_F(FrameEdits, TheWindowAndTheCommandLineEditAlike) {
+    const std::string office = std::string(VANTREL_SAMPLES_DIR) + "/office27-dp.bin";
+    const std::string monitor_name = "EDID Base Block > Descriptor Blocks > Monitor Name";
+    const std::string base_dtd = "EDID Base Block > Descriptor Blocks > Detailed Timing 1";
+    const std::string speakers = "CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block";
+    gui::TempDir dir;
+    const std::string out = (dir / "out.bin").string();
+    const vt::CommandResult cli = vt::run_cli({"set",
+                                               office,
+                                               "--output",
+                                               out,
+                                               "--field",
+                                               monitor_name + "=DESK 1",
+                                               "--byte",
+                                               "0x10=0x2A",
+                                               "--add-svd",
+                                               "5",
+                                               "--delete-svd",
+                                               "3",
+                                               "--add-dtd",
+                                               "clock=74.25,h_active=1280,h_blank=370,v_active=720,v_blank=30",
+                                               "--edit-dtd",
+                                               base_dtd + "=cvt-rb:1920x1080@60",
+                                               "--delete-data-block",
+                                               speakers,
+                                               "--delete-dtd",
+                                               "1"});
+    ASSERT_EQ(cli.exit_code, 0) << cli.err;
+
+    load_bytes(gui::read_file(office));
+    const auto at = [&](const std::string& path) {
+        const EdidField* n = vantrel::NodePaths(doc()).find(path);
+        EXPECT_TRUE(n) << path;
+        return n ? n->handle() : FieldPtr();
+    };
+    const auto yes = [](const wxString& question, const wxString& caption) {
+        return ExpectMessage(question, caption, wxYES_NO | wxICON_QUESTION, wxID_YES);
+    };
+    post_from_tree(new FieldEditedEvent(at(monitor_name), "DESK 1"));
+    gui::drain();
+    post_from_hex(0x10, 0x2A);
+    gui::drain();
+
+    // VIC 5 among the codes the chooser offers: those the block lacks.
+    const std::set<int> present = vantrel::video_codes_of(*node("Video Data Block"));
+    post_from_tree(new SvdAddRequestEvent(node("Video Data Block")));
+    int five = -1;
+    for (const vantrel::CtaVideoFormat& e : vantrel::cta_video_formats()) {
+        if (present.count(e.vic)) continue;
+        ++five;
+        if (e.vic == 5) break;
+    }
+    wxTEST_DIALOG(gui::drain(), PickVideoFormat(five));
+    ASSERT_EQ(status(0), "Added SVD VIC 5");
+
+    const FieldPtr three = svd_of(doc(), 3);
+    post_from_tree(new SvdDeleteRequestEvent(three));
+    wxTEST_DIALOG(gui::drain(), yes("Delete " + to_wx(three->display_value) + "?", "Delete SVD"));
+
+    post_from_tree(new DtdAddRequestEvent(node("Detailed Timing Descriptors")));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog* d) {
+                      d->_pc->SetValue(74.25);
+                      d->_h_active->SetValue(1280);
+                      d->_h_blank->SetValue(370);
+                      d->_v_active->SetValue(720);
+                      d->_v_blank->SetValue(30);
+                      d->_update_refresh();
+                  }));
+    ASSERT_EQ(status(0), "Extension DTD added");
+
+    post_from_tree(new DtdEditRequestEvent(at(base_dtd)));
+    wxTEST_DIALOG(gui::drain(), DriveAddTiming([](AddDtdDialog* d) {
+                      choose_method(d, "CVT reduced blanking");
+                      d->_width->SetValue(1920);
+                      d->_height->SetValue(1080);
+                      d->_rate->SetValue(60.0);
+                      d->_apply_method();
+                  }));
+    ASSERT_EQ(status(0), "Timing updated");
+
+    post_from_tree(new DataBlockDeleteRequestEvent(at(speakers)));
+    wxTEST_DIALOG(gui::drain(), yes("Delete Speaker Allocation Data Block?", "Delete Data Block"));
+    const FieldPtr dtd = node("Extension DTD 1");
+    post_from_tree(new DtdDeleteRequestEvent(dtd));
+    wxTEST_DIALOG(gui::drain(), yes("Delete " + to_wx(dtd->display_value) + "?", "Delete Extension DTD"));
+
+    EXPECT_EQ(frame->history().step_count(), 8u);
+    EXPECT_EQ(*doc().raw, gui::read_file(out));
+    EXPECT_EQ(shown(), *doc().raw);
+}

@@ -52,7 +52,8 @@ public:
     // Writes the encoder's bytes for `new_value_str`; false, with the buffer
     // untouched, on a missing encoder, any encoder failure or a wrong length.
     // `reason`, when given, gets why a refusal happened (the encoder's own message).
-    bool update_field(const EdidField& edid_field, const std::string& new_value_str, std::string* reason = nullptr);
+    [[nodiscard]] bool update_field(const EdidField& edid_field, const std::string& new_value_str,
+                                    std::string* reason = nullptr);
     // Makes block `block_index` sum to 0 mod 256; a block not present in full is left alone.
     void recalculate_checksum(std::size_t block_index = 0);
     // The byte edit of the hex view and of `vantrel-cli set --byte`: `value`
@@ -62,34 +63,34 @@ public:
     // section's checksum, and its old place becomes a zero byte. False, with
     // nothing written, for an offset outside the buffer or an edit that
     // byte_edit_refusal refuses; `reason`, when given, gets why.
-    bool edit_byte(std::size_t offset, std::uint8_t value, std::string* reason = nullptr);
+    [[nodiscard]] bool edit_byte(std::size_t offset, std::uint8_t value, std::string* reason = nullptr);
     // edit_byte's checksums alone, once write_byte has put the byte at
     // `offset` in place of `previous`: for a caller that shows something
     // between the two (the window's header warning).
     void recalculate_checksums_at(std::size_t offset, std::uint8_t previous);
     // Writes the byte alone, no checksum; false, with nothing written, for an
     // offset outside the buffer.
-    bool write_byte(std::size_t offset, std::uint8_t value);
+    [[nodiscard]] bool write_byte(std::size_t offset, std::uint8_t value);
     // The buffer starts with EDID_HEADER.
     bool header_valid() const;
 
     // Structural edits of a CTA-861 block; false, for a block of any other
     // tag too, leaves the buffer byte-for-byte unchanged.
-    bool insert_svd(const EdidField& vdb_field, int vic, bool native = false);
-    bool delete_svd(const EdidField& svd_field);
-    bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);
-    bool delete_dtd(const EdidField& dtd_field);
+    [[nodiscard]] bool insert_svd(const EdidField& vdb_field, int vic, bool native = false);
+    [[nodiscard]] bool delete_svd(const EdidField& svd_field);
+    [[nodiscard]] bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);
+    [[nodiscard]] bool delete_dtd(const EdidField& dtd_field);
     // Overwrites, in place, the detailed timing at `dtd_field` (a timing slot
     // of the base block's descriptors or of a CTA-861 block's descriptor
     // area) with the 18 bytes of another timing. False when the slot does not
     // hold a timing in the buffer, or `dtd_bytes` is not 18 bytes of a
     // timing (a non-zero clock).
-    bool replace_dtd(const EdidField& dtd_field, std::span<const std::uint8_t> dtd_bytes);
+    [[nodiscard]] bool replace_dtd(const EdidField& dtd_field, std::span<const std::uint8_t> dtd_bytes);
     // Removes the data block whose header is at `data_block_field` from a
     // CTA-861 block's collection: what follows it up to byte 126 moves down,
     // the freed bytes before the checksum become zero and the DTD offset
     // drops by the block's size.
-    bool delete_data_block(const EdidField& data_block_field);
+    [[nodiscard]] bool delete_data_block(const EdidField& data_block_field);
 };
 
 // Why byte `offset` of `raw` is one the program computes from other bytes,

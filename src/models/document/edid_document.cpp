@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/text_rules.h"
 #include "blocks/base_block_parser.h"
 #include "blocks/extension_blocks.h"
@@ -55,6 +57,47 @@ int announced_extension_count(const Bytes& raw) {
     return raw.size() > EXTENSION_COUNT_OFFSET ? raw[EXTENSION_COUNT_OFFSET] : 0;
 }
 
+std::size_t parsed_block_count(const Bytes& raw) {
+    if (raw.size() < BLOCK_SIZE) return 0;
+    const std::size_t present = raw.size() / BLOCK_SIZE - 1;
+    return 1 + std::min<std::size_t>(static_cast<std::size_t>(announced_extension_count(raw)), present);
+}
+
+bool same_tree_shape(const EdidField& a, const EdidField& b) {
+    if (a.name != b.name || a.children.size() != b.children.size()) return false;
+    for (std::size_t i = 0; i < a.children.size(); ++i)
+        if (!same_tree_shape(*a.children[i], *b.children[i])) return false;
+    return true;
+}
+
+BlockReparse reparse_blocks(EdidData& doc, std::span<const std::size_t> blocks) {
+    BlockReparse out;
+    if (blocks.empty()) return out;
+    const std::size_t count = 1 + doc.extension_blocks.size();
+    const bool whole = parsed_block_count(*doc.raw) != count ||
+                       std::find(blocks.begin(), blocks.end(), std::size_t{0}) != blocks.end();
+    if (whole) {
+        EdidData fresh = load_edid_document(doc.raw);
+        out.blocks_changed = fresh.extension_blocks.size() != doc.extension_blocks.size();
+        out.layout_changed = out.blocks_changed || !same_tree_shape(*fresh.base_block, *doc.base_block);
+        for (std::size_t i = 0; !out.layout_changed && i < fresh.extension_blocks.size(); ++i)
+            out.layout_changed = !same_tree_shape(*fresh.extension_blocks[i], *doc.extension_blocks[i]);
+        doc = std::move(fresh);
+        return out;
+    }
+    // Every tree first, then the swap: a parse that throws leaves the document whole.
+    const std::span<const std::uint8_t> data(*doc.raw);
+    std::vector<std::pair<std::size_t, FieldPtr>> parsed;
+    for (const std::size_t block : blocks)
+        if (block < count) parsed.emplace_back(block - 1, parse_extension_block(data, block * BLOCK_SIZE));
+    for (auto& [index, root] : parsed) {
+        FieldPtr& old = doc.extension_blocks[index];
+        out.layout_changed = out.layout_changed || !same_tree_shape(*root, *old);
+        old = std::move(root);
+    }
+    return out;
+}
+
 EdidData load_edid_document(std::shared_ptr<Bytes> raw) {
     if (!raw || raw->size() < BLOCK_SIZE)
         throw InvalidValue(
@@ -62,12 +105,9 @@ EdidData load_edid_document(std::shared_ptr<Bytes> raw) {
     const std::span<const std::uint8_t> data(*raw);
     FieldPtr base = parse_base_block(data, 0);
     std::vector<FieldPtr> extensions;
-    const int n = announced_extension_count(*raw);
-    for (int i = 0; i < n; ++i) {
-        const std::size_t start = BLOCK_SIZE * static_cast<std::size_t>(i + 1);
-        if (start + BLOCK_SIZE > data.size()) continue;  // announced but not present in full
-        extensions.push_back(parse_extension_block(data, start));
-    }
+    // The blocks announced and present in full; an edit's reparse counts them the same way.
+    const std::size_t blocks = parsed_block_count(*raw);
+    for (std::size_t b = 1; b < blocks; ++b) extensions.push_back(parse_extension_block(data, b * BLOCK_SIZE));
     return EdidData(std::move(raw), std::move(base), std::move(extensions));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The document load shared by the window and vantrel-cli, and the summary line.
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,25 @@ EdidData load_edid_document(std::shared_ptr<Bytes> raw);
 
 // Byte 126, the announced extension count (0 for a buffer of 126 bytes or fewer).
 int announced_extension_count(const Bytes& raw);
+// How many blocks the load parses from `raw`: the base block and every
+// announced extension present in full (0 below 128 bytes).
+std::size_t parsed_block_count(const Bytes& raw);
+
+// Same names in the same structure: the rows of one tree can show the other.
+bool same_tree_shape(const EdidField& a, const EdidField& b);
+
+// What reparse_blocks did.
+struct BlockReparse {
+    bool blocks_changed = false;  // another number of blocks is parsed
+    bool layout_changed = false;  // a tree parsed anew has another shape (same_tree_shape)
+};
+// The document after its bytes changed within blocks `blocks` (0 the base
+// block) alone: those blocks are parsed anew and the trees of the others
+// kept, so their nodes stay the document's. A change of the base block, or
+// one after which the load would parse another number of blocks, parses the
+// whole document again: the base block says what follows it. Throws as the
+// load does, with the document as it was.
+BlockReparse reparse_blocks(EdidData& doc, std::span<const std::size_t> blocks);
 
 // "{byte_count} bytes, {extension_count} extension(s)"
 std::string format_size_status(const EdidData& doc);

@@ -11,8 +11,11 @@ namespace {
 // more than a few unchanged bytes.
 constexpr std::size_t RUN_GAP = 16;
 
-std::vector<EditHistory::Run> runs_between(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
-    std::vector<EditHistory::Run> runs;
+}  // namespace
+
+std::vector<EditHistory::Run> EditHistory::runs_between(std::span<const std::uint8_t> before,
+                                                        std::span<const std::uint8_t> after, std::size_t offset) {
+    std::vector<Run> runs;
     const std::size_t n = std::min(before.size(), after.size());
     std::size_t i = 0;
     while (i < n) {
@@ -23,14 +26,12 @@ std::vector<EditHistory::Run> runs_between(std::span<const std::uint8_t> before,
         std::size_t end = i + 1;  // one past the last changed byte of the run
         for (std::size_t k = end; k < n && k < end + RUN_GAP; ++k)
             if (before[k] != after[k]) end = k + 1;
-        runs.push_back({i, Bytes(before.begin() + static_cast<std::ptrdiff_t>(i), before.begin() + end),
+        runs.push_back({offset + i, Bytes(before.begin() + static_cast<std::ptrdiff_t>(i), before.begin() + end),
                         Bytes(after.begin() + static_cast<std::ptrdiff_t>(i), after.begin() + end)});
         i = end;
     }
     return runs;
 }
-
-}  // namespace
 
 std::size_t EditHistory::Step::bytes() const {
     std::size_t total = label.size();
@@ -49,7 +50,10 @@ void EditHistory::clear() {
 }
 
 bool EditHistory::record(std::string label, std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
-    std::vector<Run> runs = runs_between(before, after);
+    return record(std::move(label), runs_between(before, after));
+}
+
+bool EditHistory::record(std::string label, std::vector<Run> runs) {
     if (runs.empty()) return false;
     while (_steps.size() > _done) {
         _stored -= _steps.back().bytes();

@@ -41,18 +41,30 @@ public:
     // One step from the difference of two buffers of one length; drops the
     // steps that could be redone. Nothing is recorded, and false returned,
     // when no byte changed.
-    bool record(std::string label, std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
+    [[nodiscard]] bool record(std::string label, std::span<const std::uint8_t> before,
+                              std::span<const std::uint8_t> after);
+    // One step of the given runs, which lie apart in byte order; the same
+    // rules. An edit that knows the few bytes it may have changed diffs only
+    // those (runs_between with their offset), never a copy of the buffer.
+    [[nodiscard]] bool record(std::string label, std::vector<Run> runs);
+    // The runs where `after` differs from `before` (of one length), whose
+    // first byte stands at `offset` of the buffer.
+    static std::vector<Run> runs_between(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
+                                         std::size_t offset = 0);
 
     bool can_undo() const { return _done > 0; }
     bool can_redo() const { return _done < _steps.size(); }
     // The label of the step that undo or redo would act on; empty when none.
     std::string_view undo_label() const;
     std::string_view redo_label() const;
+    // The step that undo or redo would act on; nullptr when none.
+    const Step* undo_step() const { return can_undo() ? &_steps[_done - 1] : nullptr; }
+    const Step* redo_step() const { return can_redo() ? &_steps[_done] : nullptr; }
     // Writes the step's old (undo) or new (redo) bytes into `bytes` and gives
     // its label; nullopt, with nothing written, when there is no step or the
     // buffer is too short for it.
-    std::optional<std::string> undo(Bytes& bytes);
-    std::optional<std::string> redo(Bytes& bytes);
+    [[nodiscard]] std::optional<std::string> undo(Bytes& bytes);
+    [[nodiscard]] std::optional<std::string> redo(Bytes& bytes);
 
     // The bytes differ from those of the last load or save.
     bool modified() const { return !_saved.empty(); }

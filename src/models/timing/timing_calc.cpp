@@ -421,6 +421,15 @@ TimingContext timing_context(std::span<const std::uint8_t> edid) {
     return c;
 }
 
+NewTiming new_timing_start(const TimingContext& context) {
+    NewTiming start;
+    if (context.h_image_mm > 0 && context.v_image_mm > 0) {
+        start["h_image_mm"] = context.h_image_mm;
+        start["v_image_mm"] = context.v_image_mm;
+    }
+    return start;
+}
+
 std::string range_warning(const TimingContext& context, const VideoTiming& t) {
     if (!context.limits || t.h_total() <= 0 || t.v_total() <= 0) return {};
     const RangeVerdict v = compare_with_limits(*context.limits, span_of(t));

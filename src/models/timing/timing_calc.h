@@ -93,6 +93,10 @@ struct TimingContext {
 };
 // `edid` starts with the base block; anything shorter gives an empty context.
 TimingContext timing_context(std::span<const std::uint8_t> edid);
+// The fields a new timing for the EDID of `context` starts from, in the
+// add-timing dialog and in `vantrel-cli set --add-dtd`: the parameters'
+// initial values, with the image size of the screen where it has one.
+NewTiming new_timing_start(const TimingContext& context);
 // Where `t` lies outside the range limits, the line that says so:
 // "Outside the display's range limits: vertical 75.00 Hz above the maximum
 // 60 Hz". Empty inside them or without limits.

@@ -1,0 +1,149 @@
+#pragma once
+// The edit session of one document, the one the window and `vantrel-cli set`
+// both edit through: the bytes and their parse, the undo history, where the
+// document came from and whether it is saved, and every edit the program
+// makes, with every refusal. An edit either changes the bytes as one undo
+// step and says which bytes changed, or changes nothing and says why; undo
+// and redo say the same. The front ends only ask the user and show the
+// result, so they edit alike by construction.
+//
+// An edit never copies or compares the whole buffer: it names the block (or
+// blocks) it may write, keeps those bytes aside, and diffs only them; only
+// the blocks it changed are parsed again.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/edid_data.h"
+#include "document/edit_history.h"
+
+namespace vantrel {
+
+// Where a document came from: what the window's title names, and where its
+// save proposes to write it.
+struct DocumentOrigin {
+    std::string name;  // the file's name, "Pasted EDID", or the connector's name
+    std::string path;  // the file it was read from or saved to; empty for others
+};
+
+// Bytes [offset, offset + length) of the buffer.
+struct ChangedRun {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool operator==(const ChangedRun&) const = default;
+};
+
+// Something an edit that was made wants said: the window shows it in a box
+// under `caption`, vantrel-cli on standard error.
+struct EditWarning {
+    std::string_view caption;
+    std::string_view message;
+};
+
+inline constexpr EditWarning HEADER_INVALID_WARNING{"Invalid EDID Header", MSG_HEADER_INVALID};
+
+// What an edit, an undo or a redo did.
+struct EditResult {
+    enum class Outcome {
+        done,     // applied (a step recorded when a byte changed)
+        refused,  // nothing changed: `message` says why
+        stale,    // nothing changed: the node is not one of the document's now
+    };
+    Outcome outcome = Outcome::done;
+    // Why it was refused, in the program's own words.
+    std::string message;
+    // The undo step's label: the edit's own, or the step undone or redone.
+    std::string label;
+    // The bytes that changed, in byte order and apart; empty for an edit that
+    // wrote the bytes that were there.
+    std::vector<ChangedRun> runs;
+    // The load parses another number of blocks now.
+    bool blocks_changed = false;
+    // A block parsed anew has a tree of another shape: views of the tree
+    // build their rows again rather than update their texts.
+    bool layout_changed = false;
+    std::vector<EditWarning> warnings;
+
+    bool done() const { return outcome == Outcome::done; }
+};
+
+// The codes of the short video descriptors of the video data block `vdb`:
+// those an Add SVD may not add again.
+std::set<int> video_codes_of(const EdidField& vdb);
+
+class EditSession {
+public:
+    // No document.
+    EditSession() = default;
+
+    // A new document from `raw`, which the session keeps (not a copy): a
+    // fresh history, nothing modified. Throws InvalidValue as
+    // load_edid_document does, with the session as it was.
+    void open(std::shared_ptr<Bytes> raw, DocumentOrigin origin = {});
+    // Parses the bytes again in full, keeping the history: every node of the
+    // parse before is stale. Throws as open does, with the session as it was.
+    void reparse();
+
+    const std::optional<EdidData>& document() const { return _doc; }
+    const EditHistory& history() const { return _history; }
+    const DocumentOrigin& origin() const { return _origin; }
+    void set_origin(DocumentOrigin origin) { _origin = std::move(origin); }
+    // The bytes differ from those last loaded or saved.
+    bool modified() const { return _history.modified(); }
+    // The bytes were written to `path`; the document now comes from there.
+    void mark_saved(DocumentOrigin origin);
+    // `node` is a node of the document's trees as they stand.
+    bool owns(const EdidField& node) const { return _doc && _doc->owns(node); }
+
+    // --- the edits. Each refuses a node that is not the document's (stale).
+    // The text of `field` through its encoder; refused with the encoder's message.
+    [[nodiscard]] EditResult edit_field(const EdidField& field, const std::string& text);
+    // `value` at `offset`, then every checksum that covers it
+    // (EdidData::edit_byte); refused for a byte byte_edit_refusal refuses.
+    // Warns while the header is not EDID_HEADER.
+    [[nodiscard]] EditResult edit_byte(std::size_t offset, std::uint8_t value);
+    // A short video descriptor of `vic` at the end of the video data block
+    // `vdb`; refused for a code of no CTA-861 format, one the block has, or
+    // no room.
+    [[nodiscard]] EditResult add_svd(const EdidField& vdb, int vic);
+    [[nodiscard]] EditResult delete_svd(const EdidField& svd);
+    // The 18 bytes of a timing in the first free slot of the descriptor area of
+    // the CTA-861 block of `dtd_group`.
+    [[nodiscard]] EditResult add_dtd(const EdidField& dtd_group, std::span<const std::uint8_t> dtd);
+    [[nodiscard]] EditResult delete_dtd(const EdidField& dtd);
+    // The timing of slot `dtd` (the base block's or a CTA-861 block's) replaced by `dtd_bytes`.
+    [[nodiscard]] EditResult replace_dtd(const EdidField& dtd, std::span<const std::uint8_t> dtd_bytes);
+    [[nodiscard]] EditResult delete_data_block(const EdidField& data_block);
+
+    [[nodiscard]] EditResult undo();
+    [[nodiscard]] EditResult redo();
+
+private:
+    // The one path of every edit. `change` writes into the buffer, within
+    // the bytes of blocks [first_block, last_block] only, and gives nothing,
+    // or why it refused, having written nothing. What changed becomes one
+    // undo step named `label`, and the blocks it touched are parsed again.
+    // A new edit is one function that names its blocks and calls this.
+    EditResult _apply(std::string label, std::size_t first_block, std::size_t last_block,
+                      const std::function<std::optional<std::string>()>& change);
+    // The edit of a node: refused as stale unless the document owns it.
+    EditResult _apply_at(const EdidField& node, std::string label,
+                         const std::function<std::optional<std::string>()>& change);
+    EditResult _step(bool back);
+    // Parses the blocks `runs` touch again and says so in `result`.
+    void _reparse_runs(EditResult& result);
+
+    std::optional<EdidData> _doc;
+    EditHistory _history;
+    DocumentOrigin _origin;
+};
+
+}  // namespace vantrel
