@@ -228,7 +228,7 @@ TEST_F(BlockEdits, DeleteSvdRefusesLastDescriptorAndOrphans) {
     EXPECT_FALSE(doc->delete_svd(node("SVD 1")));
 
     auto tree = FieldTree::create();
-    const EdidField& orphan = tree->make("SVD 1", B + 5, 1, std::span(*buf).subspan(B + 5, 1));
+    const EdidField& orphan = tree->make(NodeKind::svd, "SVD 1", B + 5, 1, std::span(*buf).subspan(B + 5, 1));
     EXPECT_FALSE(doc->delete_svd(orphan));
     EXPECT_EQ(*buf, before);
 }

@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
              0x01, 0x57, 0x00, 0x2B, 0x00, 0x1B, 0x02, 0x15, 0x00, 0x03, 0x00, 0x04, 0x00},
             "Type VII Detailed Timing Data Block",
             "2 timing(s)",
-            {{"Timing 1", "1920x1080p @ 60.00 Hz, 148.50 MHz"}, {"Timing 2", "1920x540i @ 119.99 Hz, 148.35 MHz"}}},
+            {{"Timing 1", "1920x1080p @ 60.00 Hz, 148.50 MHz"}, {"Timing 2", "1920x1080i @ 119.88 Hz, 148.35 MHz"}}},
         DataBlockCase{"TypeTwoTiming",
                       0x12,
                       {0x04, 0x00, 0x0B, 0x01, 0x3A, 0x00, 0x0C, 0xEF, 0x44, 0xA4, 0x37, 0x04, 0x2C, 0x34},
@@ -501,6 +501,10 @@ TEST(DisplayIdCorpus, DetailedTimingsAreTheStandardsReading) {
         "111.bin 2 3440x1440p 144.00 Hz 777.60 MHz",  "113.bin 2 3840x2160p 144.00 Hz 1266.05 MHz",
         "113.bin 2 3840x2160p 120.00 Hz 1055.04 MHz", "113.bin 2 3840x2160p 160.00 Hz 1389.82 MHz",
         "113.bin 2 2560x1440p 120.00 Hz 483.40 MHz",  "113.bin 2 1920x1080p 144.00 Hz 356.40 MHz",
+        // Block 2 of three that an HF-EEODB announces, byte 126 saying 1.
+        "130.bin 2 2560x1440p 59.95 Hz 241.50 MHz",   "130.bin 2 2560x1440p 240.00 Hz 997.92 MHz",
+        "130.bin 2 2560x1440p 240.00 Hz 1046.44 MHz", "130.bin 2 2560x1440p 49.95 Hz 200.25 MHz",
+        "130.bin 2 1920x1080p 240.00 Hz 637.82 MHz",
     };
     std::vector<std::string> found;
     for (const auto& file : corpus_files()) {
@@ -517,10 +521,12 @@ TEST(DisplayIdCorpus, DetailedTimingsAreTheStandardsReading) {
                         "{} {} {}x{}{} {:.2f} Hz {:.2f} MHz", file.filename().string(), ext->byte_offset / 128,
                         v.get_int("h_active", 0), v.get_int("v_active", 0), v.get_bool("interlaced", false) ? "i" : "p",
                         v.get_real("refresh_hz", 0), static_cast<double>(v.get_int("pixel_clock_khz", 0)) / 1000.0));
-                    // The node shows the same reading, in the base block's form.
+                    // The node shows the same reading, in the base block's form
+                    // (an interlaced timing as its frame).
+                    const bool interlaced = v.get_bool("interlaced", false);
                     EXPECT_EQ(std::string_view(t->display_value),
                               fmt::format("{}x{}{} @ {:.2f} Hz, {:.2f} MHz", v.get_int("h_active", 0),
-                                          v.get_int("v_active", 0), v.get_bool("interlaced", false) ? "i" : "p",
+                                          (interlaced ? 2 : 1) * v.get_int("v_active", 0), interlaced ? "i" : "p",
                                           v.get_real("refresh_hz", 0),
                                           static_cast<double>(v.get_int("pixel_clock_khz", 0)) / 1000.0));
                 }

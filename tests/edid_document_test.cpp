@@ -88,6 +88,9 @@ struct Slot {
     std::string name;
     Value value;
     std::string display;
+    NodeKind kind() const {
+        return name.starts_with("Monitor Name") ? NodeKind::monitor_name : NodeKind::detailed_timing;
+    }
 };
 
 struct SummaryCase {
@@ -102,30 +105,31 @@ struct SummaryCase {
 
 FieldPtr extension_root() {
     auto tree = FieldTree::create();
-    return tree->make("CTA-861 Extension Block", 128, 128, {}).handle();
+    return tree->make(NodeKind::cta_block, "CTA-861 Extension Block", 128, 128, {}).handle();
 }
 
 FieldPtr summary_base(const SummaryCase& c) {
     auto tree = FieldTree::create();
-    EdidField& root = tree->make("EDID Base Block", 0, 128, {});
-    auto leaf = [&](EdidField& parent, std::string_view name, std::string_view display, Value v = {}) -> EdidField& {
-        EdidField& f = tree->make(name, 0, 1, {});
+    EdidField& root = tree->make(NodeKind::base_block, "EDID Base Block", 0, 128, {});
+    auto leaf = [&](EdidField& parent, NodeKind kind, std::string_view name, std::string_view display,
+                    Value v = {}) -> EdidField& {
+        EdidField& f = tree->make(kind, name, 0, 1, {});
         f.display_value = display;
         f.value = std::move(v);
         return parent.add(f);
     };
-    leaf(root, "Manufacturer ID", c.manufacturer);
-    leaf(root, "Product Code", c.product);
-    leaf(root, "Manufacture Year", c.year);
+    leaf(root, NodeKind::manufacturer_id, "Manufacturer ID", c.manufacturer);
+    leaf(root, NodeKind::product_code, "Product Code", c.product);
+    leaf(root, NodeKind::manufacture_year, "Manufacture Year", c.year);
     if (c.version) {
-        leaf(root, "EDID Version", "1");
-        leaf(root, "EDID Revision", "4");
+        leaf(root, NodeKind::edid_version, "EDID Version", "1");
+        leaf(root, NodeKind::edid_revision, "EDID Revision", "4");
     }
-    EdidField& params = leaf(root, "Basic Display Parameters", "");
-    leaf(params, "Video Input Definition", c.input);
-    leaf(params, "Screen Size", c.size);
-    EdidField& slots = leaf(root, "Descriptor Blocks", "");
-    for (const Slot& s : c.slots) leaf(slots, s.name, s.display, s.value);
+    EdidField& params = leaf(root, NodeKind::display_parameters, "Basic Display Parameters", "");
+    leaf(params, NodeKind::video_input, "Video Input Definition", c.input);
+    leaf(params, NodeKind::screen_size, "Screen Size", c.size);
+    EdidField& slots = leaf(root, NodeKind::descriptor_slots, "Descriptor Blocks", "");
+    for (const Slot& s : c.slots) leaf(slots, s.kind(), s.name, s.display, s.value);
     return root.handle();
 }
 
@@ -167,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .slots = {{"Detailed Timing 1", Value(Record{}), ""},
                               {"Monitor Name", {}, "X"},
                               {"Detailed Timing 3", timing(1920, 540, 60.25, true), ""}},
-                    .expected = "X" + SEP + "by ABC (0x1234 (4660))" + SEP + "1920x540i @ 60.2 Hz" + TAIL},
+                    .expected = "X" + SEP + "by ABC (0x1234 (4660))" + SEP + "1920x1080i @ 60.2 Hz" + TAIL},
         SummaryCase{.label = "IntegerZeroRefresh",
                     .slots = {{"Detailed Timing 2", timing(640, 480, Value(0)), ""}},
                     .expected = "by ABC (0x1234 (4660))" + SEP + "640x480p @ 0.0 Hz" + TAIL},

@@ -55,6 +55,11 @@ Json node_json(const EdidField& f, const vantrel::NodePaths& paths) {
     node["path"] = std::string(paths.of(f));
     node["offset"] = f.byte_offset;
     node["length"] = f.byte_length;
+    if (f.byte_ranges().size() > 1) {
+        Json runs = Json::array();
+        for (const vantrel::ByteRange& r : f.byte_ranges()) runs.push_back({{"offset", r.offset}, {"length", r.length}});
+        node["runs"] = std::move(runs);
+    }
     node["display"] = std::string(f.display_value);
     node["description"] = std::string(f.description);
     node["editable"] = f.can_edit();
@@ -73,7 +78,18 @@ void print_node(std::string& out, const EdidField& f, int depth) {
         out += vantrel::text::visible(f.display_value);
     }
     out += "  ";
-    out += byte_range(f.byte_offset, f.byte_length);
+    if (f.byte_ranges().size() > 1) {
+        // A bit-packed field: the bytes its value lies in ("[0x003E, 0x0041]").
+        out += '[';
+        for (const vantrel::ByteRange& r : f.byte_ranges()) {
+            if (out.back() != '[') out += ", ";
+            out += r.length == 1 ? fmt::format("0x{:04X}", r.offset)
+                                 : fmt::format("0x{:04X}-0x{:04X}", r.offset, r.end() - 1);
+        }
+        out += ']';
+    } else {
+        out += byte_range(f.byte_offset, f.byte_length);
+    }
     out += '\n';
     for (const EdidField* c : f.children) print_node(out, *c, depth + 1);
 }
