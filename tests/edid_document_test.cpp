@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "blocks/cta/cta_parser.h"
 #include "codecs/edid_fields.h"
 #include "test_support.h"
 
@@ -234,6 +236,68 @@ TEST(SummaryOfParsedEdid, OnlyTheFirstTimingDescriptorCounts) {
     const EdidData fixed = load_edid_document(shared(raw));
     EXPECT_NE(build_summary(*fixed.base_block, fixed.extension_blocks).find(SEP + "1920x1080p @ 60.0 Hz" + SEP),
               std::string::npos);
+}
+
+// ---- Labels are for people: the edits and the summary find nodes by kind.
+
+const EdidField* first_of(const EdidField& node, const std::function<bool(const EdidField&)>& pick) {
+    if (pick(node)) return &node;
+    for (const EdidField* c : node.children)
+        if (const EdidField* f = first_of(*c, pick)) return f;
+    return nullptr;
+}
+
+// Every label of the tree becomes "Renamed".
+void rename_all(const EdidField& node) {
+    const_cast<EdidField&>(node).name = "Renamed";
+    for (const EdidField* c : node.children) rename_all(*c);
+}
+
+struct Renamed : ::testing::Test {
+    Renamed() {
+        raw = read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
+        plain = std::make_unique<EdidData>(load_edid_document(std::make_shared<Bytes>(raw)));
+        renamed = std::make_unique<EdidData>(load_edid_document(std::make_shared<Bytes>(raw)));
+        for (const EdidField* root : renamed->roots()) rename_all(*root);
+    }
+    // The same edit on both documents, through nodes each finds in its own tree.
+    void both(const std::function<bool(EdidData&)>& edit) {
+        const bool a = edit(*plain), b = edit(*renamed);
+        EXPECT_TRUE(a);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(*plain->raw, *renamed->raw);
+        plain = std::make_unique<EdidData>(load_edid_document(plain->raw));
+        renamed = std::make_unique<EdidData>(load_edid_document(renamed->raw));
+        for (const EdidField* root : renamed->roots()) rename_all(*root);
+    }
+    static const EdidField& in(const EdidData& doc, const std::function<bool(const EdidField&)>& pick) {
+        for (const EdidField* root : doc.roots())
+            if (const EdidField* f = first_of(*root, pick)) return *f;
+        throw std::runtime_error("no such node");
+    }
+    Bytes raw;
+    std::unique_ptr<EdidData> plain, renamed;
+};
+
+TEST_F(Renamed, TheSummaryAndTheEditsFindTheirNodesByKind) {
+    EXPECT_EQ(build_summary(*renamed->base_block, renamed->extension_blocks),
+              build_summary(*plain->base_block, plain->extension_blocks));
+    EXPECT_EQ(format_size_status(*renamed), format_size_status(*plain));
+
+    const Bytes dtd = encode_detailed_timing(74.25, 1280, 370, 720, 30, 110, 40, 5, 5, 0, 0);
+    both([](EdidData& d) { return d.insert_svd(in(d, is_video_data_block), 4); });
+    both([](EdidData& d) { return d.delete_svd(in(d, is_svd)); });
+    both([&](EdidData& d) { return d.insert_dtd(in(d, is_dtd_group), dtd); });
+    both([&](EdidData& d) { return d.replace_dtd(in(d, is_detailed_timing), dtd); });
+    both([](EdidData& d) { return d.delete_dtd(in(d, is_extension_dtd)); });
+    both([](EdidData& d) { return d.update_field(in(d, is_capabilities), "Basic Audio, 1 native DTD(s)"); });
+    both([](EdidData& d) {
+        return d.update_field(in(d, [](const EdidField& f) { return f.is(NodeKind::manufacturer_id); }), "XYZ");
+    });
+    both([](EdidData& d) { return d.delete_data_block(in(d, is_cta_data_block)); });
+    EXPECT_EQ(build_summary(*renamed->base_block, renamed->extension_blocks),
+              build_summary(*plain->base_block, plain->extension_blocks));
+    EXPECT_NE(build_summary(*renamed->base_block, renamed->extension_blocks).find("by XYZ"), std::string::npos);
 }
 
 }  // namespace
