@@ -208,10 +208,10 @@ TEST(BaseBlockParser, DescriptorSlots) {
                            "44 pixels",  "4 lines",     "5 lines",    "527mm x 296mm", "No",       "60.00 Hz"};
     // Each over the descriptor bytes its value lies in: the low bits, then
     // the byte of upper bits it shares.
-    const std::vector<std::vector<ByteRange>> runs = {
-        {{54, 2}},          {{56, 1}, {58, 1}}, {{57, 1}, {58, 1}}, {{59, 1}, {61, 1}},
-        {{60, 1}, {61, 1}}, {{62, 1}, {65, 1}}, {{63, 1}, {65, 1}}, {{64, 1}, {65, 1}},
-        {{64, 1}, {65, 1}}, {{66, 3}},          {{71, 1}},          {{54, 8}}};
+    const std::vector<std::vector<ByteRange>> runs = {{{54, 2}},          {{56, 1}, {58, 1}}, {{57, 1}, {58, 1}},
+                                                      {{59, 1}, {61, 1}}, {{60, 1}, {61, 1}}, {{62, 1}, {65, 1}},
+                                                      {{63, 1}, {65, 1}}, {{64, 1}, {65, 1}}, {{64, 1}, {65, 1}},
+                                                      {{66, 3}},          {{71, 1}},          {{54, 8}}};
     ASSERT_EQ(dtd.children.size(), 12u);
     for (std::size_t i = 0; i < 12; ++i) {
         const EdidField& d = *dtd.children[i];
@@ -399,15 +399,27 @@ TEST(BaseBlockParser, LookupOfAByteFindsTheNodeThatHoldsIt) {
         long long offset;
         const char* name;
     } cases[] = {
-        {0x36, "Pixel Clock"},       {0x37, "Pixel Clock"},   {0x38, "H Active"},
-        {0x3A, "Detailed Timing 1"},  // upper bits of H active and H blanking
-        {0x3E, "H Sync Offset"},     {0x3F, "H Sync Width"},
-        {0x40, "Detailed Timing 1"},  // V sync offset and width
-        {0x41, "Detailed Timing 1"},  // upper bits of all four sync values
-        {0x42, "Image Size"},        {0x44, "Image Size"},    {0x45, "Detailed Timing 1"},
-        {0x47, "Interlaced"},        {127, "Checksum"},       {35, "Established Timings"},  // two timings' bits
+        // The leaves of the descriptor over their own bytes; byte 4 (0x3A)
+        // holds the upper bits of H active and H blanking, byte 10 (0x40) the
+        // V sync offset and width, byte 11 (0x41) the upper bits of all four
+        // sync values, byte 15 (0x45) a border no leaf shows.
+        {0x36, "Pixel Clock"},
+        {0x37, "Pixel Clock"},
+        {0x38, "H Active"},
+        {0x3A, "Detailed Timing 1"},
+        {0x3E, "H Sync Offset"},
+        {0x3F, "H Sync Width"},
+        {0x40, "Detailed Timing 1"},
+        {0x41, "Detailed Timing 1"},
+        {0x42, "Image Size"},
+        {0x44, "Image Size"},
+        {0x45, "Detailed Timing 1"},
+        {0x47, "Interlaced"},
+        // Byte 35 holds two established timings' bits, byte 36 one.
+        {35, "Established Timings"},
         {36, "1024x768 @ 60 Hz"},
         {8, "Manufacturer ID"},
+        {127, "Checksum"},
     };
     for (const auto& c : cases) {
         const EdidField* f = doc.field_at_offset(c.offset);

@@ -59,7 +59,6 @@ void collect(const EdidField& node, const std::function<bool(const EdidField&)>&
     for (const EdidField* c : node.children) collect(*c, pick, out);
 }
 
-
 class BlockEdits : public ::testing::Test {
 protected:
     void load(const Bytes& cta) {

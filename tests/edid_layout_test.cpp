@@ -175,8 +175,8 @@ TEST(ExtensionCount, AHexDumpIsReadAsFarAsTheHfEeodbAnnounces) {
     std::string text = "EDID:\n";
     for (std::size_t i = 0; i < raw.size(); ++i) text += fmt::format("{:02x}{}", raw[i], i % 16 == 15 ? "\n" : " ");
     text += "\nother: 00 11 22 33\n";
-    const InputResult r = read_edid_input("dump.txt", std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                                text.size()));
+    const InputResult r =
+        read_edid_input("dump.txt", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     ASSERT_TRUE(std::holds_alternative<Bytes>(r)) << std::get<InputError>(r).message;
     EXPECT_EQ(std::get<Bytes>(r), raw);
 }

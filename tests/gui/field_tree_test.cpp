@@ -55,8 +55,8 @@ FieldPtr make_base_tree(const char* manufacturer = "ABC",
     EdidField& root = t->make(NodeKind::base_block, "EDID Base Block", 0, 128, {});
     root.description = "The 128-byte base block.";
     leaf(*t, root, NodeKind::header, "Header", 0, 8, "Valid", "Fixed header pattern");
-    EdidField& id = leaf(*t, root, NodeKind::manufacturer_id, "Manufacturer ID", 8, 2, manufacturer,
-                         "Three-letter PNP ID");
+    EdidField& id =
+        leaf(*t, root, NodeKind::manufacturer_id, "Manufacturer ID", 8, 2, manufacturer, "Three-letter PNP ID");
     id.encoder = [](const std::string&) { return vantrel::Bytes{0, 0}; };
     EdidField& serial = leaf(*t, root, NodeKind::serial_number, "Serial Number", 12, 4, "", serial_description);
     serial.encoder = [](const std::string&) { return vantrel::Bytes(4, 0); };
@@ -81,7 +81,8 @@ FieldPtr make_cta_tree(std::size_t at = 128, int svds = 3) {
     EdidField& blocks = leaf(*t, root, NodeKind::data_blocks, "Data Blocks", at + 4, 20);
     EdidField& vdb = leaf(*t, blocks, NodeKind::video_data_block, "Video Data Block", at + 4, 4, "3 SVDs");
     for (int i = 1; i <= svds; ++i)
-        leaf(*t, vdb, NodeKind::svd, ("SVD " + std::to_string(i)).c_str(), at + 4 + static_cast<std::size_t>(i), 1, "VIC");
+        leaf(*t, vdb, NodeKind::svd, ("SVD " + std::to_string(i)).c_str(), at + 4 + static_cast<std::size_t>(i), 1,
+             "VIC");
     EdidField& map = leaf(*t, blocks, NodeKind::cta_value, "YCbCr 4:2:0 Capability Map", at + 8, 3);
     leaf(*t, map, NodeKind::cta_value, "SVD 9", at + 10, 1, "listed");
     leaf(*t, blocks, NodeKind::cta_value, "YCbCr 4:2:0 SVD", at + 11, 2, "VIC 97");

@@ -69,10 +69,11 @@ StaticText standard_timing_description(std::size_t entry) {
 }
 
 void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block, int revision) {
-    EdidField& group =
-        b.node(root, NodeKind::display_parameters, "Basic Display Parameters", 20, 5, "Display input type, screen size, gamma, and feature support.");
+    EdidField& group = b.node(root, NodeKind::display_parameters, "Basic Display Parameters", 20, 5,
+                              "Display input type, screen size, gamma, and feature support.");
     group.children.reserve(4);
-    b.leaf(group, NodeKind::video_input, "Video Input Definition", 20, 1, decode_video_input(b.bytes<20, 1>(), revision),
+    b.leaf(group, NodeKind::video_input, "Video Input Definition", 20, 1,
+           decode_video_input(b.bytes<20, 1>(), revision),
            "Bit 7: 1=Digital, 0=Analog. For digital: bits 6-4 = color bit depth, bits 3-0 = interface type. "
            "For analog: signal levels and sync support.");
     b.leaf(group, NodeKind::screen_size, "Screen Size", 21, 2, decode_screen_size(b.bytes<21, 2>()),
@@ -91,10 +92,10 @@ void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block, in
 }
 
 void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t block_offset) {
-    EdidField& established =
-        b.leaf(root, NodeKind::established_timings, "Established Timings", 35, 3, decode_established_timings(b.bytes<35, 3>()),
-               "Bitmap of commonly supported display timings. Each bit indicates support for a specific "
-               "resolution/refresh rate.");
+    EdidField& established = b.leaf(
+        root, NodeKind::established_timings, "Established Timings", 35, 3, decode_established_timings(b.bytes<35, 3>()),
+        "Bitmap of commonly supported display timings. Each bit indicates support for a specific "
+        "resolution/refresh rate.");
     const ByteSpan established_raw = b.bytes<35, 3>();
     const auto& names = established.value.as_text_list();
     established.children.reserve(names.size());
@@ -103,8 +104,7 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
     std::size_t next_bit = 0;
     const auto byte_of_next = [&]() -> std::size_t {
         for (; next_bit < 24; ++next_bit)
-            if (bit(established_raw[next_bit / 8], 7 - static_cast<unsigned>(next_bit % 8)))
-                return next_bit++ / 8;
+            if (bit(established_raw[next_bit / 8], 7 - static_cast<unsigned>(next_bit % 8))) return next_bit++ / 8;
         return 0;
     };
     for (const std::string& name : names) {
@@ -125,8 +125,8 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
         // Names are short enough to format on the stack.
         fmt::basic_memory_buffer<char, 32> name;
         fmt::format_to(std::back_inserter(name), FMT_COMPILE("Standard Timing {}"), i);
-        b.leaf(standard, NodeKind::standard_timing, std::string_view(name.data(), name.size()), n, 2, decode_standard_timing(b.bytes<2>(n)),
-               standard_timing_description(i), encode_standard_timing);
+        b.leaf(standard, NodeKind::standard_timing, std::string_view(name.data(), name.size()), n, 2,
+               decode_standard_timing(b.bytes<2>(n)), standard_timing_description(i), encode_standard_timing);
     }
 }
 
@@ -215,8 +215,8 @@ FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_
     b.leaf(root, NodeKind::manufacture_year, "Manufacture Year", 17, 1, decode_manufacture_year(b.bytes<17, 1>()),
            "Year of manufacture = value + 1990. If week byte is 0xFF, this is the model year instead.",
            encode_manufacture_year);
-    b.leaf(root, NodeKind::edid_version, "EDID Version", 18, 1, decode_edid_version(b.bytes<18, 1>()), "EDID structure version (typically 1).",
-           encode_edid_version);
+    b.leaf(root, NodeKind::edid_version, "EDID Version", 18, 1, decode_edid_version(b.bytes<18, 1>()),
+           "EDID structure version (typically 1).", encode_edid_version);
     b.leaf(root, NodeKind::edid_revision, "EDID Revision", 19, 1, decode_edid_revision(b.bytes<19, 1>()),
            "EDID structure revision (3 or 4 for EDID 1.3/1.4).", encode_edid_revision);
 

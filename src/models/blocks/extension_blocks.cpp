@@ -120,8 +120,8 @@ FieldPtr parse_raw_extension(std::span<const std::uint8_t> data, std::size_t blo
     EdidField& root = make_root(*tree, extension_kind(block[0]), block, block_offset);
     // Nothing is read from a layout the block may not have: the payload stays bytes.
     const auto payload = block.subspan(1, 126);
-    EdidField& raw =
-        fixed_leaf(*tree, root, NodeKind::extension_value, "Payload", block_offset + 1, payload, "Bytes 1 to 126 of the block, as they stand.");
+    EdidField& raw = fixed_leaf(*tree, root, NodeKind::extension_value, "Payload", block_offset + 1, payload,
+                                "Bytes 1 to 126 of the block, as they stand.");
     raw.value = Value(Bytes(payload.begin(), payload.end()));
     text::append_hex_pairs(raw.display_value, payload);
     add_block_checksum_leaf(*tree, root, data);
@@ -141,15 +141,16 @@ FieldPtr parse_block_map(std::span<const std::uint8_t> data, std::size_t block_o
         char name[24];
         const auto r = fmt::format_to_n(name, sizeof name, "Block {}", first_block + k);
         EdidField& entry =
-            fixed_leaf(*tree, root, NodeKind::extension_value, std::string_view(name, r.size), block_offset + k, block.subspan(k, 1),
-                       "The tag of this extension block as the block map lists it.");
+            fixed_leaf(*tree, root, NodeKind::extension_value, std::string_view(name, r.size), block_offset + k,
+                       block.subspan(k, 1), "The tag of this extension block as the block map lists it.");
         entry.value = Value(block[k]);
         entry.set_display("0x{:02X} ({})", block[k], extension_kind(block[k]).short_name);
     }
     if (last_listed < 126) {
-        EdidField& unused = fixed_leaf(*tree, root, NodeKind::extension_value, "Unused Entries", block_offset + last_listed + 1,
-                                       block.subspan(last_listed + 1, 126 - last_listed),
-                                       "Entries behind the last listed block; 0x00 marks an unused entry.");
+        EdidField& unused =
+            fixed_leaf(*tree, root, NodeKind::extension_value, "Unused Entries", block_offset + last_listed + 1,
+                       block.subspan(last_listed + 1, 126 - last_listed),
+                       "Entries behind the last listed block; 0x00 marks an unused entry.");
         unused.set_display("{} byte(s)", 126 - last_listed);
     }
     add_block_checksum_leaf(*tree, root, data);

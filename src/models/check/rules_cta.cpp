@@ -121,9 +121,8 @@ void check_hdmi_address(CheckContext& c) {
                     broken = true;
             }
             if (broken)
-                c.add(h + 4, h + 5,
-                      "HDMI physical address {}.{}.{}.{} has a non-zero part after a zero one", parts[0], parts[1],
-                      parts[2], parts[3]);
+                c.add(h + 4, h + 5, "HDMI physical address {}.{}.{}.{} has a non-zero part after a zero one", parts[0],
+                      parts[1], parts[2], parts[3]);
         }
 }
 

@@ -39,8 +39,8 @@ void check_image_size(CheckContext& c) {
         // off: only a full centimetre more is larger.
         if (t.h_image_mm >= 10 * (h_cm + 1) || t.v_image_mm >= 10 * (v_cm + 1))
             c.add(offset + 12, offset + 14,
-                        "{}: image size {} x {} mm is larger than the screen size of {} x {} cm (bytes 21-22)",
-                        timing_name(t), t.h_image_mm, t.v_image_mm, h_cm, v_cm);
+                  "{}: image size {} x {} mm is larger than the screen size of {} x {} cm (bytes 21-22)",
+                  timing_name(t), t.h_image_mm, t.v_image_mm, h_cm, v_cm);
     }
 }
 
@@ -69,8 +69,7 @@ public:
             outside(r_.min_h_khz == r_.max_h_khz ? &h_single_ : nullptr, name, verdict.horizontal, problem);
         if (!verdict.clock.empty()) problem(verdict.clock);
         ++checked_;
-        if (!problems.empty())
-            c_.emit(first, last, fmt::format("{} outside the range limits: {}", name, problems));
+        if (!problems.empty()) c_.emit(first, last, fmt::format("{} outside the range limits: {}", name, problems));
     }
 
     // The findings of the single-rate axes.
@@ -138,8 +137,7 @@ void check_timings_in_range(CheckContext& c) {
                             std::numeric_limits<double>::infinity(),
                             static_cast<double>(s.h_active) * s.v_active * v / 1e6,
                             true};
-        range.check(n, n + 1, fmt::format("standard timing {}x{} @ {} Hz", s.h_active, s.v_active, s.refresh_hz),
-                    span);
+        range.check(n, n + 1, fmt::format("standard timing {}x{} @ {} Hz", s.h_active, s.v_active, s.refresh_hz), span);
     });
     for_each_svd(c, [&](std::size_t offset, std::uint8_t svd) {
         const int vic = svd_code(svd).vic;

@@ -46,8 +46,8 @@ double timing_refresh_hz(const DetailedTiming& t) {
 std::string detailed_timing_text(const DetailedTiming& t) {
     fmt::basic_memory_buffer<char, 64> text;
     const TimingFrame frame = timing_frame(t.h_active, t.v_active, t.interlaced);
-    fmt::format_to(fmt::appender(text), FMT_COMPILE("{}x{}{} @ {:.2f} Hz, "), frame.width, frame.height,
-                   frame.scan(), t.refresh_hz);
+    fmt::format_to(fmt::appender(text), FMT_COMPILE("{}x{}{} @ {:.2f} Hz, "), frame.width, frame.height, frame.scan(),
+                   t.refresh_hz);
     append_mhz(text, t.pixel_clock_khz);
     text.append(std::string_view(" MHz"));
     return std::string(text.data(), text.size());
@@ -222,7 +222,8 @@ void add_timing_leaves(FieldTree& tree, EdidField& parent, const DetailedTiming&
     const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
     const std::size_t at = parent.byte_offset;
     const auto run = [at](std::size_t k, std::size_t n = 1) { return ByteRange{at + k, n}; };
-    auto leaf = [&](std::string_view name, StaticText description, std::initializer_list<ByteRange> runs) -> EdidField& {
+    auto leaf = [&](std::string_view name, StaticText description,
+                    std::initializer_list<ByteRange> runs) -> EdidField& {
         EdidField& f = tree.make(NodeKind::timing_detail, name, parent.byte_offset, parent.byte_length, raw);
         if (dtd) f.set_ranges(runs);
         f.describe(description);

@@ -32,7 +32,8 @@ std::string preferred_timing(const EdidField& base) {
         if (h == 0 || v == 0) return {};
         const TimingFrame frame =
             timing_frame(static_cast<int>(h), static_cast<int>(v), t.get_bool("interlaced", false));
-        return fmt::format("{}x{}{} @ {:.1f} Hz", frame.width, frame.height, frame.scan(), t.get_real("refresh_hz", 0.0));
+        return fmt::format("{}x{}{} @ {:.1f} Hz", frame.width, frame.height, frame.scan(),
+                           t.get_real("refresh_hz", 0.0));
     }
     return {};
 }

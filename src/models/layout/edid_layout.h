@@ -55,9 +55,9 @@ inline constexpr bool slot_holds_timing(const std::uint8_t* slot) {
 // detailed timing or a display descriptor of some tag. The parser, the range
 // limits lookup, the check and the block edits all read this.
 struct BaseSlot {
-    std::size_t pos;  // the slot's first byte in the block
-    bool timing;      // a non-zero pixel clock
-    std::uint8_t tag; // byte 3 of a display descriptor; 0 for a timing
+    std::size_t pos;   // the slot's first byte in the block
+    bool timing;       // a non-zero pixel clock
+    std::uint8_t tag;  // byte 3 of a display descriptor; 0 for a timing
 };
 struct BaseLayout {
     int rules_revision = -1;  // edid_rules_revision of bytes 18 and 19

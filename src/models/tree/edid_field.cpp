@@ -7,8 +7,8 @@
 
 namespace vantrel {
 
-EdidField::EdidField(NodeKind kind_, std::string_view name_, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
-                     const FieldTree* tree, allocator_type alloc)
+EdidField::EdidField(NodeKind kind_, std::string_view name_, std::size_t offset, std::size_t length,
+                     std::span<const std::uint8_t> raw, const FieldTree* tree, allocator_type alloc)
     : kind(kind_),
       name(name_),
       byte_offset(offset),

@@ -41,18 +41,18 @@ enum class NodeKind : std::uint8_t {
     established_timing,
     standard_timings,
     standard_timing,
-    descriptor_slots,    // the four 18-byte slots
-    detailed_timing,     // a slot holding a timing, base block or CTA-861
-    timing_detail,       // a leaf of a detailed timing
+    descriptor_slots,  // the four 18-byte slots
+    detailed_timing,   // a slot holding a timing, base block or CTA-861
+    timing_detail,     // a leaf of a detailed timing
     monitor_name,
     monitor_serial,
-    text_descriptor,     // unspecified text
+    text_descriptor,  // unspecified text
     range_limits,
     range_limit,         // a leaf of the range limits
     display_descriptor,  // any other display descriptor
     extension_count,
-    checksum,            // a block's checksum byte, any block
-    extension_tag,       // byte 0 of an extension block
+    checksum,       // a block's checksum byte, any block
+    extension_tag,  // byte 0 of an extension block
 
     // CTA-861.
     cta_capabilities,

@@ -135,7 +135,8 @@ EdidField* add_rest_leaf(FieldTree& tree, EdidField& node, ByteSpan db, std::siz
 }
 
 EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
-    EdidField& node = make_fmt(tree, NodeKind::cta_value, offset, db.size(), db, FMT_COMPILE("Data Block (Tag {})"), tag);
+    EdidField& node =
+        make_fmt(tree, NodeKind::cta_value, offset, db.size(), db, FMT_COMPILE("Data Block (Tag {})"), tag);
     node.set_display(FMT_COMPILE("Tag {}, {} bytes"), tag, length);
     node.set_description(FMT_COMPILE("Unknown CTA data block with tag code {}."), tag);
     return node;
@@ -177,7 +178,8 @@ void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offse
 // Video data block: one short video descriptor (VIC plus native flag) per byte.
 EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
-    EdidField& node = tree.make(NodeKind::video_data_block, "Video Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    EdidField& node =
+        tree.make(NodeKind::video_data_block, "Video Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SVD(s)"), n);
     node.describe(
         "Short Video Descriptors (SVDs). Each byte identifies a supported video format by VIC (Video "
@@ -190,8 +192,8 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         char name[16] = "SVD ";
         const auto end = std::to_chars(name + 4, name + sizeof name, i).ptr;
-        EdidField& svd = tree.make(NodeKind::svd, std::string_view(name, static_cast<std::size_t>(end - name)), offset + i, 1,
-                                    db.subspan(i, 1));
+        EdidField& svd = tree.make(NodeKind::svd, std::string_view(name, static_cast<std::size_t>(end - name)),
+                                   offset + i, 1, db.subspan(i, 1));
         svd.value = Value(vic);
         assign_joined(svd.display_value, "VIC ", vic, ": ", desc.view(), native ? " [Native]" : "");
         svd.describe(svd_description(db[i]));
@@ -204,7 +206,8 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
 EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     const std::size_t sads = n / 3;
-    EdidField& node = tree.make(NodeKind::cta_value, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    EdidField& node =
+        tree.make(NodeKind::cta_value, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SAD(s)"), sads);
     node.describe(
         "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel count, "
@@ -216,8 +219,8 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const int channels = (b0 & 0x07) + 1;
         const ShortText format_name(audio_format_name(code), "Format {}", code);
 
-        EdidField& sad =
-            make_fmt(tree, NodeKind::cta_value, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"), j, format_name.view());
+        EdidField& sad = make_fmt(tree, NodeKind::cta_value, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"),
+                                  j, format_name.view());
         sad.value = Value(code);
         assign_joined(sad.display_value, format_name.view(), ", ", channels, "ch");
         auto& text = sad.display_value;
@@ -249,8 +252,8 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
 // Speaker allocation data block: one child per speaker position present.
 EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
-    EdidField& node =
-        tree.make(NodeKind::cta_value, "Speaker Allocation Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    EdidField& node = tree.make(NodeKind::cta_value, "Speaker Allocation Data Block", offset, 1 + n,
+                                db.first(std::min(db.size(), 1 + n)));
     node.describe("Identifies which speaker positions are present in the system.");
     const unsigned speakers = n >= 1 ? db[1] : 0u;
     if (!append_flags(node.display_value, speakers, SPEAKER_NAMES, ", ")) node.display_value.assign("None");
@@ -283,8 +286,8 @@ void add_hdmi_vics(FieldTree& tree, EdidField& payload, ByteSpan db, std::size_t
         const int code = db[pos];
         const HdmiVic* known = find_hdmi_vic(code);
         const std::string_view desc = known != nullptr ? known->format().description : std::string_view();
-        EdidField& f =
-            make_fmt(tree, NodeKind::cta_value, offset + pos, 1, db.subspan(pos, 1), FMT_COMPILE("HDMI Video Format {}"), i);
+        EdidField& f = make_fmt(tree, NodeKind::cta_value, offset + pos, 1, db.subspan(pos, 1),
+                                FMT_COMPILE("HDMI Video Format {}"), i);
         f.value = Value(code);
         assign_joined(f.display_value, "HDMI VIC ", code, desc.empty() ? "" : ": ", desc);
         describe_joined(f, "A video format of the HDMI vendor block, by its HDMI VIC. ",
@@ -316,8 +319,8 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         vendor = std::string_view(vendor_buf, std::min(r.size, sizeof vendor_buf));
     }
 
-    EdidField& node =
-        make_fmt(tree, NodeKind::cta_value, offset, 1 + n, whole, FMT_COMPILE("Vendor-Specific Data Block ({})"), vendor);
+    EdidField& node = make_fmt(tree, NodeKind::cta_value, offset, 1 + n, whole,
+                               FMT_COMPILE("Vendor-Specific Data Block ({})"), vendor);
     node.display_value.assign(vendor);
     node.set_description(
         FMT_COMPILE(
@@ -363,8 +366,8 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
 EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     if (n == 0) {
-        EdidField& node =
-            tree.make(NodeKind::cta_value, "Extended Data Block (empty)", offset, 1, db.first(std::min<std::size_t>(db.size(), 1)));
+        EdidField& node = tree.make(NodeKind::cta_value, "Extended Data Block (empty)", offset, 1,
+                                    db.first(std::min<std::size_t>(db.size(), 1)));
         node.display_value.assign("Empty");
         node.describe("Extended Data Block with no payload.");
         return node;

@@ -66,7 +66,8 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
     };
     header_leaf(NodeKind::extension_tag, "Extension Tag", 0, "Extension block tag. 0x02 = CTA-861 extension.")
         .set_display(FMT_COMPILE("0x{:02X} ({})"), tag, tag == CTA_EXTENSION_TAG ? "CTA-861" : "Unknown");
-    header_leaf(NodeKind::cta_value, "Revision", 1, "CTA-861 revision number (typically 3).").set_display(FMT_COMPILE("{}"), block[1]);
+    header_leaf(NodeKind::cta_value, "Revision", 1, "CTA-861 revision number (typically 3).")
+        .set_display(FMT_COMPILE("{}"), block[1]);
     header_leaf(NodeKind::cta_value, "DTD Offset", 2,
                 "Byte offset within this block where 18-byte Detailed Timing Descriptors begin. Data blocks occupy "
                 "bytes 4 through (offset-1).")
@@ -88,15 +89,15 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
     }
 
     if (layout.has_dtd_area) {
-        EdidField& group = tree->make(NodeKind::cta_dtds, "Detailed Timing Descriptors", block_offset + d, CTA_CHECKSUM_POS - d,
-                                           block.subspan(d, CTA_CHECKSUM_POS - d));
+        EdidField& group = tree->make(NodeKind::cta_dtds, "Detailed Timing Descriptors", block_offset + d,
+                                      CTA_CHECKSUM_POS - d, block.subspan(d, CTA_CHECKSUM_POS - d));
         group.describe("18-byte Detailed Timing Descriptors in the extension block.");
         std::size_t n = 0;
         for (const CtaSlot& s : layout.slots) {
             const FixedBytes<CTA_DTD_LENGTH> slot = fixed_at<CTA_DTD_LENGTH>(block, s.pos);
             Decoded timing = decode_detailed_timing(slot);
             EdidField& dtd = cta::make_fmt(*tree, NodeKind::cta_dtd, block_offset + s.pos, CTA_DTD_LENGTH, slot,
-                                                 FMT_COMPILE("Extension DTD {}"), ++n);
+                                           FMT_COMPILE("Extension DTD {}"), ++n);
             dtd.value = std::move(timing.value);
             dtd.display_value.assign(timing.display);
             dtd.describe("Detailed Timing Descriptor in CTA extension block.");
@@ -108,8 +109,8 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
     }
 
     const Decoded checksum = decode_checksum(block[127], block_offset, data);
-    EdidField& sum =
-        header_leaf(NodeKind::checksum, "Checksum", 127, "Checksum byte. The sum of all 128 bytes in the block must equal 0 (mod 256).");
+    EdidField& sum = header_leaf(NodeKind::checksum, "Checksum", 127,
+                                 "Checksum byte. The sum of all 128 bytes in the block must equal 0 (mod 256).");
     sum.value = checksum.value;
     sum.display_value.assign(checksum.display);
     return root.handle();
