@@ -224,7 +224,7 @@ FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_
     add_timings(*tree, b, root, block_offset);
 
     EdidField& descriptors = b.node(
-        root, NodeKind::descriptor_slots, "Descriptor Blocks", DESCRIPTORS_START, 4 * DESCRIPTOR_LENGTH,
+        root, NodeKind::descriptor_slots, "Descriptor Blocks", DESCRIPTORS_START, DESCRIPTOR_COUNT * DESCRIPTOR_LENGTH,
         "Four 18-byte descriptor blocks. Can be Detailed Timing Descriptors (if first two bytes are non-zero) or "
         "Display Descriptors (monitor name, serial, range limits, etc.).");
     descriptors.children.reserve(DESCRIPTOR_COUNT);
