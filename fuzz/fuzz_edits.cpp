@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 3: {
                 const EdidField& node =
-                    *pick(nodes, in, [](const EdidField& f) { return f.name == "Video Data Block"; });
+                    *pick(nodes, in, [](const EdidField& f) { return f.is(vantrel::NodeKind::video_data_block); });
                 at = node.byte_offset;
                 const int vic = in.byte();
                 const bool native = in.byte() & 1;
@@ -251,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             default: {
                 const EdidField& node =
-                    *pick(nodes, in, [](const EdidField& f) { return f.name == "Detailed Timing Descriptors"; });
+                    *pick(nodes, in, [](const EdidField& f) { return f.is(vantrel::NodeKind::cta_dtds); });
                 at = node.byte_offset;
                 Bytes dtd(17 + (in.byte() % 8 == 0 ? in.byte() % 3 : 1));
                 for (auto& b : dtd) b = in.byte();

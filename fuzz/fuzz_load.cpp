@@ -9,6 +9,7 @@
 // offset it was asked for. Every finding of the check names a rule of the
 // table with its severity, lies in the buffer, and names a node that covers
 // its bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +46,9 @@ void walk(const vantrel::EdidField& f, const vantrel::Bytes& buffer, std::size_t
     if (!valid_utf8(f.name) || !valid_utf8(f.display_value) || !valid_utf8(f.description))
         fail("text is not UTF-8", &f);
     if (f.can_edit() && f.raw_bytes.size() != f.byte_length) fail("editable node is cut short", &f);
+    for (const vantrel::ByteRange& r : f.byte_ranges())
+        if (r.length == 0 || r.offset < f.byte_offset || r.end() > f.byte_offset + f.byte_length)
+            fail("byte run outside the node's span", &f);
     if (f.is_leaf()) ++leaves;
     for (const auto* c : f.children) {
         if (!c) fail("null child", &f);
@@ -80,10 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (long long off = -1; off <= static_cast<long long>(size); ++off) {
         const vantrel::EdidField* f = doc.field_at_offset(off);
         if (!f) continue;
-        if (!f->is_leaf()) fail("lookup gave a group", f);
         const auto o = static_cast<std::size_t>(off);
-        if (off < 0 || f->byte_offset > o || o - f->byte_offset >= f->byte_length)
-            fail("lookup gave a node not covering the offset", f);
+        if (off < 0 || !f->holds_byte(o)) fail("lookup gave a node not holding the offset", f);
+        // A group owns a byte only where its children share it, or none holds it.
+        const auto holding = std::count_if(f->children.begin(), f->children.end(),
+                                           [o](const vantrel::EdidField* c) { return c->holds_byte(o); });
+        if (holding == 1) fail("lookup gave a group where one child holds the byte", f);
     }
 
     if (!valid_utf8(vantrel::build_summary(*doc.base_block, doc.extension_blocks))) fail("summary is not UTF-8");

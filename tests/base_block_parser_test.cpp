@@ -54,8 +54,7 @@ const EdidField& child(const EdidField& node, std::string_view name) {
 // Invariants every node of a parse keeps, checked on the whole tree.
 void expect_sound_tree(const EdidField& root, ByteSpan data, std::size_t block_offset) {
     EXPECT_EQ(root.parent, nullptr);
-    EXPECT_TRUE(root.editable);
-    EXPECT_FALSE(root.encoder);
+    EXPECT_FALSE(root.can_edit());
     std::vector<const EdidField*> stack{&root};
     while (!stack.empty()) {
         const EdidField& n = *stack.back();
@@ -67,9 +66,6 @@ void expect_sound_tree(const EdidField& root, ByteSpan data, std::size_t block_o
                   Bytes(data.begin() + static_cast<std::ptrdiff_t>(n.byte_offset),
                         data.begin() + static_cast<std::ptrdiff_t>(n.byte_offset + n.byte_length)))
             << n.name;
-        if (&n != &root) {
-            EXPECT_EQ(n.editable, static_cast<bool>(n.encoder)) << n.name;
-        }
         for (const EdidField* c : n.children) {
             EXPECT_EQ(c->parent, &n) << c->name;
             stack.push_back(c);
@@ -153,13 +149,16 @@ TEST(BaseBlockParser, DisplayParametersAndTimingGroups) {
     EXPECT_EQ(established.value,
               Value(std::vector<std::string>{"640x480 @ 60 Hz (VGA)", "800x600 @ 60 Hz", "1024x768 @ 60 Hz"}));
     ASSERT_EQ(established.children.size(), 3u);
-    for (const EdidField* t : established.children) {
-        EXPECT_EQ(t->byte_offset, 35u);
-        EXPECT_EQ(t->byte_length, 3u);
+    // Each in the byte of its bit: 640x480 and 800x600 in byte 35, 1024x768 in byte 36.
+    const std::size_t bytes[] = {35, 35, 36};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const EdidField* t = established.children[i];
+        EXPECT_EQ(t->byte_offset, bytes[i]);
+        EXPECT_EQ(t->byte_length, 1u);
         EXPECT_EQ(t->value, Value(true));
         EXPECT_EQ(t->display_value, "Supported");
         EXPECT_EQ(t->description, t->name);
-        EXPECT_FALSE(t->editable);
+        EXPECT_FALSE(t->can_edit());
     }
     EXPECT_EQ(established.children[1]->name, "800x600 @ 60 Hz");
 
@@ -207,15 +206,23 @@ TEST(BaseBlockParser, DescriptorSlots) {
                             "V Sync Width", "Image Size",    "Interlaced",   "Refresh Rate"};
     const char* shown[] = {"148.50 MHz", "1920 pixels", "280 pixels", "1080 lines",    "45 lines", "88 pixels",
                            "44 pixels",  "4 lines",     "5 lines",    "527mm x 296mm", "No",       "60.00 Hz"};
+    // Each over the descriptor bytes its value lies in: the low bits, then
+    // the byte of upper bits it shares.
+    const std::vector<std::vector<ByteRange>> runs = {{{54, 2}},          {{56, 1}, {58, 1}}, {{57, 1}, {58, 1}},
+                                                      {{59, 1}, {61, 1}}, {{60, 1}, {61, 1}}, {{62, 1}, {65, 1}},
+                                                      {{63, 1}, {65, 1}}, {{64, 1}, {65, 1}}, {{64, 1}, {65, 1}},
+                                                      {{66, 3}},          {{71, 1}},          {{54, 8}}};
     ASSERT_EQ(dtd.children.size(), 12u);
     for (std::size_t i = 0; i < 12; ++i) {
         const EdidField& d = *dtd.children[i];
         EXPECT_EQ(d.name, detail[i]);
         EXPECT_EQ(d.display_value, shown[i]) << d.name;
-        EXPECT_EQ(d.byte_offset, 54u);
-        EXPECT_EQ(d.byte_length, 18u);
+        const auto r = d.byte_ranges();
+        EXPECT_EQ(std::vector<ByteRange>(r.begin(), r.end()), runs[i]) << d.name;
+        EXPECT_EQ(d.byte_offset, runs[i].front().offset) << d.name;
+        EXPECT_EQ(d.byte_offset + d.byte_length, runs[i].back().end()) << d.name;
         EXPECT_TRUE(d.value.is_nothing());
-        EXPECT_FALSE(d.editable);
+        EXPECT_FALSE(d.can_edit());
     }
 
     const EdidField& name = *group.children[1];
@@ -233,12 +240,15 @@ TEST(BaseBlockParser, DescriptorSlots) {
     const char* limits[] = {"Min Vertical Rate", "Max Vertical Rate", "Min Horizontal Rate", "Max Horizontal Rate",
                             "Max Pixel Clock"};
     const char* limit_texts[] = {"56 Hz", "76 Hz", "30 kHz", "83 kHz", "170 MHz"};
+    // Each rate in its byte and the offset flags of byte 4; the clock in byte 9.
+    const std::vector<std::vector<ByteRange>> limit_runs = {
+        {{94, 1}, {95, 1}}, {{94, 1}, {96, 1}}, {{94, 1}, {97, 1}}, {{94, 1}, {98, 1}}, {{99, 1}}};
     ASSERT_EQ(range.children.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(range.children[i]->name, limits[i]);
         EXPECT_EQ(range.children[i]->display_value, limit_texts[i]);
-        EXPECT_EQ(range.children[i]->byte_offset, 90u);
-        EXPECT_EQ(range.children[i]->byte_length, 18u);
+        const auto r = range.children[i]->byte_ranges();
+        EXPECT_EQ(std::vector<ByteRange>(r.begin(), r.end()), limit_runs[i]) << limits[i];
     }
 
     const EdidField& serial = *group.children[3];
@@ -380,16 +390,42 @@ TEST(BaseBlockParser, EncodersWriteTheirFieldThroughTheDocument) {
     EXPECT_EQ(child(*again, "Checksum").display_value.substr(5), "(Valid)");
 }
 
-TEST(BaseBlockParser, LookupOfADescriptorByteFindsPixelClock) {
+// The owner of a byte is the most specific node whose bytes hold it; bytes
+// that equally specific leaves share belong to the node above them.
+TEST(BaseBlockParser, LookupOfAByteFindsTheNodeThatHoldsIt) {
     auto raw = std::make_shared<Bytes>(typical_block());
     EdidData doc(raw, parse_base_block(*raw));
-    for (long long offset = 54; offset < 72; ++offset) {
-        const EdidField* f = doc.field_at_offset(offset);
-        ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->name, "Pixel Clock");
+    const struct {
+        long long offset;
+        const char* name;
+    } cases[] = {
+        // The leaves of the descriptor over their own bytes; byte 4 (0x3A)
+        // holds the upper bits of H active and H blanking, byte 10 (0x40) the
+        // V sync offset and width, byte 11 (0x41) the upper bits of all four
+        // sync values, byte 15 (0x45) a border no leaf shows.
+        {0x36, "Pixel Clock"},
+        {0x37, "Pixel Clock"},
+        {0x38, "H Active"},
+        {0x3A, "Detailed Timing 1"},
+        {0x3E, "H Sync Offset"},
+        {0x3F, "H Sync Width"},
+        {0x40, "Detailed Timing 1"},
+        {0x41, "Detailed Timing 1"},
+        {0x42, "Image Size"},
+        {0x44, "Image Size"},
+        {0x45, "Detailed Timing 1"},
+        {0x47, "Interlaced"},
+        // Byte 35 holds two established timings' bits, byte 36 one.
+        {35, "Established Timings"},
+        {36, "1024x768 @ 60 Hz"},
+        {8, "Manufacturer ID"},
+        {127, "Checksum"},
+    };
+    for (const auto& c : cases) {
+        const EdidField* f = doc.field_at_offset(c.offset);
+        ASSERT_NE(f, nullptr) << c.offset;
+        EXPECT_EQ(f->name, c.name) << "byte 0x" << std::hex << c.offset;
     }
-    EXPECT_EQ(doc.field_at_offset(127)->name, "Checksum");
-    EXPECT_EQ(doc.field_at_offset(36)->name, "640x480 @ 60 Hz (VGA)");
 }
 
 TEST(BaseBlockParser, AnyBytesParseIntoASoundTree) {

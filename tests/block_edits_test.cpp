@@ -42,24 +42,21 @@ bool sums_to_zero(const Bytes& buf, std::size_t start) {
            0;
 }
 
-const EdidField* find(const EdidField& node, std::string_view name) {
-    if (node.name == name) return &node;
+// The `n`th node of `kind` below `node`, depth-first, counting from 1.
+const EdidField* find(const EdidField& node, NodeKind kind, int& n) {
+    if (node.is(kind) && --n == 0) return &node;
     for (const EdidField* c : node.children)
-        if (const EdidField* f = find(*c, name)) return f;
+        if (const EdidField* f = find(*c, kind, n)) return f;
     return nullptr;
+}
+const EdidField* find(const EdidField& node, NodeKind kind, int&& n = 1) {
+    return find(node, kind, n);
 }
 
 void collect(const EdidField& node, const std::function<bool(const EdidField&)>& pick,
              std::vector<const EdidField*>& out) {
     if (pick(node)) out.push_back(&node);
     for (const EdidField* c : node.children) collect(*c, pick, out);
-}
-
-bool is_svd(const EdidField& f) {
-    return f.name.starts_with("SVD ") && f.parent && f.parent->name == "Video Data Block";
-}
-bool is_extension_dtd(const EdidField& f) {
-    return f.name.starts_with("Extension DTD ");
 }
 
 class BlockEdits : public ::testing::Test {
@@ -72,12 +69,12 @@ protected:
         ext = parse_cta_extension(*buf, B);
         doc = std::make_unique<EdidData>(buf, parse_base_block(*buf, 0), std::vector<FieldPtr>{ext});
     }
-    const EdidField& node(std::string_view name) const {
-        const EdidField* f = find(*ext, name);
-        if (!f) throw std::runtime_error("no node " + std::string(name));
+    const EdidField& node(NodeKind kind, int n = 1) const {
+        const EdidField* f = find(*ext, kind, n);
+        if (!f) throw std::runtime_error("no such node");
         return *f;
     }
-    const EdidField& vdb() const { return node("Video Data Block"); }
+    const EdidField& vdb() const { return node(NodeKind::video_data_block); }
     std::uint8_t at(std::size_t pos) const { return (*buf)[B + pos]; }
 
     std::shared_ptr<Bytes> buf;
@@ -143,6 +140,33 @@ TEST_F(BlockEdits, InsertSvdStoresTheCodeAndNativeFlag) {
     EXPECT_EQ(v.children[1]->display_value, "VIC 200: 7680x4320p @ 100 Hz 16:9");
 }
 
+// One codec both ways: every byte svd_byte gives reads back as its code and
+// flag, and what no byte stores is refused, by the codec and by the edit.
+TEST_F(BlockEdits, InsertSvdStoresOnlyWhatTheByteHolds) {
+    for (int vic = -1; vic <= 256; ++vic)
+        for (const bool native : {false, true}) {
+            const std::optional<std::uint8_t> byte = svd_byte(vic, native);
+            const bool storable = (vic >= 1 && vic <= 64) || (!native && ((vic >= 65 && vic <= 127) || vic >= 193));
+            ASSERT_EQ(byte.has_value(), storable && vic <= 255) << vic << (native ? " native" : "");
+            if (!byte) continue;
+            EXPECT_EQ(svd_code(*byte).vic, vic);
+            EXPECT_EQ(svd_code(*byte).native, native) << vic;
+        }
+
+    load(make_cta_block(6, {0x41, 0x10}));
+    const Bytes before = *buf;
+    const struct {
+        int vic;
+        bool native;
+    } refused[] = {{70, true}, {150, false}, {150, true}, {0, false}, {128, false}, {200, true}, {256, false}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(doc->insert_svd(vdb(), r.vic, r.native)) << r.vic;
+        EXPECT_EQ(*buf, before) << r.vic;
+    }
+    ASSERT_TRUE(doc->insert_svd(vdb(), 64, true));
+    EXPECT_EQ(at(6), 0xC0);
+}
+
 TEST_F(BlockEdits, InsertSvdRefusesWithoutDescriptorArea) {
     for (const int d : {127, 200}) {
         load(make_cta_block(static_cast<std::uint8_t>(d), {0x41, 0x10}));
@@ -174,7 +198,7 @@ TEST_P(InsertSvdLastSlot, KeepsDescriptorEndingAtByte126) {
     const std::size_t slots = (127 - d) / 18;
     load(layout(d, zero_ended(DTD_A), slots));
     ASSERT_EQ(at(126), 0);
-    ASSERT_EQ(node("Detailed Timing Descriptors").children.size(), slots);
+    ASSERT_EQ(node(NodeKind::cta_dtds).children.size(), slots);
     const Bytes before = *buf;
     EXPECT_FALSE(doc->insert_svd(vdb(), 4));
     EXPECT_EQ(*buf, before);
@@ -184,7 +208,7 @@ TEST_P(InsertSvdLastSlot, KeepsDescriptorEndingAtByte126) {
     ASSERT_TRUE(doc->insert_svd(vdb(), 4));
     EXPECT_EQ(at(2), d + 1);
     reparse();
-    EXPECT_EQ(node("Detailed Timing Descriptors").children.size(), slots - 1);
+    EXPECT_EQ(node(NodeKind::cta_dtds).children.size(), slots - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(DtdOffsets, InsertSvdLastSlot, ::testing::Values(19, 37, 55, 73, 91, 109));
@@ -194,8 +218,8 @@ TEST_F(BlockEdits, InsertSvdUsesPaddingBehindLastSlot) {
     load(layout(20, DTD_A, 5));
     ASSERT_TRUE(doc->insert_svd(vdb(), 4));
     reparse();
-    EXPECT_EQ(node("Detailed Timing Descriptors").children.size(), 5u);
-    const auto raw = node("Extension DTD 5").raw_bytes;
+    EXPECT_EQ(node(NodeKind::cta_dtds).children.size(), 5u);
+    const auto raw = node(NodeKind::cta_dtd, 5).raw_bytes;
     EXPECT_EQ(Bytes(raw.begin(), raw.end()), Bytes(DTD_A.begin(), DTD_A.end()));
 }
 
@@ -212,7 +236,7 @@ Bytes three_svds_then_audio() {
 TEST_F(BlockEdits, DeleteFirstOfThreeSvdsMovesTheRestDown) {
     load(three_svds_then_audio());
     const Bytes before = *buf;
-    ASSERT_TRUE(doc->delete_svd(node("SVD 1")));
+    ASSERT_TRUE(doc->delete_svd(node(NodeKind::svd, 1)));
     EXPECT_EQ(at(4), 0x42);
     EXPECT_EQ(at(2), 11);
     EXPECT_EQ(at(3), before[B + 3]);
@@ -225,10 +249,10 @@ TEST_F(BlockEdits, DeleteFirstOfThreeSvdsMovesTheRestDown) {
 TEST_F(BlockEdits, DeleteSvdRefusesLastDescriptorAndOrphans) {
     load(make_cta_block(6, {0x41, 0x10}));
     const Bytes before = *buf;
-    EXPECT_FALSE(doc->delete_svd(node("SVD 1")));
+    EXPECT_FALSE(doc->delete_svd(node(NodeKind::svd, 1)));
 
     auto tree = FieldTree::create();
-    const EdidField& orphan = tree->make("SVD 1", B + 5, 1, std::span(*buf).subspan(B + 5, 1));
+    const EdidField& orphan = tree->make(NodeKind::svd, "SVD 1", B + 5, 1, std::span(*buf).subspan(B + 5, 1));
     EXPECT_FALSE(doc->delete_svd(orphan));
     EXPECT_EQ(*buf, before);
 }
@@ -253,7 +277,7 @@ TEST_F(BlockEdits, InsertThenDeleteGivesBackTheBlock) {
 TEST_F(BlockEdits, InsertDtdNeedsEighteenBytes) {
     load(make_cta_block(4));
     const Bytes before = *buf;
-    const EdidField& group = node("Detailed Timing Descriptors");
+    const EdidField& group = node(NodeKind::cta_dtds);
     EXPECT_FALSE(doc->insert_dtd(group, std::span(DTD_A).first(17)));
     Bytes nineteen = DTD_A;
     nineteen.push_back(0);
@@ -263,14 +287,14 @@ TEST_F(BlockEdits, InsertDtdNeedsEighteenBytes) {
 
 TEST_F(BlockEdits, InsertDtdStartsBehindHeaderWhenOffsetIsBelowFour) {
     load(make_cta_block(0));
-    ASSERT_TRUE(doc->insert_dtd(node("Detailed Timing Descriptors"), DTD_A));
+    ASSERT_TRUE(doc->insert_dtd(node(NodeKind::cta_dtds), DTD_A));
     EXPECT_TRUE(std::equal(DTD_A.begin(), DTD_A.end(), buf->begin() + B + 4));
     EXPECT_EQ(at(2), 4);
     EXPECT_TRUE(sums_to_zero(*buf, B));
 
     // Only an offset of 0 is rewritten.
     load(make_cta_block(2));
-    ASSERT_TRUE(doc->insert_dtd(node("Detailed Timing Descriptors"), DTD_A));
+    ASSERT_TRUE(doc->insert_dtd(node(NodeKind::cta_dtds), DTD_A));
     EXPECT_TRUE(std::equal(DTD_A.begin(), DTD_A.end(), buf->begin() + B + 4));
     EXPECT_EQ(at(2), 2);
 }
@@ -282,11 +306,11 @@ TEST_F(BlockEdits, InsertDtdFillsTheFirstEmptySlot) {
     write(cta, 64, DTD_C);
     fix_checksum(cta, 0);
     load(cta);
-    ASSERT_TRUE(doc->insert_dtd(node("Detailed Timing Descriptors"), DTD_C));
+    ASSERT_TRUE(doc->insert_dtd(node(NodeKind::cta_dtds), DTD_C));
     EXPECT_TRUE(std::equal(DTD_C.begin(), DTD_C.end(), buf->begin() + B + 46));
     EXPECT_EQ(at(2), 10);
     reparse();
-    EXPECT_EQ(node("Detailed Timing Descriptors").children.size(), 4u);
+    EXPECT_EQ(node(NodeKind::cta_dtds).children.size(), 4u);
 }
 
 TEST_F(BlockEdits, InsertDtdRefusesWhenNoSlotIsEmpty) {
@@ -315,7 +339,7 @@ TEST_F(BlockEdits, DeleteFirstOfThreeDtdsMovesTheRestDown) {
     fix_checksum(cta, 0);
     load(cta);
     const Bytes before = *buf;
-    ASSERT_TRUE(doc->delete_dtd(node("Extension DTD 1")));
+    ASSERT_TRUE(doc->delete_dtd(node(NodeKind::cta_dtd, 1)));
     EXPECT_TRUE(std::equal(DTD_B.begin(), DTD_B.end(), buf->begin() + B + 10));
     EXPECT_TRUE(std::equal(DTD_C.begin(), DTD_C.end(), buf->begin() + B + 28));
     for (std::size_t i = 46; i < 109; ++i) EXPECT_EQ(at(i), before[B + i + 18]) << i;
@@ -346,7 +370,7 @@ TEST_P(DeleteDataBlock, MovesTheRestDownAndZeroesTheEnd) {
     load(three_data_blocks());
     const Bytes before = *buf;
     const EdidField* db = nullptr;
-    for (const EdidField* c : node("Data Blocks").children)
+    for (const EdidField* c : node(NodeKind::data_blocks).children)
         if (c->byte_offset == B + GetParam().header) db = c;
     ASSERT_NE(db, nullptr);
     const std::size_t size = db->byte_length;
@@ -364,9 +388,9 @@ TEST_P(DeleteDataBlock, MovesTheRestDownAndZeroesTheEnd) {
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + B, buf->begin()));
 
     reparse();
-    EXPECT_EQ(node("Data Blocks").children.size(), 2u);
-    EXPECT_EQ(node("Extension DTD 1").display_value,
-              find(*parse_cta_extension(before, B), "Extension DTD 1")->display_value);
+    EXPECT_EQ(node(NodeKind::data_blocks).children.size(), 2u);
+    EXPECT_EQ(node(NodeKind::cta_dtd, 1).display_value,
+              find(*parse_cta_extension(before, B), NodeKind::cta_dtd, 1)->display_value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, DeleteDataBlock,
@@ -385,21 +409,21 @@ TEST_F(BlockEdits, DeleteTheOnlyDataBlockLeavesAnEmptyCollection) {
     for (std::size_t i = 22; i <= 126; ++i) EXPECT_EQ(at(i), 0) << i;
     EXPECT_TRUE(sums_to_zero(*buf, B));
     reparse();
-    EXPECT_EQ(find(*ext, "Data Blocks"), nullptr);
-    EXPECT_NE(find(*ext, "Extension DTD 1"), nullptr);
+    EXPECT_EQ(find(*ext, NodeKind::data_blocks), nullptr);
+    EXPECT_NE(find(*ext, NodeKind::cta_dtd, 1), nullptr);
 }
 
 TEST_F(BlockEdits, DeleteDataBlockRefusesWhatIsNoWholeDataBlock) {
     load(three_data_blocks());
     const FieldPtr old_tree = ext;
-    const EdidField& speaker = *node("Data Blocks").children.back();
+    const EdidField& speaker = *node(NodeKind::data_blocks).children.back();
     const Bytes before = *buf;
     // Neither an SVD nor the group is a data block's header.
-    EXPECT_FALSE(doc->delete_data_block(*find(*old_tree, "SVD 1")));
-    EXPECT_FALSE(doc->delete_data_block(node("Capabilities")));
+    EXPECT_FALSE(doc->delete_data_block(*find(*old_tree, NodeKind::svd, 1)));
+    EXPECT_FALSE(doc->delete_data_block(node(NodeKind::cta_capabilities)));
     EXPECT_EQ(*buf, before);
     // After the first block went, the old node of the last one points into the middle of another.
-    ASSERT_TRUE(doc->delete_data_block(*node("Data Blocks").children.front()));
+    ASSERT_TRUE(doc->delete_data_block(*node(NodeKind::data_blocks).children.front()));
     const Bytes moved = *buf;
     EXPECT_FALSE(doc->delete_data_block(speaker));
     EXPECT_EQ(*buf, moved);
@@ -423,11 +447,12 @@ TEST_F(BlockEdits, ReplaceDtdWritesTheSlotInBaseAndCtaBlocks) {
         const EdidField* slot;
         std::size_t block;
     };
-    const EdidField* base_dtd = find(*base, "Detailed Timing 1");
+    int first = 1;
+    const EdidField* base_dtd = find(*base, NodeKind::detailed_timing, first);
     ASSERT_NE(base_dtd, nullptr);
     EXPECT_TRUE(is_detailed_timing(*base_dtd));
-    EXPECT_TRUE(is_detailed_timing(node("Extension DTD 2")));
-    for (const Case& c : {Case{base_dtd, 0}, Case{&node("Extension DTD 2"), 1}}) {
+    EXPECT_TRUE(is_detailed_timing(node(NodeKind::cta_dtd, 2)));
+    for (const Case& c : {Case{base_dtd, 0}, Case{&node(NodeKind::cta_dtd, 2), 1}}) {
         const Bytes before = *buf;
         ASSERT_TRUE(doc->replace_dtd(*c.slot, DTD_C)) << c.slot->name;
         EXPECT_TRUE(
@@ -449,16 +474,16 @@ TEST_F(BlockEdits, ReplaceDtdRefusesWhatIsNoTiming) {
     fix_checksum(*buf, 0);
     reparse();
     const Bytes before = *buf;
-    const EdidField* name_slot = find(*doc->base_block, "Monitor Name");
+    const EdidField* name_slot = find(*doc->base_block, NodeKind::monitor_name);
     ASSERT_NE(name_slot, nullptr);
     const EdidField& name = *name_slot;
     EXPECT_FALSE(is_detailed_timing(name));
     EXPECT_FALSE(doc->replace_dtd(name, DTD_B));  // a display descriptor's slot
     EXPECT_FALSE(doc->replace_dtd(vdb(), DTD_B));
-    EXPECT_FALSE(doc->replace_dtd(node("Extension DTD 1"), Bytes(DTD_B.begin(), DTD_B.end() - 1)));
+    EXPECT_FALSE(doc->replace_dtd(node(NodeKind::cta_dtd, 1), Bytes(DTD_B.begin(), DTD_B.end() - 1)));
     Bytes no_clock = DTD_B;
     no_clock[0] = no_clock[1] = 0;
-    EXPECT_FALSE(doc->replace_dtd(node("Extension DTD 1"), no_clock));
+    EXPECT_FALSE(doc->replace_dtd(node(NodeKind::cta_dtd, 1), no_clock));
     EXPECT_EQ(*buf, before);
 }
 
@@ -468,9 +493,9 @@ TEST_F(BlockEdits, StaleNodesChangeNothing) {
     Bytes cta = three_svds_then_audio();
     load(cta);
     const FieldPtr old_tree = ext;
-    const EdidField& svd = *find(*old_tree, "SVD 2");
-    const EdidField& group = *find(*old_tree, "Detailed Timing Descriptors");
-    const EdidField& dtd = *find(*old_tree, "Extension DTD 1");
+    const EdidField& svd = *find(*old_tree, NodeKind::svd, 2);
+    const EdidField& group = *find(*old_tree, NodeKind::cta_dtds);
+    const EdidField& dtd = *find(*old_tree, NodeKind::cta_dtd, 1);
 
     // A shorter buffer loaded since: the node's block is not there in full.
     auto shorter = std::make_shared<Bytes>(buf->begin(), buf->begin() + 200);
@@ -483,7 +508,7 @@ TEST_F(BlockEdits, StaleNodesChangeNothing) {
     EXPECT_EQ(*shorter, short_before);
 
     // The descriptor area moved under the node: it no longer starts a slot.
-    ASSERT_TRUE(doc->delete_svd(*find(*old_tree, "SVD 1")));
+    ASSERT_TRUE(doc->delete_svd(*find(*old_tree, NodeKind::svd, 1)));
     const Bytes moved = *buf;
     EXPECT_FALSE(doc->delete_dtd(dtd));
     EXPECT_EQ(*buf, moved);
@@ -494,8 +519,8 @@ TEST_F(BlockEdits, StaleNodesChangeNothing) {
     const FieldPtr kept = ext;
     (*buf)[B + 4] = 0x45;
     const Bytes before = *buf;
-    EXPECT_FALSE(doc->insert_svd(*find(*kept, "Video Data Block"), 4));
-    EXPECT_FALSE(doc->delete_svd(*find(*kept, "SVD 1")));
+    EXPECT_FALSE(doc->insert_svd(*find(*kept, NodeKind::video_data_block), 4));
+    EXPECT_FALSE(doc->delete_svd(*find(*kept, NodeKind::svd, 1)));
     EXPECT_EQ(*buf, before);
 }
 
@@ -524,10 +549,10 @@ bool same_outside(const Bytes& a, const Bytes& b, std::size_t start) {
                       b.begin() + static_cast<std::ptrdiff_t>(start + 128));
 }
 
-const EdidField* node_at(const EdidField& root, std::string_view name, std::size_t offset) {
+const EdidField* node_at(const EdidField& root, NodeKind kind, std::size_t offset) {
     std::vector<const EdidField*> found;
     collect(
-        root, [&](const EdidField& f) { return f.name == name && f.byte_offset == offset; }, found);
+        root, [&](const EdidField& f) { return f.is(kind) && f.byte_offset == offset; }, found);
     return found.empty() ? nullptr : found.front();
 }
 
@@ -537,7 +562,7 @@ TEST(BlockEditsCorpus, AddingAndDeletingAnSvdGivesBackTheBlock) {
         const FieldPtr root = parse_cta_extension(c.edid, c.start);
         std::vector<const EdidField*> vdbs;
         collect(
-            *root, [](const EdidField& f) { return f.name == "Video Data Block"; }, vdbs);
+            *root, [](const EdidField& f) { return f.is(NodeKind::video_data_block); }, vdbs);
         for (const EdidField* v : vdbs) {
             int vic = 0;
             for (const CtaVideoFormat& e : cta_video_formats()) {
@@ -555,7 +580,7 @@ TEST(BlockEditsCorpus, AddingAndDeletingAnSvdGivesBackTheBlock) {
                 continue;
             }
             const FieldPtr added = parse_cta_extension(*buf, c.start);
-            const EdidField* grown = node_at(*added, "Video Data Block", v->byte_offset);
+            const EdidField* grown = node_at(*added, NodeKind::video_data_block, v->byte_offset);
             ASSERT_NE(grown, nullptr) << c.file;
             ASSERT_EQ(grown->children.size(), v->children.size() + 1) << c.file;
             EXPECT_EQ(grown->children.back()->value, Value(vic)) << c.file;
@@ -586,12 +611,12 @@ TEST(BlockEditsCorpus, EditsNeverTouchOtherBlocks) {
         };
         std::vector<const EdidField*> nodes;
         collect(
-            *root, [](const EdidField& f) { return f.name == "Video Data Block"; }, nodes);
+            *root, [](const EdidField& f) { return f.is(NodeKind::video_data_block); }, nodes);
         for (const EdidField* v : nodes) check("insert_svd", [&](EdidData& d) { return d.insert_svd(*v, 127); });
         nodes.clear();
         collect(*root, is_svd, nodes);
         for (const EdidField* s : nodes) check("delete_svd", [&](EdidData& d) { return d.delete_svd(*s); });
-        if (const EdidField* group = find(*root, "Detailed Timing Descriptors"))
+        if (const EdidField* group = find(*root, NodeKind::cta_dtds))
             check("insert_dtd", [&](EdidData& d) { return d.insert_dtd(*group, DTD_A); });
         nodes.clear();
         collect(*root, is_extension_dtd, nodes);
@@ -618,8 +643,8 @@ TEST(BlockEditsElsewhere, RefuseEveryBlockButCta) {
     const auto buf = std::make_shared<Bytes>(make_edid({make_displayid_block(0x12, section)}));
     EdidData doc = load_edid_document(buf);
     const EdidField& root = *doc.extension_blocks[0];
-    const EdidField* vdb = find(root, "Video Data Block");
-    const EdidField* svd = find(root, "SVD 1");
+    const EdidField* vdb = find(root, NodeKind::video_data_block);
+    const EdidField* svd = find(root, NodeKind::svd, 1);
     ASSERT_NE(vdb, nullptr);
     ASSERT_NE(svd, nullptr);
     const Bytes before = *buf;

@@ -67,6 +67,11 @@ Json built_node(const EdidField& f, const NodePaths& paths) {
     node["path"] = std::string(paths.of(f));
     node["offset"] = f.byte_offset;
     node["length"] = f.byte_length;
+    if (f.byte_ranges().size() > 1) {
+        Json runs = Json::array();
+        for (const vantrel::ByteRange& r : f.byte_ranges()) runs.push_back({{"offset", r.offset}, {"length", r.length}});
+        node["runs"] = std::move(runs);
+    }
     node["display"] = std::string(f.display_value);
     node["description"] = std::string(f.description);
     node["editable"] = f.can_edit();

@@ -483,9 +483,10 @@ TEST_F(CliTools, TimingNamesEveryNumberAndTheDescriptor) {
               "v_rate_hz: 75.000\n"
               "descriptor: 8C 56 00 50 A0 38 27 40 08 20 98 04 00 00 00 00 00 1A\n");
 
-    // --interlaced and the "i" after the height ask for the same frame.
-    const CommandResult flag = run_cli({"timing", "gtf", "1920x1080@30", "--interlaced"});
-    const CommandResult letter = run_cli({"timing", "gtf", "1920x1080i@30"});
+    // --interlaced and the "i" after the height ask for the same frame, the
+    // rate of its fields as every timing shows it.
+    const CommandResult flag = run_cli({"timing", "gtf", "1920x1080@60", "--interlaced"});
+    const CommandResult letter = run_cli({"timing", "gtf", "1920x1080i@60"});
     ASSERT_EQ(flag.exit_code, 0) << flag.err;
     EXPECT_THAT(flag.out, HasSubstr("interlaced: yes\nh_rate_khz: 33.570\nv_rate_hz: 60.000\n"));
     EXPECT_EQ(flag.out.substr(flag.out.find("summary")), letter.out.substr(letter.out.find("summary")));

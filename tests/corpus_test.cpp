@@ -45,8 +45,17 @@ std::map<std::string, IndexRow> read_index() {
     return rows;
 }
 
-std::size_t expected_extensions(const IndexRow& row) {
-    return std::min<std::size_t>(static_cast<std::size_t>(row.announced), row.blocks_present - 1);
+// The files whose block 1 starts with an HF-EEODB, and its count, read by
+// hand: the count stands for byte 126 (1 in each).
+const std::map<std::string, int> HF_EEODB_COUNTS = {{"049.bin", 2}, {"071.bin", 2}, {"126.bin", 3}, {"130.bin", 2}};
+
+int announced(const std::string& file, const IndexRow& row) {
+    const auto override_count = HF_EEODB_COUNTS.find(file);
+    return override_count != HF_EEODB_COUNTS.end() ? override_count->second : row.announced;
+}
+
+std::size_t expected_extensions(const std::string& file, const IndexRow& row) {
+    return std::min<std::size_t>(static_cast<std::size_t>(announced(file, row)), row.blocks_present - 1);
 }
 
 std::span<const std::uint8_t> as_bytes(const std::string& s) {
@@ -90,10 +99,11 @@ TEST(Corpus, EveryFileLoadsInEveryFormat) {
         }
 
         const EdidData doc = load_edid_document(std::make_shared<Bytes>(std::get<Bytes>(input)));
-        ASSERT_EQ(doc.extension_blocks.size(), expected_extensions(row));
+        const std::string file = path.filename().string();
+        ASSERT_EQ(doc.extension_blocks.size(), expected_extensions(file, row));
         for (std::size_t i = 0; i < doc.extension_blocks.size(); ++i)
             EXPECT_EQ(doc.extension_blocks[i]->byte_offset, 128 * (i + 1));
-        EXPECT_EQ(format_size_status(doc), fmt::format("{} bytes, {} extension(s)", row.bytes, row.announced));
+        EXPECT_EQ(format_size_status(doc), fmt::format("{} bytes, {} extension(s)", row.bytes, announced(file, row)));
         const std::string summary = build_summary(*doc.base_block, doc.extension_blocks);
         EXPECT_NE(summary.find("EDID "), std::string::npos) << summary;
     }
@@ -113,8 +123,8 @@ TEST(Corpus, CliDumpsEveryFileAsJsonInOneCall) {
         SCOPED_TRACE(name);
         const IndexRow& row = index.at(name);
         EXPECT_EQ(entry["bytes"], row.bytes);
-        EXPECT_EQ(entry["extension_count"], row.announced);
-        EXPECT_EQ(entry["blocks"].size(), 1 + expected_extensions(row));
+        EXPECT_EQ(entry["extension_count"], announced(name, row));
+        EXPECT_EQ(entry["blocks"].size(), 1 + expected_extensions(name, row));
         EXPECT_EQ(entry["blocks"][0]["name"], "EDID Base Block");
     }
 }

@@ -59,8 +59,7 @@ TEST_P(CtaDataBlock, DecodesIntoNodes) {
     EXPECT_EQ(node.byte_length, c.bytes.size());
     EXPECT_TRUE(std::equal(node.raw_bytes.begin(), node.raw_bytes.end(), c.bytes.begin(), c.bytes.end()));
     EXPECT_TRUE(node.value.is_nothing());
-    EXPECT_FALSE(node.editable);
-    EXPECT_FALSE(node.encoder);
+    EXPECT_FALSE(node.can_edit());
 
     ASSERT_EQ(node.children.size(), c.children.size());
     for (std::size_t i = 0; i < c.children.size(); ++i) {
@@ -79,7 +78,7 @@ TEST_P(CtaDataBlock, DecodesIntoNodes) {
                                edid.begin() + static_cast<std::ptrdiff_t>(f.byte_offset),
                                edid.begin() + static_cast<std::ptrdiff_t>(f.byte_offset + f.byte_length)));
         EXPECT_EQ(f.parent, &node);
-        EXPECT_FALSE(f.editable);
+        EXPECT_FALSE(f.can_edit());
         EXPECT_TRUE(f.children.empty());
     }
 }
@@ -457,10 +456,11 @@ TEST(CtaDataBlock, HdmiBlockShowsItsHdmiVics) {
     }
 }
 
-TEST(CtaDataBlock, HeaderByteOfAGroupIsCoveredByNoLeaf) {
+TEST(CtaDataBlock, HeaderByteOfAGroupBelongsToTheGroup) {
     const Bytes edid = make_edid({make_cta_block(8, {0x43, 0x10, 0x04, 0x03})});
     const EdidData doc(std::make_shared<Bytes>(edid), FieldPtr(), {parse_cta_extension(edid, 128)});
-    EXPECT_EQ(doc.field_at_offset(132), nullptr);
+    ASSERT_NE(doc.field_at_offset(132), nullptr);
+    EXPECT_EQ(doc.field_at_offset(132)->kind, NodeKind::video_data_block);
     ASSERT_NE(doc.field_at_offset(133), nullptr);
     EXPECT_EQ(doc.field_at_offset(133)->name, "SVD 1");
 }

@@ -79,8 +79,7 @@ TEST(CtaParser, BuildsHeaderLeavesAndRoot) {
     EXPECT_EQ(root->byte_offset, 128u);
     EXPECT_EQ(root->byte_length, 128u);
     EXPECT_EQ(root->description, "CTA-861 extension block for HDMI/DisplayPort capabilities.");
-    EXPECT_TRUE(root->editable);
-    EXPECT_FALSE(root->encoder);
+    EXPECT_FALSE(root->can_edit());
     EXPECT_EQ(root->parent, nullptr);
     EXPECT_EQ(child_names(*root), (std::vector<std::string>{"Extension Tag", "Revision", "DTD Offset", "Capabilities",
                                                             "Detailed Timing Descriptors", "Checksum"}));
@@ -309,7 +308,7 @@ TEST(CtaDtdScan, AllZeroSlotEndsTheList) {
     EXPECT_EQ(dtd.display_value, "1920x1080p @ 60.00 Hz, 148.50 MHz");
     EXPECT_EQ(dtd.value, decode_detailed_timing(field_bytes<18>(DTD_1080P)).value);
     EXPECT_EQ(dtd.description, "Detailed Timing Descriptor in CTA extension block.");
-    EXPECT_FALSE(dtd.editable);
+    EXPECT_FALSE(dtd.can_edit());
     // The same detail leaves as a base-block timing, from the same builder.
     Bytes base_bytes = make_base_block();
     put_slot(base_bytes, DESCRIPTORS_START, DTD_1080P);
@@ -318,8 +317,13 @@ TEST(CtaDtdScan, AllZeroSlotEndsTheList) {
     ASSERT_EQ(child_names(dtd), child_names(base_dtd));
     for (std::size_t i = 0; i < dtd.children.size(); ++i) {
         EXPECT_EQ(dtd.children[i]->display_value, base_dtd.children[i]->display_value);
-        EXPECT_EQ(dtd.children[i]->byte_offset, dtd.byte_offset);
-        EXPECT_EQ(dtd.children[i]->byte_length, 18u);
+        // The same bytes of their descriptor.
+        const auto a = dtd.children[i]->byte_ranges(), b = base_dtd.children[i]->byte_ranges();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].offset - dtd.byte_offset, b[k].offset - base_dtd.byte_offset);
+            EXPECT_EQ(a[k].length, b[k].length);
+        }
     }
 }
 

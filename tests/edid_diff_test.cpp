@@ -81,8 +81,8 @@ TEST(EdidDiff, NodesOnlyOneHasAreListedAtTheTopOfTheirSubtree) {
 }
 
 TEST(EdidDiff, OtherChangedBytesComeInRunsNamedByTheNodeAroundThem) {
-    // Bytes no node's text shows: a border of a base-block timing, whose leaves
-    // all span the descriptor; a reserved byte of a data block, which no leaf
+    // Bytes no node's text shows: a border of a base-block timing, which no
+    // leaf of it holds; a reserved byte of a data block, which no leaf
     // covers; the borders of a CTA timing, whose leaves are the base block's.
     const Bytes office = read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
     Bytes changed = office;
@@ -101,6 +101,14 @@ TEST(EdidDiff, OtherChangedBytesComeInRunsNamedByTheNodeAroundThem) {
     EXPECT_EQ(std::tie(run.offset, run.length), std::make_tuple(0xB2, 2));
     EXPECT_EQ(run.a, (Bytes{0x00, 0x00}));
     EXPECT_EQ(run.b, (Bytes{0x04, 0x02}));
+
+    // A stereo bit of byte 17, which the timing's "Interlaced" leaf holds
+    // with the flag it shows: the leaf whose bytes hold it owns it.
+    Bytes stereo = office;
+    stereo[0x36 + 17] ^= 0x01;
+    const EdidDiff flags = diff_documents(doc_of(office), doc_of(stereo));
+    ASSERT_EQ(flags.bytes.size(), 1u);
+    EXPECT_EQ(flags.bytes[0].field, "EDID Base Block > Descriptor Blocks > Detailed Timing 1 > Interlaced");
 
     // Behind the announced blocks: no leaf, and a run splits where the shorter file ends.
     Bytes longer = make_edid(), shorter = longer;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "blocks/cta/cta_parser.h"
 #include "codecs/edid_fields.h"
 #include "test_support.h"
 
@@ -88,6 +90,9 @@ struct Slot {
     std::string name;
     Value value;
     std::string display;
+    NodeKind kind() const {
+        return name.starts_with("Monitor Name") ? NodeKind::monitor_name : NodeKind::detailed_timing;
+    }
 };
 
 struct SummaryCase {
@@ -102,30 +107,31 @@ struct SummaryCase {
 
 FieldPtr extension_root() {
     auto tree = FieldTree::create();
-    return tree->make("CTA-861 Extension Block", 128, 128, {}).handle();
+    return tree->make(NodeKind::cta_block, "CTA-861 Extension Block", 128, 128, {}).handle();
 }
 
 FieldPtr summary_base(const SummaryCase& c) {
     auto tree = FieldTree::create();
-    EdidField& root = tree->make("EDID Base Block", 0, 128, {});
-    auto leaf = [&](EdidField& parent, std::string_view name, std::string_view display, Value v = {}) -> EdidField& {
-        EdidField& f = tree->make(name, 0, 1, {});
+    EdidField& root = tree->make(NodeKind::base_block, "EDID Base Block", 0, 128, {});
+    auto leaf = [&](EdidField& parent, NodeKind kind, std::string_view name, std::string_view display,
+                    Value v = {}) -> EdidField& {
+        EdidField& f = tree->make(kind, name, 0, 1, {});
         f.display_value = display;
         f.value = std::move(v);
         return parent.add(f);
     };
-    leaf(root, "Manufacturer ID", c.manufacturer);
-    leaf(root, "Product Code", c.product);
-    leaf(root, "Manufacture Year", c.year);
+    leaf(root, NodeKind::manufacturer_id, "Manufacturer ID", c.manufacturer);
+    leaf(root, NodeKind::product_code, "Product Code", c.product);
+    leaf(root, NodeKind::manufacture_year, "Manufacture Year", c.year);
     if (c.version) {
-        leaf(root, "EDID Version", "1");
-        leaf(root, "EDID Revision", "4");
+        leaf(root, NodeKind::edid_version, "EDID Version", "1");
+        leaf(root, NodeKind::edid_revision, "EDID Revision", "4");
     }
-    EdidField& params = leaf(root, "Basic Display Parameters", "");
-    leaf(params, "Video Input Definition", c.input);
-    leaf(params, "Screen Size", c.size);
-    EdidField& slots = leaf(root, "Descriptor Blocks", "");
-    for (const Slot& s : c.slots) leaf(slots, s.name, s.display, s.value);
+    EdidField& params = leaf(root, NodeKind::display_parameters, "Basic Display Parameters", "");
+    leaf(params, NodeKind::video_input, "Video Input Definition", c.input);
+    leaf(params, NodeKind::screen_size, "Screen Size", c.size);
+    EdidField& slots = leaf(root, NodeKind::descriptor_slots, "Descriptor Blocks", "");
+    for (const Slot& s : c.slots) leaf(slots, s.kind(), s.name, s.display, s.value);
     return root.handle();
 }
 
@@ -167,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .slots = {{"Detailed Timing 1", Value(Record{}), ""},
                               {"Monitor Name", {}, "X"},
                               {"Detailed Timing 3", timing(1920, 540, 60.25, true), ""}},
-                    .expected = "X" + SEP + "by ABC (0x1234 (4660))" + SEP + "1920x540i @ 60.2 Hz" + TAIL},
+                    .expected = "X" + SEP + "by ABC (0x1234 (4660))" + SEP + "1920x1080i @ 60.2 Hz" + TAIL},
         SummaryCase{.label = "IntegerZeroRefresh",
                     .slots = {{"Detailed Timing 2", timing(640, 480, Value(0)), ""}},
                     .expected = "by ABC (0x1234 (4660))" + SEP + "640x480p @ 0.0 Hz" + TAIL},
@@ -230,6 +236,68 @@ TEST(SummaryOfParsedEdid, OnlyTheFirstTimingDescriptorCounts) {
     const EdidData fixed = load_edid_document(shared(raw));
     EXPECT_NE(build_summary(*fixed.base_block, fixed.extension_blocks).find(SEP + "1920x1080p @ 60.0 Hz" + SEP),
               std::string::npos);
+}
+
+// ---- Labels are for people: the edits and the summary find nodes by kind.
+
+const EdidField* first_of(const EdidField& node, const std::function<bool(const EdidField&)>& pick) {
+    if (pick(node)) return &node;
+    for (const EdidField* c : node.children)
+        if (const EdidField* f = first_of(*c, pick)) return f;
+    return nullptr;
+}
+
+// Every label of the tree becomes "Renamed".
+void rename_all(const EdidField& node) {
+    const_cast<EdidField&>(node).name = "Renamed";
+    for (const EdidField* c : node.children) rename_all(*c);
+}
+
+struct Renamed : ::testing::Test {
+    Renamed() {
+        raw = read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
+        plain = std::make_unique<EdidData>(load_edid_document(std::make_shared<Bytes>(raw)));
+        renamed = std::make_unique<EdidData>(load_edid_document(std::make_shared<Bytes>(raw)));
+        for (const EdidField* root : renamed->roots()) rename_all(*root);
+    }
+    // The same edit on both documents, through nodes each finds in its own tree.
+    void both(const std::function<bool(EdidData&)>& edit) {
+        const bool a = edit(*plain), b = edit(*renamed);
+        EXPECT_TRUE(a);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(*plain->raw, *renamed->raw);
+        plain = std::make_unique<EdidData>(load_edid_document(plain->raw));
+        renamed = std::make_unique<EdidData>(load_edid_document(renamed->raw));
+        for (const EdidField* root : renamed->roots()) rename_all(*root);
+    }
+    static const EdidField& in(const EdidData& doc, const std::function<bool(const EdidField&)>& pick) {
+        for (const EdidField* root : doc.roots())
+            if (const EdidField* f = first_of(*root, pick)) return *f;
+        throw std::runtime_error("no such node");
+    }
+    Bytes raw;
+    std::unique_ptr<EdidData> plain, renamed;
+};
+
+TEST_F(Renamed, TheSummaryAndTheEditsFindTheirNodesByKind) {
+    EXPECT_EQ(build_summary(*renamed->base_block, renamed->extension_blocks),
+              build_summary(*plain->base_block, plain->extension_blocks));
+    EXPECT_EQ(format_size_status(*renamed), format_size_status(*plain));
+
+    const Bytes dtd = encode_detailed_timing(74.25, 1280, 370, 720, 30, 110, 40, 5, 5, 0, 0);
+    both([](EdidData& d) { return d.insert_svd(in(d, is_video_data_block), 4); });
+    both([](EdidData& d) { return d.delete_svd(in(d, is_svd)); });
+    both([&](EdidData& d) { return d.insert_dtd(in(d, is_dtd_group), dtd); });
+    both([&](EdidData& d) { return d.replace_dtd(in(d, is_detailed_timing), dtd); });
+    both([](EdidData& d) { return d.delete_dtd(in(d, is_extension_dtd)); });
+    both([](EdidData& d) { return d.update_field(in(d, is_capabilities), "Basic Audio, 1 native DTD(s)"); });
+    both([](EdidData& d) {
+        return d.update_field(in(d, [](const EdidField& f) { return f.is(NodeKind::manufacturer_id); }), "XYZ");
+    });
+    both([](EdidData& d) { return d.delete_data_block(in(d, is_cta_data_block)); });
+    EXPECT_EQ(build_summary(*renamed->base_block, renamed->extension_blocks),
+              build_summary(*plain->base_block, plain->extension_blocks));
+    EXPECT_NE(build_summary(*renamed->base_block, renamed->extension_blocks).find("by XYZ"), std::string::npos);
 }
 
 }  // namespace

@@ -562,7 +562,9 @@ TEST(DetailedTiming, InterlacedFlagAndFieldRate) {
     const Bytes b = encode_detailed_timing(74.25, 1920, 280, 540, 22, 88, 44, 2, 5, 0, 0, 0, 0, true);
     EXPECT_EQ(b[17], 0x9E);
     const Decoded d = decode_detailed_timing(field_bytes<18>(b));
-    EXPECT_EQ(d.display, "1920x540i @ 60.05 Hz, 74.25 MHz");
+    // Shown as its frame: twice the field's lines, at the field rate that
+    // counts each field's half line (74.25 MHz / (2200 x 562.5)).
+    EXPECT_EQ(d.display, "1920x1080i @ 60.00 Hz, 74.25 MHz");
     EXPECT_TRUE(d.value.get_bool("interlaced", false));
 }
 

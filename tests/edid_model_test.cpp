@@ -27,7 +27,7 @@ EdidData document_of(Bytes bytes) {
 // A one-leaf tree over `length` bytes at `offset` with the given encoder.
 FieldPtr leaf_with_encoder(const Bytes& raw, std::size_t offset, std::size_t length, Encoder encoder) {
     auto tree = FieldTree::create();
-    EdidField& leaf = tree->make("Leaf", offset, length, std::span(raw).subspan(offset, length));
+    EdidField& leaf = tree->make(NodeKind::base_value, "Leaf", offset, length, std::span(raw).subspan(offset, length));
     leaf.encoder = std::move(encoder);
     return leaf.handle();
 }
@@ -109,13 +109,13 @@ TEST(UpdateField, RefusesAFieldBeyondTheBuffer) {
 TEST(AllLeaves, GivesLeavesDepthFirstAndNeverAGroup) {
     const Bytes raw(128, 0);
     auto tree = FieldTree::create();
-    EdidField& root = tree->make("root", 0, 128, raw);
-    EdidField& a = root.add(tree->make("a", 0, 1, raw));
-    EdidField& b = root.add(tree->make("b", 1, 2, raw));
-    EdidField& b1 = b.add(tree->make("b1", 1, 1, raw));
-    EdidField& b2 = b.add(tree->make("b2", 2, 1, raw));
-    EdidField& c = root.add(tree->make("c", 3, 1, raw));
-    EdidField& empty_holder = c.add(tree->make("empty group", 3, 1, raw));
+    EdidField& root = tree->make(NodeKind::base_value, "root", 0, 128, raw);
+    EdidField& a = root.add(tree->make(NodeKind::base_value, "a", 0, 1, raw));
+    EdidField& b = root.add(tree->make(NodeKind::base_value, "b", 1, 2, raw));
+    EdidField& b1 = b.add(tree->make(NodeKind::base_value, "b1", 1, 1, raw));
+    EdidField& b2 = b.add(tree->make(NodeKind::base_value, "b2", 2, 1, raw));
+    EdidField& c = root.add(tree->make(NodeKind::base_value, "c", 3, 1, raw));
+    EdidField& empty_holder = c.add(tree->make(NodeKind::base_value, "empty group", 3, 1, raw));
 
     EXPECT_EQ(a.all_leaves(), (std::vector<const EdidField*>{&a}));
     EXPECT_EQ(c.all_leaves(), (std::vector<const EdidField*>{&empty_holder}));

@@ -124,14 +124,14 @@ TEST(BlockMap, ListsTheTagOfEachBlockItCovers) {
     EXPECT_EQ(parse_extension_block(far, 128 * 128)->children[1]->name, "Block 129");
 }
 
-// The CTA edits recognise their nodes by name, and only in a CTA-861 block:
-// the same data blocks carried in DisplayID are not theirs.
+// The CTA edits recognise their nodes by kind, and only in a CTA-861 block:
+// the same data blocks carried in DisplayID, of the same kinds, are not theirs.
 TEST(ExtensionKinds, CtaNodesCountOnlyInCtaBlocks) {
     const Bytes vdb = {0x81, 0x00, 0x03, 0x42, 0x10, 0x04};  // CTA DisplayID block: a video data block of VIC 16, 4
     const Bytes edid = make_edid({make_cta_block(7, {0x42, 0x10, 0x04}), make_displayid_block(0x12, vdb)});
     const EdidData doc = load_edid_document(std::make_shared<Bytes>(edid));
     ASSERT_EQ(doc.extension_blocks.size(), 2u);
-    const auto named_vdb = [](const EdidField& n) { return n.name == "Video Data Block"; };
+    const auto named_vdb = [](const EdidField& n) { return n.is(NodeKind::video_data_block); };
     const EdidField* in_cta = find_node(*doc.extension_blocks[0], named_vdb);
     const EdidField* in_displayid = find_node(*doc.extension_blocks[1], named_vdb);
     ASSERT_NE(in_cta, nullptr);
@@ -161,7 +161,7 @@ TEST(ExtensionKinds, CorpusBlocksGetTheRootsOfTheirTags) {
             EXPECT_EQ(find_node(*ext,
                                 [](const EdidField& n) {
                                     return is_video_data_block(n) || is_dtd_group(n) || is_capabilities(n) ||
-                                           n.name.starts_with("Extension DTD");
+                                           n.is(NodeKind::cta_dtd);
                                 }),
                       nullptr);
         }

@@ -419,14 +419,24 @@ std::vector<const EdidField*> editable_fields(const EdidData& doc) {
 // no centimetres, and a text with bytes above 7F shows U+FFFD, which no
 // descriptor byte can hold. A standard timing reads its own text back, but
 // for the widths of a first byte 00 (reserved) and 01 (an unused slot's).
-bool refusal_expected(std::string_view name, std::string_view text) {
-    if (name == "Manufacture Week" || name == "Product Code") return true;
-    if (name.starts_with("Standard Timing ")) return text.starts_with("248x") || text.starts_with("256x");
-    if (name == "Serial Number") return text == "Not specified";
-    if (name == "Screen Size") return text == "Not specified" || text.starts_with("Aspect ratio ");
-    if (name == "Monitor Name" || name == "Monitor Serial Number" || name.starts_with("Unspecified Text"))
-        return text.find("\uFFFD") != std::string_view::npos;
-    return false;
+bool refusal_expected(NodeKind kind, std::string_view text) {
+    switch (kind) {
+        case NodeKind::manufacture_week:
+        case NodeKind::product_code:
+            return true;
+        case NodeKind::standard_timing:
+            return text.starts_with("248x") || text.starts_with("256x");
+        case NodeKind::serial_number:
+            return text == "Not specified";
+        case NodeKind::screen_size:
+            return text == "Not specified" || text.starts_with("Aspect ratio ");
+        case NodeKind::monitor_name:
+        case NodeKind::monitor_serial:
+        case NodeKind::text_descriptor:
+            return text.find("\uFFFD") != std::string_view::npos;
+        default:
+            return false;
+    }
 }
 
 // Gives every editable field of every real EDID its own display text back, as
@@ -450,7 +460,7 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
                 fmt::format("'{}' at 0x{:04X}: '{}'", std::string_view(field.name), field.byte_offset, text);
             if (!doc.update_field(field, text)) {
                 EXPECT_EQ(*raw, original) << where;
-                EXPECT_TRUE(refusal_expected(field.name, text)) << "refused " << where;
+                EXPECT_TRUE(refusal_expected(field.kind, text)) << "refused " << where;
                 ++refusals;
                 continue;
             }
@@ -466,7 +476,7 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
             const EdidData after = load_edid_document(raw);
             const EdidField* again = nullptr;
             for (const EdidField* f : editable_fields(after))
-                if (f->name == field.name && f->byte_offset == field.byte_offset) again = f;
+                if (f->kind == field.kind && f->byte_offset == field.byte_offset) again = f;
             ASSERT_NE(again, nullptr) << where << " went";
             EXPECT_EQ(again->display_value, field.display_value) << where;
         }

@@ -10,7 +10,9 @@ using namespace vantrel;
 
 namespace {
 
-// A formula's result in the numbers a published timing gives.
+// A formula's result in the numbers a published timing gives. An interlaced
+// rate is asked for as it is shown, of fields: the published 30 Hz frames
+// are 60 fields.
 struct FormulaCase {
     const char* name;
     TimingMethod method;
@@ -69,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Published, Formulas,
                                                        1360, 72, 136, 208, 768, 3, 5, 22, false, true},
                                            FormulaCase{"Cvt2560x1600At85", TimingMethod::cvt, 2560, 1600, 85, false,
                                                        505.25, 2560, 208, 280, 488, 1600, 3, 6, 73, false, true},
-                                           FormulaCase{"CvtInterlaced1920x1080", TimingMethod::cvt, 1920, 1080, 30,
+                                           FormulaCase{"CvtInterlaced1920x1080", TimingMethod::cvt, 1920, 1080, 60,
                                                        true, 82.00, 1920, 64, 192, 256, 540, 3, 5, 14, false, true},
                                            FormulaCase{"CvtRb1920x1080", TimingMethod::cvt_rb, 1920, 1080, 60, false,
                                                        138.50, 1920, 48, 32, 80, 1080, 3, 5, 23, true, false},
@@ -77,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Published, Formulas,
                                                        241.50, 2560, 48, 32, 80, 1440, 3, 5, 33, true, false},
                                            FormulaCase{"CvtRb1920x1200", TimingMethod::cvt_rb, 1920, 1200, 60, false,
                                                        154.00, 1920, 48, 32, 80, 1200, 3, 6, 26, true, false},
-                                           FormulaCase{"CvtRbInterlaced1920x1080", TimingMethod::cvt_rb, 1920, 1080, 30,
+                                           FormulaCase{"CvtRbInterlaced1920x1080", TimingMethod::cvt_rb, 1920, 1080, 60,
                                                        true, 69.25, 1920, 48, 32, 80, 540, 3, 5, 8, true, false},
                                            FormulaCase{"CvtRb2_3840x2160", TimingMethod::cvt_rb2, 3840, 2160, 60, false,
                                                        522.614, 3840, 8, 32, 40, 2160, 48, 8, 6, true, false},
@@ -88,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Published, Formulas,
                                                        172.798, 1920, 120, 208, 328, 1080, 1, 3, 34, false, true},
                                            FormulaCase{"Gtf800x600At85", TimingMethod::gtf, 800, 600, 85, false,
                                                        56.5488, 800, 40, 88, 128, 600, 1, 3, 26, false, true},
-                                           FormulaCase{"GtfInterlaced1920x1080", TimingMethod::gtf, 1920, 1080, 30,
+                                           FormulaCase{"GtfInterlaced1920x1080", TimingMethod::gtf, 1920, 1080, 60,
                                                        true, 81.6422, 1920, 64, 192, 256, 540, 1, 3, 15, false, true}),
                          [](const ::testing::TestParamInfo<FormulaCase>& p) { return std::string(p.param.name); });
 

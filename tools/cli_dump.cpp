@@ -80,6 +80,20 @@ void write_node(JsonStream& out, std::span<const EdidField* const> siblings, std
     out.number(static_cast<std::uint64_t>(f.byte_offset));
     out.plain_key("length");
     out.number(static_cast<std::uint64_t>(f.byte_length));
+    if (f.byte_ranges().size() > 1) {
+        out.plain_key("runs");
+        out.begin_array();
+        for (const vantrel::ByteRange& r : f.byte_ranges()) {
+            out.item();
+            out.begin_object();
+            out.plain_key("offset");
+            out.number(static_cast<std::uint64_t>(r.offset));
+            out.plain_key("length");
+            out.number(static_cast<std::uint64_t>(r.length));
+            out.end_object();
+        }
+        out.end_array();
+    }
     out.plain_key("display");
     out.text(f.display_value);
     out.plain_key("description");
@@ -107,7 +121,20 @@ void print_node(std::string& out, const EdidField& f, int depth) {
         vantrel::text::append_visible(out, f.display_value);
     }
     out += "  ";
-    append_byte_range(out, f.byte_offset, f.byte_length);
+    if (f.byte_ranges().size() > 1) {
+        // A bit-packed field: the bytes its value lies in ("[0x003E, 0x0041]").
+        out += '[';
+        for (const vantrel::ByteRange& r : f.byte_ranges()) {
+            if (out.back() != '[') out += ", ";
+            if (r.length == 1)
+                fmt::format_to(std::back_inserter(out), FMT_COMPILE("0x{:04X}"), r.offset);
+            else
+                fmt::format_to(std::back_inserter(out), FMT_COMPILE("0x{:04X}-0x{:04X}"), r.offset, r.end() - 1);
+        }
+        out += ']';
+    } else {
+        append_byte_range(out, f.byte_offset, f.byte_length);
+    }
     out += '\n';
     for (const EdidField* c : f.children) print_node(out, *c, depth + 1);
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -277,12 +278,18 @@ void delete_data_block(EditSession& session, const std::string& path) {
     take(session.delete_data_block(*node));
 }
 
+// The place of a descriptor-area slot among the area's slots, from 1.
+std::int64_t slot_number(const EdidField& slot) {
+    const auto& slots = slot.parent->children;
+    return std::find(slots.begin(), slots.end(), &slot) - slots.begin() + 1;
+}
+
 void delete_dtd(EditSession& session, const std::string& text, std::optional<std::size_t> block) {
     const std::optional<std::int64_t> n = vantrel::text::parse_decimal(text);
     if (!n || *n < 1) throw Refusal{fmt::format("'{}' is not a timing number (1, 2, ...)", quoted_piece(text))};
     const std::string name = fmt::format("Extension DTD {}", *n);
     const EdidField* dtd = first_in_blocks(
-        *session.document(), block, [&](const EdidField& f) { return vantrel::is_extension_dtd(f) && f.name == name; });
+        *session.document(), block, [&](const EdidField& f) { return vantrel::is_extension_dtd(f) && slot_number(f) == *n; });
     if (dtd == nullptr) throw Refusal{fmt::format("no {} {}", name, where(block))};
     take(session.delete_dtd(*dtd));
 }

@@ -469,7 +469,17 @@ void Vantrel_Frame::_on_hex_selection(HexByteSelectedEvent& event) {
 }
 
 void Vantrel_Frame::_on_tree_selection(FieldSelectedEvent& event) {
-    hex_viewer->highlight_bytes(event.offset, event.length);
+    const vantrel::FieldPtr& field = event.field;
+    if (!field || static_cast<long>(field->byte_offset) != event.offset ||
+        static_cast<long>(field->byte_length) != event.length) {
+        hex_viewer->highlight_bytes(event.offset, event.length);
+        return;
+    }
+    // A bit-packed field tints the bytes its value lies in.
+    std::vector<std::pair<long, long>> runs;
+    for (const vantrel::ByteRange& r : field->byte_ranges())
+        runs.emplace_back(static_cast<long>(r.offset), static_cast<long>(r.length));
+    hex_viewer->highlight_runs(std::move(runs));
 }
 
 // ---------------------------------------------------------------- file drops

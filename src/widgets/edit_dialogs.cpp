@@ -227,13 +227,13 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent, const vantrel::TimingContext& conte
     if (initial) {
         // A formula chosen on a stored timing starts from its size and its
         // rate, to the whole hertz the formulas are asked for (59.95 is a
-        // CVT timing of 60 Hz); an interlaced frame is two fields.
+        // CVT timing of 60 Hz); an interlaced rate is of fields, as shown.
         const vantrel::VideoTiming t = vantrel::video_timing_of(*initial);
-        const double frame_hz = t.rates().v_hz / (t.interlaced ? 2.0 : 1.0);
+        const double rate_hz = t.rates().v_hz;
         _filling = true;
         _width->SetValue(std::clamp(t.h_active, 1, 65535));
         _height->SetValue(std::clamp(t.frame_height(), 1, 65535));
-        _rate->SetValue(std::clamp(std::round(frame_hz), 1.0, 1000.0));
+        _rate->SetValue(std::clamp(std::round(rate_hz), 1.0, 1000.0));
         _filling = false;
     }
     _top->Show(_formula_row, false, true);
@@ -429,13 +429,8 @@ void AddDtdDialog::_update_refresh() {
     } else {
         // A timing the numbers make has an active size and a clock: its totals are never 0.
         const vantrel::NewTiming& t = *r.timing;
-        const double p = t.pixel_clock_mhz;
-        const long h_total = static_cast<long>(t["h_active"]) + t["h_blank"];
-        const long v_total = static_cast<long>(t["v_active"]) + t["v_blank"];
-        const double refresh = p * 1'000'000.0 / (static_cast<double>(h_total) * static_cast<double>(v_total));
-        text = to_wx(fmt::format("Calculated: {}x{}{} @ {:.2f} Hz", t["h_active"], t["v_active"],
-                                 t.interlaced ? "i" : "p", refresh));
         drawn = vantrel::video_timing_of(t);
+        text = to_wx("Calculated: " + vantrel::timing_summary(*drawn));
         if (const std::string w = vantrel::range_warning(_context, *drawn); !w.empty())
             warning = to_wx(fmt::format("Warning: {}. It can still be added.", w));
     }

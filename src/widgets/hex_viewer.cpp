@@ -241,15 +241,25 @@ void HexViewerPanel::_refresh_rows(long first, long last) {
 }
 
 void HexViewerPanel::highlight_bytes(long offset, long length) {
-    _highlight_offset = offset;
-    _highlight_length = length;
-    if (offset >= 0) Scroll(-1, clamp_to_int(offset / BYTES_PER_ROW));
+    highlight_runs({{offset, length}});
+}
+
+void HexViewerPanel::highlight_runs(std::vector<std::pair<long, long>> runs) {
+    _highlight_runs = std::move(runs);
+    if (_highlight_runs.empty() || _highlight_runs.front().first < 0) {
+        clear_highlight();
+        return;
+    }
+    _highlight_offset = _highlight_runs.front().first;
+    _highlight_length = _highlight_runs.back().first + _highlight_runs.back().second - _highlight_offset;
+    Scroll(-1, clamp_to_int(_highlight_offset / BYTES_PER_ROW));
     Refresh();
 }
 
 void HexViewerPanel::clear_highlight() {
     _highlight_offset = -1;
     _highlight_length = 0;
+    _highlight_runs.clear();
     Refresh();
 }
 
@@ -373,7 +383,9 @@ void HexViewerPanel::_on_paint(wxPaintEvent&) {
     // A byte's look: 0 plain, 1 highlighted, 2 selected (the selection wins).
     auto look_of = [&](long i) {
         if (low <= i && i <= high) return 2;
-        if (_highlight_offset >= 0 && i >= _highlight_offset && i - _highlight_offset < _highlight_length) return 1;
+        if (_highlight_offset >= 0 && i >= _highlight_offset && i - _highlight_offset < _highlight_length)
+            for (const auto& [at, length] : _highlight_runs)
+                if (i >= at && i - at < length) return 1;
         return 0;
     };
     std::string run;

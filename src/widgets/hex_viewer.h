@@ -48,6 +48,9 @@ public:
     // after a full compare. Another size of `source` shows all of it anew.
     void show_changes(const vantrel::Bytes& source, std::span<const vantrel::ChangedRun> runs);
     void highlight_bytes(long offset, long length);
+    // Tints the bytes of each run, (offset, length), and scrolls to the first:
+    // a bit-packed field's bytes, which need not be next to each other.
+    void highlight_runs(std::vector<std::pair<long, long>> runs);
     void clear_highlight();
     // (offset, length) of the mouse selection; (-1, 0) when there is none.
     std::pair<long, long> get_selection() const;
@@ -75,8 +78,10 @@ public:
 
     // Read access for the window's tests.
     const vantrel::Bytes& data() const { return _data; }
+    // The tinted span, first byte to last; the runs within it.
     long highlight_offset() const { return _highlight_offset; }
     long highlight_length() const { return _highlight_length; }
+    const std::vector<std::pair<long, long>>& highlight_runs() const { return _highlight_runs; }
     bool selecting() const { return _selecting; }
     int char_width() const { return _char_w; }
     int line_height() const { return _line_height; }
@@ -139,6 +144,7 @@ private:
     std::weak_ptr<const vantrel::Bytes> _source;
     long _highlight_offset = -1;
     long _highlight_length = 0;
+    std::vector<std::pair<long, long>> _highlight_runs;
     long _sel_start = -1;
     long _sel_end = -1;
     bool _selecting = false;

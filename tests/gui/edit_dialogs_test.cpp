@@ -172,8 +172,9 @@ TEST_F(EditDialogs, AddDtdControlsCoverTheirDescriptorFields) {
 
 TEST_F(EditDialogs, AddDtdRefreshFollowsEveryControl) {
     AddDtdDialog d(frame);
+    // The lines typed are a field's: 1080 of them make a 2160-line frame.
     change(d._interlaced, true);
-    EXPECT_EQ(d.refresh_text(), "Calculated: 1920x1080i @ 60.00 Hz");
+    EXPECT_EQ(d.refresh_text(), "Calculated: 1920x2160i @ 59.97 Hz");
     EXPECT_EQ(d.get_dtd_bytes()[17], 0x9E);
     change(d._interlaced, false);
 
@@ -249,12 +250,12 @@ TEST_F(EditDialogs, AddDtdRefusesAnOddInterlacedHeight) {
         choose(d._method, method);
         change(d._width, 1920);
         change(d._height, 1081);
-        change(d._rate, 30);
+        change(d._rate, 60);
         change(d._interlaced, true);
         EXPECT_TRUE(d.refresh_text().EndsWith("its height must be even: 1080 or 1082, not 1081)")) << d.refresh_text();
         EXPECT_FALSE(d.FindWindow(wxID_OK)->IsEnabled());
         change(d._height, 1080);
-        EXPECT_TRUE(d.refresh_text().StartsWith("Calculated: 1920x540i @ ")) << d.refresh_text();
+        EXPECT_TRUE(d.refresh_text().StartsWith("Calculated: 1920x1080i @ ")) << d.refresh_text();
         EXPECT_TRUE(d.FindWindow(wxID_OK)->IsEnabled());
         change(d._interlaced, false);
     }
@@ -270,7 +271,7 @@ TEST_F(EditDialogs, AddDtdInterlacedBoxRespondsToAClick) {
     sim.MouseMove(d->_interlaced->ClientToScreen(wxPoint(8, size.y / 2)));
     gui::drain();
     sim.MouseClick();
-    EXPECT_TRUE(gui::wait_until([&] { return d->refresh_text() == "Calculated: 1920x1080i @ 60.00 Hz"; }))
+    EXPECT_TRUE(gui::wait_until([&] { return d->refresh_text() == "Calculated: 1920x2160i @ 59.97 Hz"; }))
         << d->refresh_text();
     d->Destroy();
     gui::drain();
@@ -303,7 +304,8 @@ TEST_F(EditDialogs, AddDtdFormulaFillsTheNumbersWhichStayEditable) {
         {"CVT", 1920, 1080, 60, false, vantrel::cvt_timing(1920, 1080, 60)},
         {"CVT reduced blanking", 2560, 1440, 144, false, vantrel::cvt_rb_timing(2560, 1440, 144)},
         {"CVT reduced blanking v2", 2560, 1080, 75, false, vantrel::cvt_rb2_timing(2560, 1080, 75)},
-        {"GTF", 1920, 1080, 30, true, vantrel::gtf_timing(1920, 1080, 30, true)},
+        // 60 fields a second: the formula's 30 frames.
+        {"GTF", 1920, 1080, 60, true, vantrel::gtf_timing(1920, 1080, 30, true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
@@ -354,7 +356,7 @@ TEST_F(EditDialogs, AddDtdTablesListEveryModeAndFillFromTheRow) {
     EXPECT_TRUE(d._interlaced->GetValue());
     EXPECT_EQ(d._v_active->GetValue(), 540);
     EXPECT_EQ(d._v_blank->GetValue(), 22);
-    EXPECT_EQ(d.refresh_text(), "Calculated: 1920x540i @ 60.05 Hz");
+    EXPECT_EQ(d.refresh_text(), "Calculated: 1920x1080i @ 60.00 Hz");
     EXPECT_EQ(d.get_dtd_bytes()[17], 0x9E);
 }
 

@@ -31,6 +31,7 @@ using ::testing::UnorderedElementsAre;
 using vantrel::EdidField;
 using vantrel::FieldPtr;
 using vantrel::FieldTree;
+using vantrel::NodeKind;
 
 namespace {
 
@@ -40,10 +41,9 @@ struct Trees {
     FieldPtr cta;
 };
 
-EdidField& leaf(FieldTree& t, EdidField& parent, const char* name, std::size_t off, std::size_t len,
+EdidField& leaf(FieldTree& t, EdidField& parent, NodeKind kind, const char* name, std::size_t off, std::size_t len,
                 const char* display = "", const char* description = "") {
-    EdidField& n = t.make(name, off, len, {});
-    n.editable = false;
+    EdidField& n = t.make(kind, name, off, len, {});
     n.display_value = display;
     n.description = description;
     return parent.add(n);
@@ -52,43 +52,43 @@ EdidField& leaf(FieldTree& t, EdidField& parent, const char* name, std::size_t o
 FieldPtr make_base_tree(const char* manufacturer = "ABC",
                         const char* serial_description = "Serial number, empty when unused") {
     auto t = FieldTree::create();
-    EdidField& root = t->make("EDID Base Block", 0, 128, {});
+    EdidField& root = t->make(NodeKind::base_block, "EDID Base Block", 0, 128, {});
     root.description = "The 128-byte base block.";
-    leaf(*t, root, "Header", 0, 8, "Valid", "Fixed header pattern");
-    EdidField& id = leaf(*t, root, "Manufacturer ID", 8, 2, manufacturer, "Three-letter PNP ID");
-    id.editable = true;
+    leaf(*t, root, NodeKind::header, "Header", 0, 8, "Valid", "Fixed header pattern");
+    EdidField& id =
+        leaf(*t, root, NodeKind::manufacturer_id, "Manufacturer ID", 8, 2, manufacturer, "Three-letter PNP ID");
     id.encoder = [](const std::string&) { return vantrel::Bytes{0, 0}; };
-    EdidField& serial = leaf(*t, root, "Serial Number", 12, 4, "", serial_description);
-    serial.editable = true;
+    EdidField& serial = leaf(*t, root, NodeKind::serial_number, "Serial Number", 12, 4, "", serial_description);
     serial.encoder = [](const std::string&) { return vantrel::Bytes(4, 0); };
-    EdidField& descriptors = leaf(*t, root, "Descriptor Blocks", 54, 72);
-    EdidField& d1 = leaf(*t, descriptors, "Descriptor 1", 54, 18, "1920x1080p @ 60.00 Hz, 148.50 MHz");
-    leaf(*t, d1, "Pixel Clock", 54, 18, "148.50 MHz", "Pixel clock frequency in MHz");
-    leaf(*t, descriptors, "Descriptor 2", 72, 18, "Monitor Name: Test");
-    leaf(*t, root, "Checksum", 127, 1, "0x00 (Valid)");
+    EdidField& descriptors = leaf(*t, root, NodeKind::descriptor_slots, "Descriptor Blocks", 54, 72);
+    EdidField& d1 =
+        leaf(*t, descriptors, NodeKind::detailed_timing, "Descriptor 1", 54, 18, "1920x1080p @ 60.00 Hz, 148.50 MHz");
+    leaf(*t, d1, NodeKind::timing_detail, "Pixel Clock", 54, 18, "148.50 MHz", "Pixel clock frequency in MHz");
+    leaf(*t, descriptors, NodeKind::monitor_name, "Descriptor 2", 72, 18, "Monitor Name: Test");
+    leaf(*t, root, NodeKind::checksum, "Checksum", 127, 1, "0x00 (Valid)");
     return t->root_handle();
 }
 
 FieldPtr make_cta_tree(std::size_t at = 128, int svds = 3) {
     auto t = FieldTree::create();
-    EdidField& root = t->make("CTA-861 Extension Block", at, 128, {});
-    root.editable = false;
+    EdidField& root = t->make(NodeKind::cta_block, "CTA-861 Extension Block", at, 128, {});
     // The dialog reads the byte itself.
     static constexpr std::uint8_t CAPABILITIES_BYTE[] = {0x61};
-    EdidField& caps = root.add(t->make("Capabilities", at + 3, 1, CAPABILITIES_BYTE));
+    EdidField& caps = root.add(t->make(NodeKind::cta_capabilities, "Capabilities", at + 3, 1, CAPABILITIES_BYTE));
     caps.display_value = "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)";
     caps.description = "Bits of the capabilities byte";
     caps.encoder = vantrel::encode_cta_capabilities;
-    EdidField& blocks = leaf(*t, root, "Data Blocks", at + 4, 20);
-    EdidField& vdb = leaf(*t, blocks, "Video Data Block", at + 4, 4, "3 SVDs");
+    EdidField& blocks = leaf(*t, root, NodeKind::data_blocks, "Data Blocks", at + 4, 20);
+    EdidField& vdb = leaf(*t, blocks, NodeKind::video_data_block, "Video Data Block", at + 4, 4, "3 SVDs");
     for (int i = 1; i <= svds; ++i)
-        leaf(*t, vdb, ("SVD " + std::to_string(i)).c_str(), at + 4 + static_cast<std::size_t>(i), 1, "VIC");
-    EdidField& map = leaf(*t, blocks, "YCbCr 4:2:0 Capability Map", at + 8, 3);
-    leaf(*t, map, "SVD 9", at + 10, 1, "listed");
-    leaf(*t, blocks, "YCbCr 4:2:0 SVD", at + 11, 2, "VIC 97");
-    EdidField& dtds = leaf(*t, root, "Detailed Timing Descriptors", at + 24, 103);
-    leaf(*t, dtds, "Extension DTD 1", at + 24, 18, "1280x720p @ 60.00 Hz, 74.25 MHz");
-    leaf(*t, root, "Checksum", at + 127, 1, "0x00 (Valid)");
+        leaf(*t, vdb, NodeKind::svd, ("SVD " + std::to_string(i)).c_str(), at + 4 + static_cast<std::size_t>(i), 1,
+             "VIC");
+    EdidField& map = leaf(*t, blocks, NodeKind::cta_value, "YCbCr 4:2:0 Capability Map", at + 8, 3);
+    leaf(*t, map, NodeKind::cta_value, "SVD 9", at + 10, 1, "listed");
+    leaf(*t, blocks, NodeKind::cta_value, "YCbCr 4:2:0 SVD", at + 11, 2, "VIC 97");
+    EdidField& dtds = leaf(*t, root, NodeKind::cta_dtds, "Detailed Timing Descriptors", at + 24, 103);
+    leaf(*t, dtds, NodeKind::cta_dtd, "Extension DTD 1", at + 24, 18, "1280x720p @ 60.00 Hz, 74.25 MHz");
+    leaf(*t, root, NodeKind::checksum, "Checksum", at + 127, 1, "0x00 (Valid)");
     return t->root_handle();
 }
 

@@ -28,6 +28,7 @@
 
 #include "../test_support.h"
 #include "base_utilities.h"
+#include "codecs/edid_fields.h"
 #include "diagnostics.h"
 #include "document/edid_document.h"
 #include "frame_test_support.h"
@@ -1077,6 +1078,31 @@ TEST_F(FrameSync, ClickOnARowTintsItsBytes) {
     ASSERT_TRUE(gui::wait_until([&] { return frame->hex()->highlight_offset() >= 0; }));
     EXPECT_EQ(frame->hex()->highlight_offset(), static_cast<long>(target->byte_offset));
     EXPECT_EQ(frame->hex()->highlight_length(), static_cast<long>(target->byte_length));
+}
+
+// A bit-packed field: a click on a byte of it selects it, and selecting it
+// tints its own bytes, not the 18 of its descriptor.
+TEST_F(FrameSync, ABitPackedFieldIsItsOwnBytes) {
+    Bytes edid = two_block_edid();
+    const Bytes timing = vantrel::encode_detailed_timing(148.5, 1920, 280, 1080, 45, 88, 44, 4, 5, 527, 296);
+    std::copy(timing.begin(), timing.end(), edid.begin() + 54);
+    vantrel::testing::fix_checksum(edid, 0);
+    load_bytes(edid);
+    const vantrel::EdidField* offset = frame->document()->field_at_offset(0x3E);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_EQ(offset->kind, vantrel::NodeKind::timing_detail);
+    EXPECT_EQ(offset->name, "H Sync Offset");
+
+    post_view_event(frame->hex(), new HexByteSelectedEvent(0x3E, 1));
+    gui::drain();
+    EXPECT_EQ(frame->tree()->tree()->GetSelection(), frame->tree()->item_of(offset));
+
+    post_view_event(frame->tree(), new FieldSelectedEvent(static_cast<long>(offset->byte_offset),
+                                                          static_cast<long>(offset->byte_length), offset->handle()));
+    gui::drain();
+    EXPECT_EQ(frame->hex()->highlight_runs(), (std::vector<std::pair<long, long>>{{0x3E, 1}, {0x41, 1}}));
+    EXPECT_EQ(frame->hex()->highlight_offset(), 0x3E);
+    EXPECT_EQ(frame->hex()->highlight_length(), 4);
 }
 
 TEST_F(FrameSync, TreeSelectionEventHighlightsAndScrollsTheHexView) {

@@ -21,25 +21,21 @@ public:
     BlockBuilder(FieldTree& tree, FixedBytes<128> block, std::size_t block_offset)
         : tree_(tree), block_(block), block_offset_(block_offset) {}
 
-    // A read-only node (group or leaf) without value.
-    EdidField& node(EdidField& parent, std::string_view name, std::size_t n, std::size_t length,
+    // A node (group or leaf) without value.
+    EdidField& node(EdidField& parent, NodeKind kind, std::string_view name, std::size_t n, std::size_t length,
                     StaticText description) {
-        EdidField& f = tree_.make(name, block_offset_ + n, length, block_.subspan(n, length));
-        f.editable = false;
+        EdidField& f = tree_.make(kind, name, block_offset_ + n, length, block_.subspan(n, length));
         f.describe(description);
         return parent.add(f);
     }
 
-    // A leaf with its decoded value and display; editable exactly when it has an encoder.
-    EdidField& leaf(EdidField& parent, std::string_view name, std::size_t n, std::size_t length, Decoded decoded,
-                    StaticText description, Bytes (*encoder)(const std::string&) = nullptr) {
-        EdidField& f = node(parent, name, n, length, description);
+    // A leaf with its decoded value and display; editable when it has an encoder.
+    EdidField& leaf(EdidField& parent, NodeKind kind, std::string_view name, std::size_t n, std::size_t length,
+                    Decoded decoded, StaticText description, Bytes (*encoder)(const std::string&) = nullptr) {
+        EdidField& f = node(parent, kind, name, n, length, description);
         f.value = std::move(decoded.value);
         f.display_value.assign(decoded.display);
-        if (encoder) {
-            f.encoder = encoder;
-            f.editable = true;
-        }
+        if (encoder) f.encoder = encoder;
         return f;
     }
 
@@ -72,45 +68,55 @@ StaticText standard_timing_description(std::size_t entry) {
     return StaticText::of_static(descriptions[entry - 1]);
 }
 
-void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block) {
-    EdidField& group =
-        b.node(root, "Basic Display Parameters", 20, 5, "Display input type, screen size, gamma, and feature support.");
+void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block, int revision) {
+    EdidField& group = b.node(root, NodeKind::display_parameters, "Basic Display Parameters", 20, 5,
+                              "Display input type, screen size, gamma, and feature support.");
     group.children.reserve(4);
-    b.leaf(group, "Video Input Definition", 20, 1, decode_video_input(b.bytes<20, 1>(), block[19]),
+    b.leaf(group, NodeKind::video_input, "Video Input Definition", 20, 1,
+           decode_video_input(b.bytes<20, 1>(), revision),
            "Bit 7: 1=Digital, 0=Analog. For digital: bits 6-4 = color bit depth, bits 3-0 = interface type. "
            "For analog: signal levels and sync support.");
-    b.leaf(group, "Screen Size", 21, 2, decode_screen_size(b.bytes<21, 2>()),
+    b.leaf(group, NodeKind::screen_size, "Screen Size", 21, 2, decode_screen_size(b.bytes<21, 2>()),
            "Horizontal and vertical screen size in cm. If one dimension is 0, the other contains the aspect ratio.",
            encode_screen_size);
-    b.leaf(group, "Display Gamma", 23, 1, decode_gamma(b.bytes<23, 1>()),
+    b.leaf(group, NodeKind::gamma, "Display Gamma", 23, 1, decode_gamma(b.bytes<23, 1>()),
            "Display gamma = (value + 100) / 100. Range 1.00-3.54. 0xFF means gamma is in extension block.",
            encode_gamma);
-    b.leaf(group, "Feature Support", 24, 1, decode_feature_support(b.bytes<24, 1>(), block[19], bit(block[20], 7)),
+    b.leaf(group, NodeKind::feature_support, "Feature Support", 24, 1,
+           decode_feature_support(b.bytes<24, 1>(), revision, bit(block[20], 7)),
            "DPMS power management, display color type, sRGB default color space, preferred timing mode, continuous "
            "frequency support.");
-    b.leaf(root, "Chromaticity Coordinates", 25, 10, decode_chromaticity(b.bytes<25, 10>()),
+    b.leaf(root, NodeKind::chromaticity, "Chromaticity Coordinates", 25, 10, decode_chromaticity(b.bytes<25, 10>()),
            "CIE 1931 xy chromaticity coordinates for Red, Green, Blue primaries and White point. 10-bit precision per "
            "coordinate.");
 }
 
 void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t block_offset) {
-    EdidField& established =
-        b.leaf(root, "Established Timings", 35, 3, decode_established_timings(b.bytes<35, 3>()),
-               "Bitmap of commonly supported display timings. Each bit indicates support for a specific "
-               "resolution/refresh rate.");
+    EdidField& established = b.leaf(
+        root, NodeKind::established_timings, "Established Timings", 35, 3, decode_established_timings(b.bytes<35, 3>()),
+        "Bitmap of commonly supported display timings. Each bit indicates support for a specific "
+        "resolution/refresh rate.");
     const ByteSpan established_raw = b.bytes<35, 3>();
     const auto& names = established.value.as_text_list();
     established.children.reserve(names.size());
+    // The names come in the order of their bits, byte 35's bit 7 first: each
+    // timing lives in the byte of its bit.
+    std::size_t next_bit = 0;
+    const auto byte_of_next = [&]() -> std::size_t {
+        for (; next_bit < 24; ++next_bit)
+            if (bit(established_raw[next_bit / 8], 7 - static_cast<unsigned>(next_bit % 8))) return next_bit++ / 8;
+        return 0;
+    };
     for (const std::string& name : names) {
-        EdidField& t = tree.make(name, block_offset + 35, 3, established_raw);
+        EdidField& t = tree.make(NodeKind::established_timing, name, block_offset + 35, 3, established_raw);
+        t.set_ranges({{block_offset + 35 + byte_of_next(), 1}});
         t.value = Value(true);
         t.display_value.assign("Supported");
         t.describe_copy(name);
-        t.editable = false;
         established.add(t);
     }
 
-    EdidField& standard = b.node(root, "Standard Timings", STANDARD_TIMINGS_START, 16,
+    EdidField& standard = b.node(root, NodeKind::standard_timings, "Standard Timings", STANDARD_TIMINGS_START, 16,
                                  "Eight 2-byte standard timing entries. Each specifies horizontal pixels, aspect "
                                  "ratio, and refresh rate.");
     standard.children.reserve(8);
@@ -119,8 +125,23 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
         // Names are short enough to format on the stack.
         fmt::basic_memory_buffer<char, 32> name;
         fmt::format_to(std::back_inserter(name), FMT_COMPILE("Standard Timing {}"), i);
-        b.leaf(standard, std::string_view(name.data(), name.size()), n, 2, decode_standard_timing(b.bytes<2>(n)),
-               standard_timing_description(i), encode_standard_timing);
+        b.leaf(standard, NodeKind::standard_timing, std::string_view(name.data(), name.size()), n, 2,
+               decode_standard_timing(b.bytes<2>(n)), standard_timing_description(i), encode_standard_timing);
+    }
+}
+
+NodeKind descriptor_kind(std::uint8_t tag) {
+    switch (tag) {
+        case TAG_NAME:
+            return NodeKind::monitor_name;
+        case TAG_SERIAL:
+            return NodeKind::monitor_serial;
+        case TAG_TEXT:
+            return NodeKind::text_descriptor;
+        case TAG_RANGE_LIMITS:
+            return NodeKind::range_limits;
+        default:
+            return NodeKind::display_descriptor;
     }
 }
 
@@ -131,13 +152,13 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
     if (slot_holds_timing(slot.data())) {
         fmt::basic_memory_buffer<char, 32> name;
         fmt::format_to(std::back_inserter(name), FMT_COMPILE("Detailed Timing {}"), slot_number);
-        EdidField& node = tree.make(std::string_view(name.data(), name.size()), offset, DESCRIPTOR_LENGTH, slot);
+        EdidField& node = tree.make(NodeKind::detailed_timing, std::string_view(name.data(), name.size()), offset,
+                                    DESCRIPTOR_LENGTH, slot);
         Decoded timing = decode_detailed_timing(slot);
         node.value = std::move(timing.value);
         node.display_value.assign(timing.display);
         node.describe(
             "Detailed Timing Descriptor specifying pixel clock, active/blanking pixels, sync timing, and image size.");
-        node.editable = false;
         if (node.value.is_nonempty_record()) {
             node.children.reserve(12);
             _add_detailed_timing_children(tree, node);
@@ -147,15 +168,13 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
 
     const std::uint8_t tag = slot[3];
     DisplayDescriptor d = decode_display_descriptor(slot, edid_revision);
-    EdidField& node = tree.make(d.type_name, offset, DESCRIPTOR_LENGTH, slot);
+    EdidField& node = tree.make(descriptor_kind(tag), d.type_name, offset, DESCRIPTOR_LENGTH, slot);
     node.value = std::move(d.value);
     node.display_value.assign(d.display);
     node.set_description(FMT_COMPILE("{} descriptor (tag 0x{:02X}). {}"), d.type_name, tag,
                          _get_descriptor_description(tag));
-    const bool is_text = tag == 0xFC || tag == 0xFF || tag == 0xFE;
-    node.editable = is_text;
-    if (is_text) node.encoder = make_text_encoder(tag, slot);
-    if (tag == 0xFD && node.value.kind() == ValueKind::record) {
+    if (tag == TAG_NAME || tag == TAG_SERIAL || tag == TAG_TEXT) node.encoder = make_text_encoder(tag, slot);
+    if (tag == TAG_RANGE_LIMITS && node.value.kind() == ValueKind::record) {
         // The decoder's display text is already format_range_limits of the record.
         node.children.reserve(5);
         _add_range_limits_children(tree, node, node.value, offset);
@@ -170,53 +189,53 @@ FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_
     auto tree = FieldTree::create();
     BlockBuilder b(*tree, block, block_offset);
 
-    EdidField& root = tree->make("EDID Base Block", block_offset, 128, block);
+    const BaseLayout layout = read_base_layout(block);
+    const int revision = layout.rules_revision;
+    EdidField& root = tree->make(NodeKind::base_block, "EDID Base Block", block_offset, 128, block);
     root.describe("EDID 1.3/1.4 base block (128 bytes)");
     root.children.reserve(15);
 
-    b.leaf(root, "Header", 0, 8, decode_header(b.bytes<0, 8>()),
+    b.leaf(root, NodeKind::header, "Header", 0, 8, decode_header(b.bytes<0, 8>()),
            "Fixed header pattern: 00 FF FF FF FF FF FF 00. Identifies this data block as EDID.");
-    b.leaf(root, "Manufacturer ID", 8, 2, decode_manufacturer_id(b.bytes<8, 2>()),
+    b.leaf(root, NodeKind::manufacturer_id, "Manufacturer ID", 8, 2, decode_manufacturer_id(b.bytes<8, 2>()),
            "Three-letter manufacturer code using compressed ASCII (ISA PNP ID). Each letter is encoded as 5 bits "
            "(A=1, B=2, ...).",
            encode_manufacturer_id);
-    b.leaf(root, "Product Code", 10, 2, decode_product_code(b.bytes<10, 2>()),
+    b.leaf(root, NodeKind::product_code, "Product Code", 10, 2, decode_product_code(b.bytes<10, 2>()),
            "Manufacturer-assigned product code stored as little-endian 16-bit value.", encode_product_code);
-    b.leaf(root, "Serial Number", 12, 4, decode_serial_number(b.bytes<12, 4>()),
+    b.leaf(root, NodeKind::serial_number, "Serial Number", 12, 4, decode_serial_number(b.bytes<12, 4>()),
            "32-bit serial number in little-endian format. 0 means not specified (serial may be in descriptor block "
            "instead).",
            encode_serial_number);
     EdidField& week =
-        b.leaf(root, "Manufacture Week", 16, 1, decode_manufacture_week(b.bytes<16, 1>()),
+        b.leaf(root, NodeKind::manufacture_week, "Manufacture Week", 16, 1, decode_manufacture_week(b.bytes<16, 1>()),
                "Week of manufacture (1-54). 0 = not specified. 0xFF = model year is stored in year byte instead.");
     // The weeks a revision names: its encoder knows the revision.
-    week.encoder = [revision = block[19]](const std::string& text) { return encode_manufacture_week(text, revision); };
-    week.editable = true;
-    b.leaf(root, "Manufacture Year", 17, 1, decode_manufacture_year(b.bytes<17, 1>()),
+    week.encoder = [revision](const std::string& text) { return encode_manufacture_week(text, revision); };
+    b.leaf(root, NodeKind::manufacture_year, "Manufacture Year", 17, 1, decode_manufacture_year(b.bytes<17, 1>()),
            "Year of manufacture = value + 1990. If week byte is 0xFF, this is the model year instead.",
            encode_manufacture_year);
-    b.leaf(root, "EDID Version", 18, 1, decode_edid_version(b.bytes<18, 1>()), "EDID structure version (typically 1).",
-           encode_edid_version);
-    b.leaf(root, "EDID Revision", 19, 1, decode_edid_revision(b.bytes<19, 1>()),
+    b.leaf(root, NodeKind::edid_version, "EDID Version", 18, 1, decode_edid_version(b.bytes<18, 1>()),
+           "EDID structure version (typically 1).", encode_edid_version);
+    b.leaf(root, NodeKind::edid_revision, "EDID Revision", 19, 1, decode_edid_revision(b.bytes<19, 1>()),
            "EDID structure revision (3 or 4 for EDID 1.3/1.4).", encode_edid_revision);
 
-    add_display_parameters(b, root, block);
+    add_display_parameters(b, root, block, revision);
     add_timings(*tree, b, root, block_offset);
 
     EdidField& descriptors = b.node(
-        root, "Descriptor Blocks", DESCRIPTORS_START, 4 * DESCRIPTOR_LENGTH,
+        root, NodeKind::descriptor_slots, "Descriptor Blocks", DESCRIPTORS_START, DESCRIPTOR_COUNT * DESCRIPTOR_LENGTH,
         "Four 18-byte descriptor blocks. Can be Detailed Timing Descriptors (if first two bytes are non-zero) or "
         "Display Descriptors (monitor name, serial, range limits, etc.).");
-    descriptors.children.reserve(4);
-    for (int slot = 1; slot <= 4; ++slot) {
-        const std::size_t n = DESCRIPTORS_START + DESCRIPTOR_LENGTH * static_cast<std::size_t>(slot - 1);
-        descriptors.add(
-            _parse_descriptor_block(*tree, b.bytes<DESCRIPTOR_LENGTH>(n), block_offset + n, slot, block[19]));
-    }
+    descriptors.children.reserve(DESCRIPTOR_COUNT);
+    int number = 0;
+    for (const BaseSlot& slot : layout.slots)
+        descriptors.add(_parse_descriptor_block(*tree, b.bytes<DESCRIPTOR_LENGTH>(slot.pos), block_offset + slot.pos,
+                                                ++number, revision));
 
-    b.leaf(root, "Extension Block Count", 126, 1, decode_extension_count(b.bytes<126, 1>()),
+    b.leaf(root, NodeKind::extension_count, "Extension Block Count", 126, 1, decode_extension_count(b.bytes<126, 1>()),
            "Number of 128-byte extension blocks that follow this base block.", encode_extension_count);
-    b.leaf(root, "Checksum", 127, 1, decode_checksum(block[127], block_offset, data),
+    b.leaf(root, NodeKind::checksum, "Checksum", 127, 1, decode_checksum(block[127], block_offset, data),
            "Checksum byte. The sum of all 128 bytes in the block must equal 0 (mod 256).");
     return root.handle();
 }

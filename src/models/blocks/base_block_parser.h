@@ -14,7 +14,7 @@ namespace vantrel {
 FieldPtr parse_base_block(std::span<const std::uint8_t> data, std::size_t block_offset = 0);
 
 // Builds one descriptor slot node (its parent is set by the caller);
-// `edid_revision` is byte 19 of the base block.
+// `edid_revision` is the base block's edid_rules_revision.
 EdidField& _parse_descriptor_block(FieldTree& tree, std::span<const std::uint8_t, DESCRIPTOR_LENGTH> slot,
                                    std::size_t offset, int slot_number, int edid_revision = 3);
 

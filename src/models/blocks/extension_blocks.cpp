@@ -41,9 +41,19 @@ const ExtensionKind& extension_kind(std::uint8_t tag) {
 }
 
 const ExtensionKind& extension_kind_of_root(const EdidField& root) {
-    for (const ExtensionKind& k : EXTENSION_KINDS)
-        if (k.root_name == root.name) return k;
-    return UNKNOWN_EXTENSION;
+    switch (root.kind) {
+        case NodeKind::cta_block:
+            return extension_kind(CTA_EXTENSION_TAG);
+        case NodeKind::displayid_block:
+            return extension_kind(DISPLAYID_EXTENSION_TAG);
+        case NodeKind::block_map:
+            return extension_kind(BLOCK_MAP_TAG);
+        case NodeKind::raw_extension:
+            // A raw root holds its block, whose tag chose its row.
+            return root.raw_bytes.empty() ? UNKNOWN_EXTENSION : extension_kind(root.raw_bytes.front());
+        default:
+            return UNKNOWN_EXTENSION;
+    }
 }
 
 FieldPtr parse_extension_block(std::span<const std::uint8_t> data, std::size_t block_offset) {
@@ -55,15 +65,14 @@ FieldPtr parse_extension_block(std::span<const std::uint8_t> data, std::size_t b
 bool in_cta_block(const EdidField& node) {
     const EdidField* root = &node;
     while (root->parent != nullptr) root = root->parent;
-    return root->name == extension_kind(CTA_EXTENSION_TAG).root_name;
+    return root->is(NodeKind::cta_block);
 }
 
 namespace {
 
-EdidField& fixed_leaf(FieldTree& tree, EdidField& parent, std::string_view name, std::size_t offset,
+EdidField& fixed_leaf(FieldTree& tree, EdidField& parent, NodeKind kind, std::string_view name, std::size_t offset,
                       std::span<const std::uint8_t> raw, StaticText description) {
-    EdidField& f = tree.make(name, offset, raw.size(), raw);
-    f.editable = false;
+    EdidField& f = tree.make(kind, name, offset, raw.size(), raw);
     f.describe(description);
     return parent.add(f);
 }
@@ -71,7 +80,7 @@ EdidField& fixed_leaf(FieldTree& tree, EdidField& parent, std::string_view name,
 }  // namespace
 
 EdidField& add_extension_tag_leaf(FieldTree& tree, EdidField& root, std::span<const std::uint8_t> block) {
-    EdidField& tag = fixed_leaf(tree, root, "Extension Tag", root.byte_offset, block.first(1),
+    EdidField& tag = fixed_leaf(tree, root, NodeKind::extension_tag, "Extension Tag", root.byte_offset, block.first(1),
                                 "Extension block tag: byte 0 names the kind of the block.");
     tag.value = Value(block[0]);
     tag.set_display("0x{:02X} ({})", block[0], extension_kind(block[0]).short_name);
@@ -80,7 +89,7 @@ EdidField& add_extension_tag_leaf(FieldTree& tree, EdidField& root, std::span<co
 
 EdidField& add_block_checksum_leaf(FieldTree& tree, EdidField& root, std::span<const std::uint8_t> data) {
     const std::size_t start = root.byte_offset;
-    EdidField& sum = fixed_leaf(tree, root, "Checksum", start + 127, data.subspan(start + 127, 1),
+    EdidField& sum = fixed_leaf(tree, root, NodeKind::checksum, "Checksum", start + 127, data.subspan(start + 127, 1),
                                 "Checksum byte. The sum of all 128 bytes in the block must equal 0 (mod 256).");
     Decoded checksum = decode_checksum(data[start + 127], start, data);
     sum.value = std::move(checksum.value);
@@ -90,11 +99,14 @@ EdidField& add_block_checksum_leaf(FieldTree& tree, EdidField& root, std::span<c
 
 namespace {
 
+NodeKind root_kind(std::uint8_t tag) {
+    return tag == BLOCK_MAP_TAG ? NodeKind::block_map : NodeKind::raw_extension;
+}
+
 // The root of a block of kind `kind` with its tag leaf.
 EdidField& make_root(FieldTree& tree, const ExtensionKind& kind, std::span<const std::uint8_t> block,
                      std::size_t block_offset) {
-    EdidField& root = tree.make(kind.root_name, block_offset, BLOCK_SIZE, block);
-    root.editable = false;
+    EdidField& root = tree.make(root_kind(kind.tag), kind.root_name, block_offset, BLOCK_SIZE, block);
     root.describe(kind.description);
     add_extension_tag_leaf(tree, root, block);
     return root;
@@ -108,8 +120,8 @@ FieldPtr parse_raw_extension(std::span<const std::uint8_t> data, std::size_t blo
     EdidField& root = make_root(*tree, extension_kind(block[0]), block, block_offset);
     // Nothing is read from a layout the block may not have: the payload stays bytes.
     const auto payload = block.subspan(1, 126);
-    EdidField& raw =
-        fixed_leaf(*tree, root, "Payload", block_offset + 1, payload, "Bytes 1 to 126 of the block, as they stand.");
+    EdidField& raw = fixed_leaf(*tree, root, NodeKind::extension_value, "Payload", block_offset + 1, payload,
+                                "Bytes 1 to 126 of the block, as they stand.");
     raw.value = Value(Bytes(payload.begin(), payload.end()));
     text::append_hex_pairs(raw.display_value, payload);
     add_block_checksum_leaf(*tree, root, data);
@@ -129,15 +141,16 @@ FieldPtr parse_block_map(std::span<const std::uint8_t> data, std::size_t block_o
         char name[24];
         const auto r = fmt::format_to_n(name, sizeof name, "Block {}", first_block + k);
         EdidField& entry =
-            fixed_leaf(*tree, root, std::string_view(name, r.size), block_offset + k, block.subspan(k, 1),
-                       "The tag of this extension block as the block map lists it.");
+            fixed_leaf(*tree, root, NodeKind::extension_value, std::string_view(name, r.size), block_offset + k,
+                       block.subspan(k, 1), "The tag of this extension block as the block map lists it.");
         entry.value = Value(block[k]);
         entry.set_display("0x{:02X} ({})", block[k], extension_kind(block[k]).short_name);
     }
     if (last_listed < 126) {
-        EdidField& unused = fixed_leaf(*tree, root, "Unused Entries", block_offset + last_listed + 1,
-                                       block.subspan(last_listed + 1, 126 - last_listed),
-                                       "Entries behind the last listed block; 0x00 marks an unused entry.");
+        EdidField& unused =
+            fixed_leaf(*tree, root, NodeKind::extension_value, "Unused Entries", block_offset + last_listed + 1,
+                       block.subspan(last_listed + 1, 126 - last_listed),
+                       "Entries behind the last listed block; 0x00 marks an unused entry.");
         unused.set_display("{} byte(s)", 126 - last_listed);
     }
     add_block_checksum_leaf(*tree, root, data);

@@ -30,7 +30,7 @@ extern const ExtensionKind UNKNOWN_EXTENSION;
 
 // The row of `tag`, or UNKNOWN_EXTENSION.
 const ExtensionKind& extension_kind(std::uint8_t tag);
-// The row whose root carries the name of `root`, or UNKNOWN_EXTENSION.
+// The row of the block whose root is `root` (by its kind), or UNKNOWN_EXTENSION.
 const ExtensionKind& extension_kind_of_root(const EdidField& root);
 
 // The block at `block_offset` of `data` through the decoder of its tag; the

@@ -31,28 +31,14 @@ namespace vantrel {
 // findings they add.
 class CheckContext {
 public:
-    struct Descriptor {
-        std::size_t offset;  // absolute, first byte of the 18
-        bool is_timing;      // a non-zero pixel clock
-        std::uint8_t tag;    // byte 3 of a display descriptor
-    };
-
     using RangeLimits = vantrel::RangeLimits;
 
-    struct DataBlock {
-        std::size_t offset;  // the header byte
-        int tag;
-        std::size_t length;  // payload bytes
-    };
-
+    // A CTA-861 block: where it starts and its layout, whose positions count
+    // from that start.
     struct CtaBlock {
         std::size_t start;  // absolute offset of byte 0
-        std::uint8_t revision;
-        std::uint8_t dtd_offset;
-        bool offset_valid;
-        std::vector<DataBlock> data_blocks;        // those that end inside the collection
-        std::optional<DataBlock> overrun;          // the one that runs past it, which ends the walk
-        std::optional<std::size_t> padding_start;  // where the zero bytes before the checksum begin
+        CtaLayout layout;
+        std::size_t at(std::size_t pos) const { return start + pos; }
     };
 
     struct Timing {
@@ -68,40 +54,30 @@ public:
     }
     bool from_revision(int r) const { return revision >= r; }
     bool is_revision(int r) const { return revision == r; }
-    const Descriptor* first_display_descriptor(std::uint8_t tag) const {
-        for (const Descriptor& d : descriptors)
-            if (!d.is_timing && d.tag == tag) return &d;
-        return nullptr;
-    }
+    const BaseSlot* first_display_descriptor(std::uint8_t tag) const { return base.first_display_descriptor(tag); }
 
-    void emit(std::size_t first, std::size_t last, std::string message, std::string_view about = {});
+    void emit(std::size_t first, std::size_t last, std::string message);
     template <class... A>
     void add(std::size_t first, std::size_t last, fmt::format_string<A...> f, A&&... args) {
         emit(first, last, fmt::format(f, std::forward<A>(args)...));
     }
-    // The same with the name of the node the finding is about, where that
-    // node shares its bytes with its siblings.
-    template <class... A>
-    void add_about(std::string_view about, std::size_t first, std::size_t last, fmt::format_string<A...> f,
-                   A&&... args) {
-        emit(first, last, fmt::format(f, std::forward<A>(args)...), about);
-    }
 
     std::span<const std::uint8_t> raw;
-    // 0 to 4 for EDID 1.0 to 1.4, later revisions read as 1.4; -1 when the version byte is not 1.
+    // The base block's walk: its revision's rules and its descriptor slots.
+    BaseLayout base;
+    // edid_rules_revision: 0 to 4 for EDID 1.0 to 1.4, later revisions read
+    // as 1.4; -1 when the version byte is not 1.
     int revision = -1;
-    // The extension blocks the EDID announces: byte 126, or the count of an
-    // HDMI Forum override data block (HF-EEODB), which HDMI 2.1 puts first
-    // in block 1 for EDIDs of more blocks than byte 126 may say.
+    // The extension blocks the EDID announces (extension_block_count: byte
+    // 126, or an HF-EEODB's count) and the byte that says so.
     std::size_t announced = 0;
-    std::size_t announced_at = 126;
+    std::size_t announced_at = EXTENSION_COUNT_OFFSET;
     std::size_t full_blocks = 0;  // whole 128-byte blocks in the buffer
     // The first block that starts the EDID over: the bytes from there repeat
     // the buffer from its first byte, as a read that wrapped around leaves
     // them. 0 when none does. The blocks from there are not the EDID's.
     std::size_t repeat_block = 0;
     std::size_t own_blocks() const { return repeat_block ? repeat_block : full_blocks; }
-    std::array<Descriptor, DESCRIPTOR_COUNT> descriptors{};
     std::optional<RangeLimits> limits;
     std::vector<CtaBlock> cta;
     std::vector<Timing> timings;  // base block first, then each CTA block's
@@ -113,15 +89,11 @@ public:
     // The announced extension blocks present in full and not a repeat, in order.
     std::size_t last_own_extension() const { return std::min(announced, own_blocks() - 1); }
 
-    struct Pending {
-        Finding finding;
-        std::string_view about;
-    };
     const CheckRule* rule = nullptr;
-    std::vector<Pending> pending;
+    std::vector<Finding> pending;
 
 private:
-    void read_range_limits(const Descriptor& d);
+    void read_range_limits(const BaseSlot& d);
     void read_cta_block(std::size_t block);
 };
 
@@ -132,9 +104,9 @@ namespace check_rules {
 template <class F>
 void for_each_standard_timing(const CheckContext& c, F&& f) {
     for (std::size_t i = 0; i < 8; ++i) f(STANDARD_TIMINGS_START + 2 * i);
-    for (const auto& d : c.descriptors)
-        if (!d.is_timing && d.tag == TAG_STANDARD_TIMINGS)
-            for (std::size_t i = 0; i < 6; ++i) f(d.offset + 5 + 2 * i);
+    for (const BaseSlot& d : c.base.slots)
+        if (!d.timing && d.tag == TAG_STANDARD_TIMINGS)
+            for (std::size_t i = 0; i < 6; ++i) f(d.pos + DESCRIPTOR_PAYLOAD + 2 * i);
 }
 
 // 01 01 marks a slot unused; a first byte of 00 is reserved, and one of 01
@@ -155,24 +127,23 @@ inline StandardTiming standard_timing_at(const CheckContext& c, std::size_t n) {
     return s;
 }
 
-// A detailed timing's name and rates for a message.
+// A detailed timing's name and rates for a message, as every timing is shown.
 inline std::string timing_name(const DetailedTiming& t) {
-    // An interlaced descriptor gives the lines of one field.
-    return fmt::format("{}x{}{}", t.h_active, t.interlaced ? 2 * t.v_active : t.v_active, t.interlaced ? "i" : "p");
+    const TimingFrame frame = timing_frame(t.h_active, t.v_active, t.interlaced);
+    return fmt::format("{}x{}{}", frame.width, frame.height, frame.scan());
 }
 
 inline TimingRates detailed_rates(const DetailedTiming& t) {
-    const int field = t.v_active + t.v_blank;
-    return timing_rates(t.pixel_clock_khz, t.h_active + t.h_blank, t.interlaced ? 2 * field + 1 : field, t.interlaced);
+    return stored_timing_rates(t.pixel_clock_khz, t.h_active + t.h_blank, t.v_active + t.v_blank, t.interlaced);
 }
 
 // Every short video descriptor of the video data blocks, in byte order.
 template <class F>
 void for_each_svd(const CheckContext& c, F&& f) {
     for (const auto& b : c.cta)
-        for (const auto& db : b.data_blocks)
+        for (const CtaDataBlockSpan& db : b.layout.standard_data_blocks())
             if (db.tag == TAG_VIDEO)
-                for (std::size_t k = 1; k <= db.length; ++k) f(db.offset + k, c.at(db.offset + k));
+                for (std::size_t k = 1; k <= db.length; ++k) f(b.at(db.pos + k), c.at(b.at(db.pos + k)));
 }
 
 }  // namespace check_rules

@@ -23,7 +23,7 @@ struct CheckRule {
 };
 
 // Ordered by identifier; every identifier is unique.
-extern const std::array<CheckRule, 41> CHECK_RULES;
+extern const std::array<CheckRule, 40> CHECK_RULES;
 
 // The rule with identifier `id`, or nullptr.
 const CheckRule* find_check_rule(std::string_view id);

@@ -8,7 +8,7 @@ namespace vantrel {
 
 using namespace check_rules;
 
-constexpr std::array<CheckRule, 41> CHECK_RULES = {{
+constexpr std::array<CheckRule, 40> CHECK_RULES = {{
     {"base.continuous_frequency", Severity::warning,
      "EDID 1.4: continuous frequency (byte 24 bit 0) is flagged without a range limits descriptor",
      check_continuous_frequency},
@@ -69,8 +69,6 @@ constexpr std::array<CheckRule, 41> CHECK_RULES = {{
      check_blanking},
     {"dtd.image_size", Severity::warning, "a detailed timing's image size fits in the screen size of bytes 21-22",
      check_image_size},
-    {"dtd.interlaced_rate", Severity::note, "the field and frame rates of an interlaced detailed timing",
-     check_interlaced_rate},
     {"dtd.zero_active", Severity::warning, "a detailed timing has active pixels and lines", check_zero_active},
     {"edid.checksum", Severity::error, "every block present in full sums to 0 mod 256", check_checksums},
     {"edid.extra_bytes", Severity::warning, "no bytes follow the blocks that byte 126 (or an HF-EEODB) announces",

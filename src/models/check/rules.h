@@ -29,7 +29,6 @@ void check_standard_aspect(CheckContext& c);
 void check_zero_active(CheckContext& c);
 void check_blanking(CheckContext& c);
 void check_image_size(CheckContext& c);
-void check_interlaced_rate(CheckContext& c);
 void check_timings_in_range(CheckContext& c);
 void check_cta_dtd_offset(CheckContext& c);
 void check_cta_overrun(CheckContext& c);

@@ -84,9 +84,9 @@ void check_input_definition(CheckContext& c) {
 // ---- Base block: what EDID 1.3 and 1.4 require of the descriptors ---------
 
 void check_preferred_first(CheckContext& c) {
-    const auto& d = c.descriptors[0];
-    if (!c.from_revision(3) || d.is_timing) return;
-    c.add(d.offset, d.offset + DESCRIPTOR_LENGTH - 1,
+    const auto& d = c.base.slots[0];
+    if (!c.from_revision(3) || d.timing) return;
+    c.add(d.pos, d.pos + DESCRIPTOR_LENGTH - 1,
           "the first 18-byte descriptor is a display descriptor (tag 0x{:02X}); EDID 1.{} puts the preferred "
           "detailed timing there",
           d.tag, c.revision);
@@ -126,17 +126,17 @@ namespace {
 
 template <class F>
 void for_each_text_descriptor(CheckContext& c, F&& f) {
-    for (const auto& d : c.descriptors)
-        if (!d.is_timing && (d.tag == TAG_NAME || d.tag == TAG_TEXT || d.tag == TAG_SERIAL))
-            f(d, c.bytes(d.offset + TEXT_START, TEXT_LENGTH),
-              descriptor_text_layout(c.bytes(d.offset + TEXT_START, TEXT_LENGTH)));
+    for (const auto& d : c.base.slots)
+        if (!d.timing && (d.tag == TAG_NAME || d.tag == TAG_TEXT || d.tag == TAG_SERIAL))
+            f(d, c.bytes(d.pos + TEXT_START, TEXT_LENGTH),
+              descriptor_text_layout(c.bytes(d.pos + TEXT_START, TEXT_LENGTH)));
 }
 
 }  // namespace
 
 void check_text_end(CheckContext& c) {
     for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, DescriptorText t) {
-        const std::size_t base = d.offset + TEXT_START;
+        const std::size_t base = d.pos + TEXT_START;
         if (!t.terminated) {
             if (t.text_end < TEXT_LENGTH)
                 c.add(base + t.text_end, base + TEXT_LENGTH - 1,
@@ -158,7 +158,7 @@ void check_text_end(CheckContext& c) {
 
 void check_text_characters(CheckContext& c) {
     for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, DescriptorText t) {
-        const std::size_t base = d.offset + TEXT_START;
+        const std::size_t base = d.pos + TEXT_START;
         std::size_t first = TEXT_LENGTH, last = 0, count = 0;
         for (std::size_t i = 0; i < t.text_end; ++i)
             if (!is_printable_ascii(p[i])) {
@@ -175,7 +175,7 @@ void check_text_characters(CheckContext& c) {
 void check_text_after_end(CheckContext& c) {
     for_each_text_descriptor(c, [&](const auto& d, std::span<const std::uint8_t> p, DescriptorText t) {
         if (!t.terminated) return;
-        const std::size_t base = d.offset + TEXT_START;
+        const std::size_t base = d.pos + TEXT_START;
         auto after = p.subspan(t.text_end + 1);
         if (std::none_of(after.begin(), after.end(), [](std::uint8_t x) { return x > 0x20 && x <= 0x7E; })) return;
         while (after.back() == 0x20) after = after.first(after.size() - 1);
@@ -186,28 +186,28 @@ void check_text_after_end(CheckContext& c) {
 }
 
 void check_descriptor_reserved(CheckContext& c) {
-    for (const auto& d : c.descriptors) {
-        if (d.is_timing) continue;
-        if (c.at(d.offset + 2) != 0)
-            c.add(d.offset + 2, d.offset + 2, "byte 2 of a display descriptor is reserved (0x00), found 0x{:02X}",
-                  c.at(d.offset + 2));
-        const unsigned b4 = c.at(d.offset + 4);
+    for (const auto& d : c.base.slots) {
+        if (d.timing) continue;
+        if (c.at(d.pos + 2) != 0)
+            c.add(d.pos + 2, d.pos + 2, "byte 2 of a display descriptor is reserved (0x00), found 0x{:02X}",
+                  c.at(d.pos + 2));
+        const unsigned b4 = c.at(d.pos + 4);
         if (d.tag <= 0x0F) continue;  // the manufacturer's own, byte 4 on
         if (d.tag == TAG_RANGE_LIMITS && c.from_revision(4)) {
             // Bits 3-0 are the rate offsets: 00, 10 and 11 per pair; 01 is reserved.
             if (bits(b4, 7, 4) != 0 || bits(b4, 1, 0) == 1 || bits(b4, 3, 2) == 1)
-                c.add(d.offset + 4, d.offset + 4,
+                c.add(d.pos + 4, d.pos + 4,
                       "range limits offset flags 0x{:02X}: bits 7-4 are reserved (0) and 01b is no valid offset "
                       "pair",
                       b4);
         } else if (b4 != 0) {
-            c.add(d.offset + 4, d.offset + 4, "byte 4 of a display descriptor is reserved (0x00){}, found 0x{:02X}",
+            c.add(d.pos + 4, d.pos + 4, "byte 4 of a display descriptor is reserved (0x00){}, found 0x{:02X}",
                   d.tag == TAG_RANGE_LIMITS ? " before EDID 1.4" : "", b4);
         }
         if (d.tag == TAG_DUMMY) {
-            const auto payload = c.bytes(d.offset + TEXT_START, TEXT_LENGTH);
+            const auto payload = c.bytes(d.pos + TEXT_START, TEXT_LENGTH);
             if (std::any_of(payload.begin(), payload.end(), [](std::uint8_t x) { return x != 0; }))
-                c.add(d.offset + TEXT_START, d.offset + DESCRIPTOR_LENGTH - 1,
+                c.add(d.pos + TEXT_START, d.pos + DESCRIPTOR_LENGTH - 1,
                       "bytes 5-17 of a dummy descriptor are reserved (0x00), found {}", text::hex_pairs(payload));
         }
     }

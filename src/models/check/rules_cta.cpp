@@ -8,27 +8,28 @@ namespace vantrel::check_rules {
 
 void check_cta_dtd_offset(CheckContext& c) {
     for (const auto& b : c.cta)
-        if (!b.offset_valid) c.add(b.start + 2, b.start + 2, "DTD offset {}; it must be 0 or 4 to 127", b.dtd_offset);
+        if (!b.layout.offset_valid)
+            c.add(b.at(2), b.at(2), "DTD offset {}; it must be 0 or 4 to 127", b.layout.dtd_offset);
 }
 
 void check_cta_overrun(CheckContext& c) {
     for (const auto& b : c.cta) {
-        if (!b.overrun) continue;
-        const auto& db = *b.overrun;
-        const std::size_t end = db.offset + db.length;  // last byte it claims
-        c.add(db.offset, std::min(end, b.start + CTA_CHECKSUM_POS - 1),
+        const auto over = b.layout.standard_overrun();
+        if (!over) continue;
+        const std::size_t end = b.at(over->pos + over->length);  // last byte it claims
+        c.add(b.at(over->pos), std::min(end, b.at(CTA_CHECKSUM_POS - 1)),
               "data block of tag {} with {} payload byte(s) ends at 0x{:04X}, past the collection's last byte 0x{:04X} "
               "(DTD offset {})",
-              db.tag, db.length, end, b.start + b.dtd_offset - 1, b.dtd_offset);
+              over->tag, over->length, end, b.at(b.layout.dtd_offset) - 1, b.layout.dtd_offset);
     }
 }
 
 void check_cta_revision_1(CheckContext& c) {
     for (const auto& b : c.cta)
-        if (b.revision == 1 && b.offset_valid && b.dtd_offset > 4)
-            c.add(b.start + 4, b.start + b.dtd_offset - 1,
+        if (b.layout.revision == 1 && b.layout.offset_valid && b.layout.dtd_offset > 4)
+            c.add(b.at(4), b.at(b.layout.dtd_offset) - 1,
                   "revision 1 has no data block collection, but the DTD offset {} leaves {} byte(s) for one",
-                  b.dtd_offset, b.dtd_offset - 4);
+                  b.layout.dtd_offset, b.layout.dtd_offset - 4);
 }
 
 void check_cta_native_count(CheckContext& c) {
@@ -36,7 +37,7 @@ void check_cta_native_count(CheckContext& c) {
     const std::size_t present = c.timings.size();
     for (const auto& b : c.cta) {
         const unsigned native = bits(c.at(b.start + 3), 3, 0);
-        if (b.revision >= 2 && native > present)
+        if (b.layout.revision >= 2 && native > present)
             c.add(b.start + 3, b.start + 3, "byte 3 declares {} native detailed timing(s); the EDID holds {}", native,
                   present);
     }
@@ -75,40 +76,42 @@ void check_svd_high_codes(CheckContext& c) {
 
 void check_audio_length(CheckContext& c) {
     for (const auto& b : c.cta)
-        for (const auto& db : b.data_blocks)
+        for (const CtaDataBlockSpan& db : b.layout.standard_data_blocks())
             if (db.tag == TAG_AUDIO && db.length % 3 != 0)
-                c.add(db.offset, db.offset + db.length,
+                c.add(b.at(db.pos), b.at(db.pos + db.length),
                       "audio data block of {} payload byte(s); short audio descriptors take 3 bytes each", db.length);
 }
 
 void check_cta_padding(CheckContext& c) {
     for (const auto& b : c.cta) {
-        if (!b.padding_start) continue;
-        const std::size_t end = b.start + CTA_CHECKSUM_POS;
+        const auto pad = b.layout.padding_start();
+        if (!pad) continue;
+        const std::size_t from = b.at(*pad), end = b.at(CTA_CHECKSUM_POS);
         std::size_t first = end, last = 0, count = 0;
-        for (std::size_t i = *b.padding_start; i < end; ++i)
+        for (std::size_t i = from; i < end; ++i)
             if (c.at(i) != 0) {
                 first = std::min(first, i);
                 last = i;
                 ++count;
             }
         if (count == 0) continue;
-        if (b.dtd_offset == 0)
+        if (b.layout.dtd_offset == 0)
             c.add(first, last,
                   "DTD offset 0 declares no data blocks and no DTDs, yet {} byte(s) from 0x{:04X} on are not 0x00",
-                  count, *b.padding_start);
+                  count, from);
         else
             c.add(first, last, "{} non-zero byte(s) in the padding from 0x{:04X} to the checksum, expected 0x00", count,
-                  *b.padding_start);
+                  from);
     }
 }
 
 void check_hdmi_address(CheckContext& c) {
     for (const auto& b : c.cta)
-        for (const auto& db : b.data_blocks) {
+        for (const CtaDataBlockSpan& db : b.layout.standard_data_blocks()) {
             if (db.tag != TAG_VSDB || db.length < 5) continue;
-            if (oui_at(c.raw, db.offset + 1) != OUI_HDMI_LICENSING) continue;
-            const unsigned a = c.at(db.offset + 4), d = c.at(db.offset + 5);
+            const std::size_t h = b.at(db.pos);
+            if (oui_at(c.raw, h + 1) != OUI_HDMI_LICENSING) continue;
+            const unsigned a = c.at(h + 4), d = c.at(h + 5);
             const std::array<unsigned, 4> parts = {a >> 4, a & 0x0F, d >> 4, d & 0x0F};
             bool zero_seen = false, broken = false;
             for (unsigned p : parts) {
@@ -118,9 +121,8 @@ void check_hdmi_address(CheckContext& c) {
                     broken = true;
             }
             if (broken)
-                c.add(db.offset + 4, db.offset + 5,
-                      "HDMI physical address {}.{}.{}.{} has a non-zero part after a zero one", parts[0], parts[1],
-                      parts[2], parts[3]);
+                c.add(h + 4, h + 5, "HDMI physical address {}.{}.{}.{} has a non-zero part after a zero one", parts[0],
+                      parts[1], parts[2], parts[3]);
         }
 }
 

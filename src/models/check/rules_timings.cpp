@@ -38,21 +38,9 @@ void check_image_size(CheckContext& c) {
         // The screen size is in whole centimetres, rounded or (often) cut
         // off: only a full centimetre more is larger.
         if (t.h_image_mm >= 10 * (h_cm + 1) || t.v_image_mm >= 10 * (v_cm + 1))
-            c.add_about("Image Size", offset + 12, offset + 14,
-                        "{}: image size {} x {} mm is larger than the screen size of {} x {} cm (bytes 21-22)",
-                        timing_name(t), t.h_image_mm, t.v_image_mm, h_cm, v_cm);
-    }
-}
-
-void check_interlaced_rate(CheckContext& c) {
-    for (const auto& [offset, t] : c.timings) {
-        if (!t.interlaced || t.h_active + t.h_blank == 0 || t.v_active + t.v_blank == 0) continue;
-        const int field = t.v_active + t.v_blank;
-        const TimingRates r = detailed_rates(t);
-        c.add_about("Refresh Rate", offset, offset + DESCRIPTOR_LENGTH - 1,
-                    "interlaced: {} lines per field make {}x{} frames of {} lines; field rate {:.2f} Hz, frame rate "
-                    "{:.2f} Hz (the {}-line field alone gives {:.2f} Hz)",
-                    t.v_active, t.h_active, 2 * t.v_active, 2 * field + 1, r.v_hz, r.v_hz / 2, field, t.refresh_hz);
+            c.add(offset + 12, offset + 14,
+                  "{}: image size {} x {} mm is larger than the screen size of {} x {} cm (bytes 21-22)",
+                  timing_name(t), t.h_image_mm, t.v_image_mm, h_cm, v_cm);
     }
 }
 
@@ -68,8 +56,7 @@ class RangeCheck {
 public:
     RangeCheck(CheckContext& c, const CheckContext::RangeLimits& r) : c_(c), r_(r) {}
 
-    void check(std::size_t first, std::size_t last, std::string_view about, const std::string& name,
-               const RateSpan& s) {
+    void check(std::size_t first, std::size_t last, const std::string& name, const RateSpan& s) {
         std::string problems;
         const auto problem = [&](const std::string& text) {
             if (!problems.empty()) problems += "; ";
@@ -82,8 +69,7 @@ public:
             outside(r_.min_h_khz == r_.max_h_khz ? &h_single_ : nullptr, name, verdict.horizontal, problem);
         if (!verdict.clock.empty()) problem(verdict.clock);
         ++checked_;
-        if (!problems.empty())
-            c_.emit(first, last, fmt::format("{} outside the range limits: {}", name, problems), about);
+        if (!problems.empty()) c_.emit(first, last, fmt::format("{} outside the range limits: {}", name, problems));
     }
 
     // The findings of the single-rate axes.
@@ -128,7 +114,7 @@ void check_timings_in_range(CheckContext& c) {
     RangeCheck range(c, *c.limits);
     for (const auto& [offset, t] : c.timings) {
         if (t.h_active + t.h_blank == 0 || t.v_active + t.v_blank == 0) continue;
-        range.check(offset, offset + DESCRIPTOR_LENGTH - 1, {}, fmt::format("detailed timing {}", timing_name(t)),
+        range.check(offset, offset + DESCRIPTOR_LENGTH - 1, fmt::format("detailed timing {}", timing_name(t)),
                     span_of(detailed_rates(t)));
     }
     const auto established = established_timings();
@@ -136,7 +122,7 @@ void check_timings_in_range(CheckContext& c) {
         const std::size_t byte = 35 + i / 8;
         if (!bit(c.at(byte), 7 - static_cast<unsigned>(i % 8))) continue;
         const EstablishedTiming& e = established[i];
-        range.check(byte, byte, e.name, fmt::format("established timing {}", e.name), span_of(e.timing, e.variant));
+        range.check(byte, byte, fmt::format("established timing {}", e.name), span_of(e.timing, e.variant));
     }
     // Without a table of the DMT and CVT timings a standard timing stands
     // for, only its vertical rate is known; the active area times that rate
@@ -151,13 +137,12 @@ void check_timings_in_range(CheckContext& c) {
                             std::numeric_limits<double>::infinity(),
                             static_cast<double>(s.h_active) * s.v_active * v / 1e6,
                             true};
-        range.check(n, n + 1, {}, fmt::format("standard timing {}x{} @ {} Hz", s.h_active, s.v_active, s.refresh_hz),
-                    span);
+        range.check(n, n + 1, fmt::format("standard timing {}x{} @ {} Hz", s.h_active, s.v_active, s.refresh_hz), span);
     });
     for_each_svd(c, [&](std::size_t offset, std::uint8_t svd) {
         const int vic = svd_code(svd).vic;
         if (const CtaVideoFormat* known = find_cta_vic(vic))
-            range.check(offset, offset, {}, fmt::format("VIC {} ({})", vic, known->description),
+            range.check(offset, offset, fmt::format("VIC {} ({})", vic, known->description),
                         span_of(known->timing, known->variant));
     });
     range.finish();

@@ -121,13 +121,16 @@ struct DetailedTiming {
     // polarity of their own here.
     bool separate_sync;
     bool h_sync_positive, v_sync_positive;
-    double refresh_hz;  // clock / (h total * v total); 0 when the totals are zero
+    double refresh_hz;  // the field rate (timing_refresh_hz); 0 when the totals are zero
 };
 DetailedTiming read_detailed_timing(FixedBytes<18> data);
-// Clock over the product of the totals; 0 when a total is zero.
+// The rate every timing shows (stored_timing_rates): clock over the product
+// of the totals, an interlaced field's half line counted; 0 when a total is zero.
 double timing_refresh_hz(const DetailedTiming& t);
 // What every detailed timing shows, wherever it stands (the base block, a
-// CTA-861 block, DisplayID): "{w}x{h}{p|i} @ {hz:.2f} Hz, {mhz:.2f} MHz".
+// CTA-861 block, DisplayID): "{w}x{h}{p|i} @ {hz:.2f} Hz, {mhz:.2f} MHz",
+// an interlaced timing as its frame (timing_frame): "1920x1080i @ 60.00 Hz,
+// 74.25 MHz" for CTA-861's 1080i.
 std::string detailed_timing_text(const DetailedTiming& t);
 // The keys of decode_detailed_timing's record; image size and borders only
 // `with_image` (DisplayID timings have neither).
@@ -200,10 +203,10 @@ NewTiming new_timing_of(FixedBytes<18> data);
 Bytes keep_unshown_timing_parts(FixedBytes<18> old, Bytes edited);
 
 // Appends the twelve read-only detail leaves of an 18-byte DTD node (base
-// block or CTA-861 block).
+// block or CTA-861 block), each over the bytes its value lies in.
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent);
-// The detail leaves of any detailed timing, each covering the whole of
-// `parent`'s bytes; "Image Size" only `with_image`.
+// The detail leaves of a timing of another layout (DisplayID), each covering
+// the whole of `parent`'s bytes; "Image Size" only `with_image`.
 void add_timing_children(FieldTree& tree, EdidField& parent, const DetailedTiming& t, bool with_image);
 
 // --- Display descriptors (bytes 54-125)

@@ -96,23 +96,27 @@ std::string format_range_limits(const Value& record) {
 
 void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset) {
     const ByteSpan raw(node.raw_bytes.data(), node.raw_bytes.size());
-    const auto leaf = [&](std::string_view name, StaticText description) -> EdidField& {
-        EdidField& f = tree.make(name, offset, 18, raw);
-        f.editable = false;
+    // Each rate is its own byte and, from EDID 1.4 on, its offset flag in byte 4.
+    constexpr std::size_t FLAGS = 4;
+    const auto leaf = [&](std::string_view name, StaticText description, std::size_t k) -> EdidField& {
+        const std::size_t first = k == 9 ? k : FLAGS;
+        EdidField& f =
+            tree.make(NodeKind::range_limit, name, offset + first, k + 1 - first, raw.subspan(first, k + 1 - first));
+        if (first != k) f.set_ranges({{offset + FLAGS, 1}, {offset + k, 1}});
         f.describe(description);
         return node.add(f);
     };
     const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
     node.children.reserve(node.children.size() + 5);
-    assign_joined(leaf("Min Vertical Rate", "Minimum vertical refresh rate supported").display_value, i("min_v_hz"),
+    assign_joined(leaf("Min Vertical Rate", "Minimum vertical refresh rate supported", 5).display_value, i("min_v_hz"),
                   " Hz");
-    assign_joined(leaf("Max Vertical Rate", "Maximum vertical refresh rate supported").display_value, i("max_v_hz"),
+    assign_joined(leaf("Max Vertical Rate", "Maximum vertical refresh rate supported", 6).display_value, i("max_v_hz"),
                   " Hz");
-    assign_joined(leaf("Min Horizontal Rate", "Minimum horizontal line rate supported").display_value, i("min_h_khz"),
-                  " kHz");
-    assign_joined(leaf("Max Horizontal Rate", "Maximum horizontal line rate supported").display_value, i("max_h_khz"),
-                  " kHz");
-    assign_joined(leaf("Max Pixel Clock", "Maximum supported pixel clock frequency").display_value,
+    assign_joined(leaf("Min Horizontal Rate", "Minimum horizontal line rate supported", 7).display_value,
+                  i("min_h_khz"), " kHz");
+    assign_joined(leaf("Max Horizontal Rate", "Maximum horizontal line rate supported", 8).display_value,
+                  i("max_h_khz"), " kHz");
+    assign_joined(leaf("Max Pixel Clock", "Maximum supported pixel clock frequency", 9).display_value,
                   i("max_pixel_clock_mhz"), " MHz");
 }
 

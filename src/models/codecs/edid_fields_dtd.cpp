@@ -7,6 +7,7 @@
 #include "base/format_text.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
+#include "tables/video_timing.h"
 
 namespace vantrel {
 
@@ -37,14 +38,16 @@ void append_mhz(Out& out, int khz) {
 }  // namespace
 
 double timing_refresh_hz(const DetailedTiming& t) {
-    const long long total = static_cast<long long>(t.h_active + t.h_blank) * (t.v_active + t.v_blank);
-    return total > 0 ? t.pixel_clock_khz * 1000.0 / static_cast<double>(total) : 0.0;
+    const int h_total = t.h_active + t.h_blank, v_total = t.v_active + t.v_blank;
+    if (h_total <= 0 || v_total <= 0) return 0.0;
+    return stored_timing_rates(t.pixel_clock_khz, h_total, v_total, t.interlaced).v_hz;
 }
 
 std::string detailed_timing_text(const DetailedTiming& t) {
     fmt::basic_memory_buffer<char, 64> text;
-    fmt::format_to(fmt::appender(text), FMT_COMPILE("{}x{}{} @ {:.2f} Hz, "), t.h_active, t.v_active,
-                   t.interlaced ? "i" : "p", t.refresh_hz);
+    const TimingFrame frame = timing_frame(t.h_active, t.v_active, t.interlaced);
+    fmt::format_to(fmt::appender(text), FMT_COMPILE("{}x{}{} @ {:.2f} Hz, "), frame.width, frame.height, frame.scan(),
+                   t.refresh_hz);
     append_mhz(text, t.pixel_clock_khz);
     text.append(std::string_view(" MHz"));
     return std::string(text.data(), text.size());
@@ -210,41 +213,58 @@ Bytes keep_unshown_timing_parts(FixedBytes<18> old, Bytes edited) {
     return edited;
 }
 
-void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
-    const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
-    if (raw.size() < DTD_LENGTH) return;
-    add_timing_children(tree, parent, read_detailed_timing(raw.first<DTD_LENGTH>()), true);
-}
+namespace {
 
-void add_timing_children(FieldTree& tree, EdidField& parent, const DetailedTiming& t, bool with_image) {
+// The leaves of a timing; `dtd`: of an 18-byte descriptor, each over its own
+// bytes (the low bits and the byte of upper bits it shares: 4, 7, 11 and
+// 14), the rate over the clock and the totals, interlaced over the flags.
+void add_timing_leaves(FieldTree& tree, EdidField& parent, const DetailedTiming& t, bool with_image, bool dtd) {
     const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
-    auto leaf = [&](std::string_view name, StaticText description) -> EdidField& {
-        EdidField& f = tree.make(name, parent.byte_offset, parent.byte_length, raw);
-        f.editable = false;
+    const std::size_t at = parent.byte_offset;
+    const auto run = [at](std::size_t k, std::size_t n = 1) { return ByteRange{at + k, n}; };
+    auto leaf = [&](std::string_view name, StaticText description,
+                    std::initializer_list<ByteRange> runs) -> EdidField& {
+        EdidField& f = tree.make(NodeKind::timing_detail, name, parent.byte_offset, parent.byte_length, raw);
+        if (dtd) f.set_ranges(runs);
         f.describe(description);
         return parent.add(f);
     };
-    EdidField& clock = leaf("Pixel Clock", "Pixel clock frequency in MHz");
+    EdidField& clock = leaf("Pixel Clock", "Pixel clock frequency in MHz", {run(0, 2)});
     append_mhz(clock.display_value, t.pixel_clock_khz);
     clock.display_value.append(" MHz");
     // Every timing has these leaves: their integer texts are joined rather
     // than formatted.
-    const auto count = [&](std::string_view name, StaticText description, int value, std::string_view unit) {
-        assign_joined(leaf(name, description).display_value, value, unit);
+    const auto count = [&](std::string_view name, StaticText description, int value, std::string_view unit,
+                           std::size_t low, std::size_t high) {
+        assign_joined(leaf(name, description, {run(low), run(high)}).display_value, value, unit);
     };
-    count("H Active", "Horizontal active pixels", t.h_active, " pixels");
-    count("H Blanking", "Horizontal blanking pixels", t.h_blank, " pixels");
-    count("V Active", "Vertical active lines", t.v_active, " lines");
-    count("V Blanking", "Vertical blanking lines", t.v_blank, " lines");
-    count("H Sync Offset", "Horizontal sync offset from blanking start", t.h_sync_offset, " pixels");
-    count("H Sync Width", "Horizontal sync pulse width", t.h_sync_width, " pixels");
-    count("V Sync Offset", "Vertical sync offset from blanking start", t.v_sync_offset, " lines");
-    count("V Sync Width", "Vertical sync pulse width", t.v_sync_width, " lines");
+    count("H Active", "Horizontal active pixels", t.h_active, " pixels", 2, 4);
+    count("H Blanking", "Horizontal blanking pixels", t.h_blank, " pixels", 3, 4);
+    count("V Active", "Vertical active lines", t.v_active, " lines", 5, 7);
+    count("V Blanking", "Vertical blanking lines", t.v_blank, " lines", 6, 7);
+    count("H Sync Offset", "Horizontal sync offset from blanking start", t.h_sync_offset, " pixels", 8, 11);
+    count("H Sync Width", "Horizontal sync pulse width", t.h_sync_width, " pixels", 9, 11);
+    count("V Sync Offset", "Vertical sync offset from blanking start", t.v_sync_offset, " lines", 10, 11);
+    count("V Sync Width", "Vertical sync pulse width", t.v_sync_width, " lines", 10, 11);
     if (with_image)
-        assign_joined(leaf("Image Size", "Physical image size in millimeters").display_value, t.h_image_mm, "mm x ",
-                      t.v_image_mm, "mm");
-    leaf("Interlaced", "Whether the timing uses interlaced scanning").display_value.assign(t.interlaced ? "Yes" : "No");
-    leaf("Refresh Rate", "Calculated vertical refresh rate").set_display(FMT_COMPILE("{:.2f} Hz"), t.refresh_hz);
+        assign_joined(leaf("Image Size", "Physical image size in millimeters", {run(12, 3)}).display_value,
+                      t.h_image_mm, "mm x ", t.v_image_mm, "mm");
+    leaf("Interlaced", "Whether the timing uses interlaced scanning", {run(17)})
+        .display_value.assign(t.interlaced ? "Yes" : "No");
+    leaf("Refresh Rate", "Calculated vertical refresh rate", {run(0, 8)})
+        .set_display(FMT_COMPILE("{:.2f} Hz"), t.refresh_hz);
+}
+
+}  // namespace
+
+void _add_detailed_timing_children(FieldTree& tree, EdidField& parent) {
+    const ByteSpan raw(parent.raw_bytes.data(), parent.raw_bytes.size());
+    if (raw.size() < DTD_LENGTH) return;
+    add_timing_leaves(tree, parent, read_detailed_timing(raw.first<DTD_LENGTH>()), true, true);
+}
+
+void add_timing_children(FieldTree& tree, EdidField& parent, const DetailedTiming& t, bool with_image) {
+    add_timing_leaves(tree, parent, t, with_image, false);
 }
 
 Decoded decode_checksum(std::uint8_t checksum, std::size_t block_start, ByteSpan data) {

@@ -12,6 +12,7 @@
 #include "document/edid_data.h"
 #include "layout/cta_layout.h"
 #include "layout/edid_layout.h"
+#include "tables/timing_tables.h"
 
 namespace vantrel {
 
@@ -51,6 +52,8 @@ void set_payload_length(std::uint8_t& header, unsigned length) {
 }  // namespace
 
 bool EdidData::insert_svd(const EdidField& vdb_field, int vic, bool native) {
+    const std::optional<std::uint8_t> code = svd_byte(vic, native);
+    if (!code) return false;
     const auto b = cta_block_start(raw.get(), vdb_field.byte_offset);
     if (!b) return false;
     std::uint8_t* block = raw->data() + *b;
@@ -66,10 +69,7 @@ bool EdidData::insert_svd(const EdidField& vdb_field, int vic, bool native) {
 
     const std::size_t p = vdb->end();  // at most d, so at most 126
     std::copy_backward(block + p, block + LAST_DATA_POS, block + LAST_DATA_POS + 1);
-    // Codes 193 up take the whole byte and have no native flag.
-    block[p] = vic >= 193 && vic <= 255
-                   ? static_cast<std::uint8_t>(vic)
-                   : static_cast<std::uint8_t>((static_cast<unsigned>(vic) & 0x7Fu) | (native ? 0x80u : 0u));
+    block[p] = *code;
     set_payload_length(block[vdb->pos], static_cast<unsigned>(vdb->length) + 1);
     block[2] = static_cast<std::uint8_t>(d + 1);
     recalculate_checksum(*b / BLOCK_SIZE);
@@ -138,9 +138,8 @@ bool EdidData::replace_dtd(const EdidField& dtd_field, std::span<const std::uint
     const std::size_t r = dtd_field.byte_offset - *b;
     bool slot_ok = false;
     if (*b == 0) {
-        // One of the base block's four descriptor slots.
-        slot_ok = r >= DESCRIPTORS_START && (r - DESCRIPTORS_START) % DESCRIPTOR_LENGTH == 0 &&
-                  r < DESCRIPTORS_START + 4 * DESCRIPTOR_LENGTH;
+        // One of the base block's descriptor slots.
+        slot_ok = read_base_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE)).slot_at(r) != nullptr;
     } else if (block[0] == CTA_EXTENSION_TAG) {
         const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
         slot_ok = std::any_of(layout.slots.begin(), layout.slots.end(), [r](const CtaSlot& s) { return s.pos == r; });

@@ -35,8 +35,8 @@ std::vector<const EdidField*> EdidData::all_fields_flat() const {
 const EdidField* EdidData::field_at_offset(long long offset) const {
     if (offset < 0) return nullptr;
     const auto off = static_cast<std::size_t>(offset);
-    for (const EdidField* f : all_fields_flat())
-        if (f->byte_offset <= off && off < f->byte_offset + f->byte_length) return f;
+    for (const EdidField* root : roots())
+        if (const EdidField* f = node_holding(*root, off)) return f;
     return nullptr;
 }
 

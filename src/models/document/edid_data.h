@@ -44,7 +44,7 @@ public:
     std::vector<const EdidField*> roots() const;
     // Leaves of the base tree, then of each extension tree in order.
     std::vector<const EdidField*> all_fields_flat() const;
-    // First leaf whose range covers `offset`, or nullptr.
+    // The node that owns byte `offset` (node_holding), or nullptr.
     const EdidField* field_at_offset(long long offset) const;
     // True when `field` is a node of one of this document's trees.
     bool owns(const EdidField& field) const;
@@ -75,7 +75,8 @@ public:
     bool header_valid() const;
 
     // Structural edits of a CTA-861 block; false, for a block of any other
-    // tag too, leaves the buffer byte-for-byte unchanged.
+    // tag too, leaves the buffer byte-for-byte unchanged. insert_svd refuses
+    // a code and flag that no descriptor byte stores (svd_byte).
     [[nodiscard]] bool insert_svd(const EdidField& vdb_field, int vic, bool native = false);
     [[nodiscard]] bool delete_svd(const EdidField& svd_field);
     [[nodiscard]] bool insert_dtd(const EdidField& dtd_parent_field, std::span<const std::uint8_t> dtd_bytes);

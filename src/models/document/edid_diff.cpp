@@ -10,29 +10,13 @@ namespace {
 
 // Marks the bytes of `node` that lie within `marks`.
 void mark(std::vector<bool>& marks, const EdidField& node) {
-    const std::size_t end = std::min(node.byte_offset + node.byte_length, marks.size());
-    for (std::size_t i = node.byte_offset; i < end; ++i) marks[i] = true;
-}
-
-bool covers(const EdidField& node, std::size_t i) {
-    return node.byte_offset <= i && i - node.byte_offset < node.byte_length;
-}
-
-// The one node of `nodes` that covers byte `i`; nullptr for none or several.
-template <class Nodes>
-const EdidField* sole_cover(const Nodes& nodes, std::size_t i) {
-    const EdidField* found = nullptr;
-    for (const EdidField* n : nodes) {
-        if (!covers(*n, i)) continue;
-        if (found != nullptr) return nullptr;
-        found = n;
+    for (const ByteRange& r : node.byte_ranges()) {
+        const std::size_t end = std::min(r.end(), marks.size());
+        for (std::size_t i = r.offset; i < end; ++i) marks[i] = true;
     }
-    return found;
 }
 
-// The innermost node that alone covers byte `i`: from the roots down while
-// a single child covers it. The leaves of a base-block timing descriptor each
-// span all its 18 bytes, so there the descriptor is the one named.
+// The node that owns byte `i` (node_holding) in one document.
 class ByteOwners {
 public:
     explicit ByteOwners(const EdidData& doc) : roots_(doc.roots()) {
@@ -41,9 +25,9 @@ public:
     const EdidField* at(std::size_t i) const {
         // Most of a large file lies behind its blocks.
         if (i >= parsed_end_) return nullptr;
-        const EdidField* owner = sole_cover(roots_, i);
-        for (const EdidField* inner = owner; inner != nullptr; inner = sole_cover(inner->children, i)) owner = inner;
-        return owner;
+        for (const EdidField* root : roots_)
+            if (const EdidField* owner = node_holding(*root, i)) return owner;
+        return nullptr;
     }
 
 private:

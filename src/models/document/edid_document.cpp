@@ -7,7 +7,9 @@
 #include "base/text_rules.h"
 #include "blocks/base_block_parser.h"
 #include "blocks/extension_blocks.h"
+#include "layout/cta_layout.h"
 #include "layout/edid_layout.h"
+#include "tables/video_timing.h"
 
 namespace vantrel {
 
@@ -15,37 +17,24 @@ namespace {
 
 constexpr std::string_view SUMMARY_SEPARATOR = "  \u2022  ";
 
-// Pre-order search below `node`; `node` itself is never the result.
-const EdidField* find_by_name(const EdidField& node, std::string_view name) {
-    for (const EdidField* child : node.children) {
-        if (child->name == name) return child;
-        if (const EdidField* found = find_by_name(*child, name)) return found;
-    }
-    return nullptr;
-}
-
 std::string_view display_of(const EdidField* node) {
     return node ? std::string_view(node->display_value) : std::string_view();
 }
 
-const EdidField* direct_child(const EdidField& node, std::string_view name) {
-    for (const EdidField* child : node.children)
-        if (child->name == name) return child;
-    return nullptr;
-}
-
 // "{h}x{v}{scan} @ {refresh:.1f} Hz" of the first decoded base-block DTD, or empty.
 std::string preferred_timing(const EdidField& base) {
-    const EdidField* slots = direct_child(base, "Descriptor Blocks");
+    const EdidField* slots = base.find(NodeKind::descriptor_slots);
     if (!slots) return {};
     for (const EdidField* slot : slots->children) {
-        if (!std::string_view(slot->name).starts_with("Detailed Timing") || !slot->value.is_nonempty_record()) continue;
+        if (!slot->is(NodeKind::detailed_timing) || !slot->value.is_nonempty_record()) continue;
         // Only the first decoded descriptor counts, even when its sizes are 0.
         const Value& t = slot->value;
         const std::int64_t h = t.get_int("h_active", 0);
         const std::int64_t v = t.get_int("v_active", 0);
         if (h == 0 || v == 0) return {};
-        return fmt::format("{}x{}{} @ {:.1f} Hz", h, v, t.get_bool("interlaced", false) ? "i" : "p",
+        const TimingFrame frame =
+            timing_frame(static_cast<int>(h), static_cast<int>(v), t.get_bool("interlaced", false));
+        return fmt::format("{}x{}{} @ {:.1f} Hz", frame.width, frame.height, frame.scan(),
                            t.get_real("refresh_hz", 0.0));
     }
     return {};
@@ -54,7 +43,7 @@ std::string preferred_timing(const EdidField& base) {
 }  // namespace
 
 int announced_extension_count(const Bytes& raw) {
-    return raw.size() > EXTENSION_COUNT_OFFSET ? raw[EXTENSION_COUNT_OFFSET] : 0;
+    return static_cast<int>(extension_block_count(raw).blocks);
 }
 
 std::size_t parsed_block_count(const Bytes& raw) {
@@ -124,29 +113,29 @@ std::string format_checksum_status(const EdidData& doc) {
 std::string build_summary(const EdidField& base, const std::vector<FieldPtr>& extensions) {
     std::vector<std::string> parts;
 
-    const std::string_view name = text::trim(display_of(find_by_name(base, "Monitor Name")));
+    const std::string_view name = text::trim(display_of(base.find(NodeKind::monitor_name)));
     if (!name.empty()) parts.emplace_back(name);
 
-    const std::string_view manufacturer = display_of(find_by_name(base, "Manufacturer ID"));
+    const std::string_view manufacturer = display_of(base.find(NodeKind::manufacturer_id));
     if (!manufacturer.empty()) {
-        const std::string_view product = display_of(find_by_name(base, "Product Code"));
+        const std::string_view product = display_of(base.find(NodeKind::product_code));
         parts.push_back(product.empty() ? fmt::format("by {}", manufacturer)
                                         : fmt::format("by {} ({})", manufacturer, product));
     }
 
     if (std::string timing = preferred_timing(base); !timing.empty()) parts.push_back(std::move(timing));
 
-    const std::string_view input = display_of(find_by_name(base, "Video Input Definition"));
+    const std::string_view input = display_of(base.find(NodeKind::video_input));
     if (!input.empty()) parts.emplace_back(input);
 
-    const std::string_view size = display_of(find_by_name(base, "Screen Size"));
+    const std::string_view size = display_of(base.find(NodeKind::screen_size));
     if (!size.empty() && size != "Not specified") parts.emplace_back(size);
 
-    const std::string_view year = display_of(find_by_name(base, "Manufacture Year"));
+    const std::string_view year = display_of(base.find(NodeKind::manufacture_year));
     if (!year.empty()) parts.push_back(fmt::format("Mfr. {}", year));
 
-    const EdidField* version = find_by_name(base, "EDID Version");
-    const EdidField* revision = find_by_name(base, "EDID Revision");
+    const EdidField* version = base.find(NodeKind::edid_version);
+    const EdidField* revision = base.find(NodeKind::edid_revision);
     if (version && revision) parts.push_back(fmt::format("EDID {}.{}", display_of(version), display_of(revision)));
 
     if (!extensions.empty()) {

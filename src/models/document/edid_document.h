@@ -11,12 +11,15 @@
 
 namespace vantrel {
 
-// Parses the base block, then every extension block that byte 126 announces
-// and that is present in full, each through the decoder of its tag. The document keeps `raw` itself, not a copy. Throws
-// InvalidValue when the buffer holds fewer than 128 bytes.
+// Parses the base block, then every extension block the EDID announces
+// (extension_block_count: byte 126, or an HF-EEODB's count) and that is
+// present in full, each through the decoder of its tag. The document keeps
+// `raw` itself, not a copy. Throws InvalidValue when the buffer holds fewer
+// than 128 bytes.
 EdidData load_edid_document(std::shared_ptr<Bytes> raw);
 
-// Byte 126, the announced extension count (0 for a buffer of 126 bytes or fewer).
+// The announced extension count, extension_block_count's (0 for a buffer
+// shorter than the base block).
 int announced_extension_count(const Bytes& raw);
 // How many blocks the load parses from `raw`: the base block and every
 // announced extension present in full (0 below 128 bytes).

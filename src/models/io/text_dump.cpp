@@ -1,12 +1,14 @@
 #include "io/text_dump.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
 
 #include "base/text_rules.h"
 #include "io/file_io.h"
 #include "io/text_scan.h"
+#include "layout/cta_layout.h"
 #include "layout/edid_layout.h"
 
 namespace vantrel {
@@ -216,13 +218,17 @@ private:
         bool closed = false;  // the next EDID has begun, or xrandr's next property
     };
 
-    // Whether the dump so far is whole blocks, fewer than the base block's
-    // byte 126 announces after it.
+    // Whether the dump so far is whole blocks, fewer than the EDID announces
+    // after its base block (extension_block_count, read from the first two).
     bool edid_wants_more() const {
         const std::string& hex = edid_->hex;
-        constexpr std::size_t BLOCK_DIGITS = 2 * BLOCK_SIZE, COUNT_DIGIT = 2 * EXTENSION_COUNT_OFFSET;
+        constexpr std::size_t BLOCK_DIGITS = 2 * BLOCK_SIZE;
         if (edid_->closed || hex.empty() || hex.size() % BLOCK_DIGITS != 0) return false;
-        const auto extensions = static_cast<std::size_t>(hex_number(std::string_view(hex).substr(COUNT_DIGIT, 2)));
+        std::array<std::uint8_t, 2 * BLOCK_SIZE> head{};
+        const std::size_t n = std::min(head.size(), hex.size() / 2);
+        for (std::size_t i = 0; i < n; ++i)
+            head[i] = static_cast<std::uint8_t>(hex_number(std::string_view(hex).substr(2 * i, 2)));
+        const std::size_t extensions = extension_block_count(std::span<const std::uint8_t>(head.data(), n)).blocks;
         return hex.size() / BLOCK_DIGITS < 1 + extensions;
     }
 

@@ -105,4 +105,22 @@ std::vector<std::size_t> CtaLayout::timing_slots() const {
     return out;
 }
 
+ExtensionCount extension_block_count(std::span<const std::uint8_t> edid) {
+    ExtensionCount out;
+    out.at = EXTENSION_COUNT_OFFSET;
+    if (edid.size() < BLOCK_SIZE) return out;
+    out.blocks = edid[EXTENSION_COUNT_OFFSET];
+    if (out.blocks == 0 || edid.size() < 2 * BLOCK_SIZE || edid[BLOCK_SIZE] != CTA_EXTENSION_TAG) return out;
+    const CtaLayout layout = read_cta_layout(edid.subspan(BLOCK_SIZE, BLOCK_SIZE));
+    const auto& blocks = layout.standard_data_blocks();
+    if (blocks.empty()) return out;
+    const CtaDataBlockSpan& first = blocks.front();
+    const std::size_t at = BLOCK_SIZE + first.pos;
+    constexpr int EXTENDED = 7;  // the header's tag of every data block with an extended tag
+    if (first.tag != EXTENDED || first.length < 2 || edid[at + 1] != EXT_TAG_HF_EEODB || edid[at + 2] == 0) return out;
+    out.blocks = edid[at + 2];
+    out.at = at + 2;
+    return out;
+}
+
 }  // namespace vantrel

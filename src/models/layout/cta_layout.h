@@ -92,4 +92,23 @@ struct CtaLayout {
 // `block` is the block's 128 bytes.
 CtaLayout read_cta_layout(std::span<const std::uint8_t> block);
 
+// The extended tag of an HDMI Forum EDID Extension Override Data Block
+// (HF-EEODB, CTA-861-H): its payload byte after the tag counts the EDID's
+// extension blocks, for EDIDs of more blocks than byte 126 may say.
+inline constexpr std::uint8_t EXT_TAG_HF_EEODB = 0x78;
+
+// How many extension blocks the EDID has, by the one rule every reader
+// takes (the load, the summary, the status bar, the check, every command):
+// byte 126 of the base block, unless block 1 is announced, present in full,
+// a CTA-861 block, and the first data block of its collection is an
+// HF-EEODB; then the HF-EEODB's count, from 1 on (a count of 0 would leave
+// out the block that holds it), stands for byte 126.
+struct ExtensionCount {
+    std::size_t blocks = 0;
+    std::size_t at = 126;  // the byte that gives the count
+    bool overridden() const { return at != 126; }
+};
+// `edid` is the whole buffer; one shorter than the base block has no extensions.
+ExtensionCount extension_block_count(std::span<const std::uint8_t> edid);
+
 }  // namespace vantrel

@@ -19,6 +19,25 @@ inline constexpr std::array<std::uint8_t, 8> EDID_HEADER = {0x00, 0xFF, 0xFF, 0x
 // Base block: the number of extension blocks that follow it.
 inline constexpr std::size_t EXTENSION_COUNT_OFFSET = 126;
 
+// Base block: the structure's version and revision (EDID 1.4 is version 1,
+// revision 4).
+inline constexpr std::size_t VERSION_OFFSET = 18;
+inline constexpr std::size_t REVISION_OFFSET = 19;
+// The EDID 1.x revision whose rules the structure follows: 0 to 4 for EDID
+// 1.0 to 1.4, a later revision read as 1.4; -1 when the version byte is not
+// 1, a structure that follows the rules of no 1.x revision (a version 2
+// structure is not 1.4).
+constexpr int edid_rules_revision(std::uint8_t version, std::uint8_t revision) {
+    return version == 1 ? (revision < 4 ? revision : 4) : -1;
+}
+// EDID 1.4 or later: what every reader of a 1.4 field asks.
+constexpr bool is_edid_1_4(std::uint8_t version, std::uint8_t revision) {
+    return edid_rules_revision(version, revision) >= 4;
+}
+// The same of a base block's bytes, which must hold bytes 18 and 19.
+int edid_rules_revision(std::span<const std::uint8_t> base);
+bool is_edid_1_4(std::span<const std::uint8_t> base);
+
 // Base block: eight standard timings of two bytes from byte 38, then four
 // 18-byte descriptors from byte 54.
 inline constexpr std::size_t STANDARD_TIMINGS_START = 38;
@@ -31,6 +50,26 @@ inline constexpr std::size_t DESCRIPTOR_COUNT = 4;
 inline constexpr bool slot_holds_timing(const std::uint8_t* slot) {
     return slot[0] != 0 || slot[1] != 0;
 }
+
+// The base block's four descriptor slots, walked once: what each holds, a
+// detailed timing or a display descriptor of some tag. The parser, the range
+// limits lookup, the check and the block edits all read this.
+struct BaseSlot {
+    std::size_t pos;   // the slot's first byte in the block
+    bool timing;       // a non-zero pixel clock
+    std::uint8_t tag;  // byte 3 of a display descriptor; 0 for a timing
+};
+struct BaseLayout {
+    int rules_revision = -1;  // edid_rules_revision of bytes 18 and 19
+    bool edid_1_4 = false;
+    std::array<BaseSlot, DESCRIPTOR_COUNT> slots{};
+    // The first display descriptor of `tag`, or nullptr.
+    const BaseSlot* first_display_descriptor(std::uint8_t tag) const;
+    // The slot that starts at block position `pos`, or nullptr.
+    const BaseSlot* slot_at(std::size_t pos) const;
+};
+// `base` holds at least the base block's 128 bytes.
+BaseLayout read_base_layout(std::span<const std::uint8_t> base);
 
 // A display descriptor (bytes 0-1 zero): its tag in byte 3, its payload
 // from byte 5; a text payload is 13 bytes.

@@ -6,6 +6,7 @@
 // the dialogs read these rows.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -60,9 +61,10 @@ struct EstablishedTiming {
 };
 std::span<const EstablishedTiming> established_timings();
 
-// What a short video descriptor byte names: video codes 1 to 64 carry a
-// native flag in bit 7 (bytes 129 to 192); bytes 193 to 255 are codes of
-// their own (CTA-861-F on). Bytes 0 and 128 are reserved and read as code 0.
+// The byte of a short video descriptor, both ways (CTA-861-F on): bytes 1
+// to 127 are the codes 1 to 127; 129 to 192 are the codes 1 to 64 with the
+// native flag (bit 7); 193 to 255 are codes of their own, without a flag.
+// Bytes 0 and 128 are reserved and read as code 0.
 struct SvdCode {
     int vic;
     bool native;
@@ -71,6 +73,14 @@ constexpr SvdCode svd_code(std::uint8_t byte) {
     if (byte >= 129 && byte <= 192) return {byte - 128, true};
     if (byte == 128) return {0, false};
     return {byte, false};
+}
+// The byte that stores `vic` with the flag, or nullopt when no byte does: a
+// native flag on a code above 64, a code of 0, or of 128 to 192, or above 255.
+constexpr std::optional<std::uint8_t> svd_byte(int vic, bool native) {
+    if (vic >= 1 && vic <= 64) return static_cast<std::uint8_t>(native ? vic + 128 : vic);
+    if (native) return std::nullopt;
+    if ((vic >= 65 && vic <= 127) || (vic >= 193 && vic <= 255)) return static_cast<std::uint8_t>(vic);
+    return std::nullopt;
 }
 
 }  // namespace vantrel

@@ -18,8 +18,30 @@ struct TimingRates {
 constexpr TimingRates timing_rates(double pixel_clock_khz, int h_total, int frame_lines, bool interlaced) {
     const double field_lines = interlaced ? frame_lines / 2.0 : frame_lines;
     const double h_khz = h_total > 0 ? pixel_clock_khz / static_cast<double>(h_total) : 0.0;
-    const double v_hz = h_total > 0 && field_lines > 0 ? h_khz * 1000.0 / field_lines : 0.0;
+    const double v_hz =
+        h_total > 0 && field_lines > 0 ? pixel_clock_khz * 1000.0 / (static_cast<double>(h_total) * field_lines) : 0.0;
     return {pixel_clock_khz / 1000.0, h_khz, v_hz};
+}
+
+// How every timing is named, wherever it is shown (the tree, the summary
+// line, the dialogs, the calculator, the check, DisplayID): an interlaced
+// timing as its frame, as CTA-861 names its formats ("1920x1080i"), twice
+// the active lines of one of its fields.
+struct TimingFrame {
+    int width;
+    int height;
+    bool interlaced;
+    char scan() const { return interlaced ? 'i' : 'p'; }
+};
+// `v_active` is what a timing stores: the lines of a field when interlaced.
+constexpr TimingFrame timing_frame(int h_active, int v_active, bool interlaced) {
+    return {h_active, interlaced ? 2 * v_active : v_active, interlaced};
+}
+// The rate every timing shows: the field rate, which counts each field's
+// half line when interlaced (1080i: 74.25 MHz over 2200 x 562.5 is 60 Hz).
+// `v_total` is the stored lines of a field, active and blanking.
+constexpr TimingRates stored_timing_rates(double pixel_clock_khz, int h_total, int v_total, bool interlaced) {
+    return timing_rates(pixel_clock_khz, h_total, interlaced ? 2 * v_total + 1 : v_total, interlaced);
 }
 
 struct VideoTiming {
@@ -38,9 +60,12 @@ struct VideoTiming {
     // Whole lines of one field (the frame for a progressive timing).
     constexpr int v_total() const { return v_active + v_blank(); }
     constexpr int frame_lines() const { return interlaced ? 2 * v_total() + 1 : v_total(); }
-    constexpr TimingRates rates() const { return timing_rates(pixel_clock_khz, h_total(), frame_lines(), interlaced); }
+    constexpr TimingRates rates() const {
+        return stored_timing_rates(pixel_clock_khz, h_total(), v_total(), interlaced);
+    }
+    constexpr TimingFrame frame() const { return timing_frame(h_active, v_active, interlaced); }
     // The frame's active lines: 1080 for 1080i.
-    constexpr int frame_height() const { return interlaced ? 2 * v_active : v_active; }
+    constexpr int frame_height() const { return frame().height; }
 };
 
 }  // namespace vantrel

@@ -28,12 +28,9 @@ RangeLimits read_range_limits(std::span<const std::uint8_t> edid, std::size_t of
 
 std::optional<RangeLimits> find_range_limits(std::span<const std::uint8_t> edid) {
     if (edid.size() < BLOCK_SIZE) return std::nullopt;
-    const bool edid_1_4 = edid[18] == 1 && edid[19] >= 4;
-    for (std::size_t i = 0; i < DESCRIPTOR_COUNT; ++i) {
-        const std::size_t at = DESCRIPTORS_START + i * DESCRIPTOR_LENGTH;
-        if (!slot_holds_timing(edid.data() + at) && edid[at + 3] == TAG_RANGE_LIMITS)
-            return read_range_limits(edid, at, edid_1_4);
-    }
+    const BaseLayout base = read_base_layout(edid);
+    if (const BaseSlot* slot = base.first_display_descriptor(TAG_RANGE_LIMITS))
+        return read_range_limits(edid, slot->pos, base.edid_1_4);
     return std::nullopt;
 }
 

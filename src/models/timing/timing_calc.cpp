@@ -233,16 +233,19 @@ const TimingMethodInfo* find_timing_method(std::string_view key) {
 }
 
 VideoTiming calculate_timing(const TimingRequest& r) {
+    // A rate asked for reads as a rate shown: the fields of an interlaced
+    // timing, two to the frame the formulas take.
+    const double frame_hz = r.interlaced ? r.refresh_hz / 2 : r.refresh_hz;
     switch (r.method) {
         case TimingMethod::cvt:
-            return cvt_timing(r.width, r.height, r.refresh_hz, r.interlaced);
+            return cvt_timing(r.width, r.height, frame_hz, r.interlaced);
         case TimingMethod::cvt_rb:
-            return cvt_rb_timing(r.width, r.height, r.refresh_hz, r.interlaced);
+            return cvt_rb_timing(r.width, r.height, frame_hz, r.interlaced);
         case TimingMethod::cvt_rb2:
             if (r.interlaced) throw InvalidValue("CVT reduced blanking v2 has no interlaced timings");
-            return cvt_rb2_timing(r.width, r.height, r.refresh_hz);
+            return cvt_rb2_timing(r.width, r.height, frame_hz);
         case TimingMethod::gtf:
-            return gtf_timing(r.width, r.height, r.refresh_hz, r.interlaced);
+            return gtf_timing(r.width, r.height, frame_hz, r.interlaced);
         case TimingMethod::dmt:
             if (const DmtMode* m = find_dmt(r.code)) return m->timing;
             throw InvalidValue(fmt::format("DMT ID 0x{:02X} ({}) is no DMT mode; the modes are 0x{:02X} to 0x{:02X}",
@@ -272,7 +275,7 @@ void parse_size_and_rate(std::string_view text, TimingRequest& r) {
     const std::string_view t = text::trim(text);
     const auto refuse = [&] {
         return InvalidValue(
-            fmt::format("'{}' is no WIDTHxHEIGHT@HZ (for example 2560x1080@75, or 1920x1080i@30 interlaced)",
+            fmt::format("'{}' is no WIDTHxHEIGHT@HZ (for example 2560x1080@75, or 1920x1080i@60 interlaced)",
                         text::quoted_piece(t)));
     };
     const std::size_t x = t.find('x');
@@ -341,7 +344,8 @@ std::string request_name(const TimingRequest& r) {
 }
 
 std::string timing_summary(const VideoTiming& t) {
-    return fmt::format("{}x{}{} @ {:.2f} Hz", t.h_active, t.frame_height(), t.interlaced ? "i" : "p", t.rates().v_hz);
+    const TimingFrame frame = t.frame();
+    return fmt::format("{}x{}{} @ {:.2f} Hz", frame.width, frame.height, frame.scan(), t.rates().v_hz);
 }
 
 // ---- Descriptors -------------------------------------------------------------------

@@ -47,15 +47,19 @@ VideoTiming gtf_timing(int width, int height, double refresh_hz, bool interlaced
 struct TimingRequest {
     TimingMethod method = TimingMethod::cvt;
     int width = 0, height = 0;
+    // The rate as every timing shows it: of fields for an interlaced
+    // request, so 1920x1080i@60 is 60 fields (30 frames) a second.
     double refresh_hz = 0;
     bool interlaced = false;
     int code = 0;  // the DMT ID or video code of a table method
 };
-// The timing a request asks for; InvalidValue, saying why, where there is none.
+// The timing a request asks for; InvalidValue, saying why, where there is
+// none. The formulas get the frame rate: half an interlaced request's rate.
 VideoTiming calculate_timing(const TimingRequest& request);
 
 // "WIDTHxHEIGHT@HZ", with "i" after the height for an interlaced frame
-// ("1920x1080i@30"); the rate may have a fraction. InvalidValue otherwise.
+// ("1920x1080i@60", 60 fields a second); the rate may have a fraction.
+// InvalidValue otherwise.
 void parse_size_and_rate(std::string_view text, TimingRequest& request);
 // A table's code, decimal or 0x hex; InvalidValue otherwise.
 int parse_table_code(std::string_view text);

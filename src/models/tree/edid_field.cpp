@@ -7,15 +7,76 @@
 
 namespace vantrel {
 
-EdidField::EdidField(std::string_view name_, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
-                     const FieldTree* tree, allocator_type alloc)
-    : name(name_),
+EdidField::EdidField(NodeKind kind_, std::string_view name_, std::size_t offset, std::size_t length,
+                     std::span<const std::uint8_t> raw, const FieldTree* tree, allocator_type alloc)
+    : kind(kind_),
+      name(name_),
       byte_offset(offset),
       byte_length(length),
       raw_bytes(raw),
       display_value(alloc),
       children(alloc),
-      tree_(tree) {}
+      tree_(tree),
+      span_run_{offset, length},
+      runs_(alloc) {}
+
+bool EdidField::holds_byte(std::size_t at) const {
+    for (const ByteRange& r : byte_ranges())
+        if (r.holds(at)) return true;
+    return false;
+}
+
+bool EdidField::holds_bytes(std::size_t first, std::size_t last) const {
+    for (std::size_t at = first; at <= last; ++at)
+        if (!holds_byte(at)) return false;
+    return true;
+}
+
+std::size_t EdidField::held_bytes() const {
+    std::size_t n = 0;
+    for (const ByteRange& r : byte_ranges()) n += r.length;
+    return n;
+}
+
+const EdidField* node_holding(const EdidField& root, std::size_t first, std::size_t last) {
+    // A run from a range's first byte to its last: a whole-span check first
+    // keeps a long range (a 64 MiB diff run) off the byte loop.
+    const auto holds = [first, last](const EdidField& n) {
+        if (first < n.byte_offset || last >= n.byte_offset + n.byte_length) return false;
+        return n.byte_ranges().size() == 1 || n.holds_bytes(first, last);
+    };
+    if (!holds(root)) return nullptr;
+    const EdidField* node = &root;
+    for (;;) {
+        const EdidField* next = nullptr;
+        bool tied = false;
+        for (const EdidField* child : node->children) {
+            if (!holds(*child)) continue;
+            if (!next || child->held_bytes() < next->held_bytes()) {
+                next = child;
+                tied = false;
+            } else if (child->held_bytes() == next->held_bytes()) {
+                tied = true;
+            }
+        }
+        if (!next || tied) return node;
+        node = next;
+    }
+}
+
+void EdidField::set_ranges(std::initializer_list<ByteRange> runs) {
+    if (runs.size() == 0) return;
+    const std::size_t first = runs.begin()->offset;
+    const std::size_t end = (runs.end() - 1)->end();
+    if (first < byte_offset || end > byte_offset + byte_length || first >= end)
+        throw std::logic_error("EdidField::set_runs: runs outside the node's bytes");
+    if (raw_bytes.size() >= end - byte_offset) raw_bytes = raw_bytes.subspan(first - byte_offset, end - first);
+    byte_offset = first;
+    byte_length = end - first;
+    span_run_ = {first, end - first};
+    runs_.clear();
+    if (runs.size() > 1) runs_.assign(runs.begin(), runs.end());
+}
 
 namespace {
 // A copy of `text` that lives as long as `arena`.
@@ -38,6 +99,20 @@ void EdidField::collect_leaves(std::vector<const EdidField*>& out) const {
         return;
     }
     for (const EdidField* c : children) c->collect_leaves(out);
+}
+
+const EdidField* EdidField::ancestor(NodeKind k) const {
+    for (const EdidField* p = parent; p != nullptr; p = p->parent)
+        if (p->kind == k) return p;
+    return nullptr;
+}
+
+const EdidField* EdidField::find(NodeKind k) const {
+    for (const EdidField* c : children) {
+        if (c->kind == k) return c;
+        if (const EdidField* found = c->find(k)) return found;
+    }
+    return nullptr;
 }
 
 std::vector<const EdidField*> EdidField::all_leaves() const {
@@ -159,13 +234,13 @@ FieldTree::~FieldTree() {
     for (EdidField* n : nodes_) std::destroy_at(n);
 }
 
-EdidField& FieldTree::make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
+EdidField& FieldTree::make(NodeKind kind, std::string_view name, std::size_t byte_offset, std::size_t byte_length,
                            std::span<const std::uint8_t> raw) {
     const std::string_view kept_name = copy_text(arena_, name);
     const std::span<const std::uint8_t> kept_raw = keep_bytes(raw);
     std::pmr::polymorphic_allocator<EdidField> alloc(&arena_);
     EdidField* node = alloc.allocate(1);
-    alloc.construct(node, kept_name, byte_offset, byte_length, kept_raw, this);
+    alloc.construct(node, kind, kept_name, byte_offset, byte_length, kept_raw, this);
     nodes_.push_back(node);
     return *node;
 }

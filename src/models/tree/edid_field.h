@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "base/field_value.h"
+#include "tree/node_kind.h"
 
 namespace vantrel {
 
@@ -49,14 +51,26 @@ concept CompiledFormat = !std::is_convertible_v<const S&, std::string_view>;
 
 using FieldPtr = std::shared_ptr<const EdidField>;
 
+// Bytes [offset, offset + length) of the buffer.
+struct ByteRange {
+    std::size_t offset;
+    std::size_t length;
+    std::size_t end() const { return offset + length; }
+    bool holds(std::size_t at) const { return offset <= at && at < end(); }
+    bool operator==(const ByteRange&) const = default;
+};
+
 struct EdidField {
     using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
 
-    EdidField(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
+    EdidField(NodeKind kind, std::string_view name, std::size_t byte_offset, std::size_t byte_length,
               std::span<const std::uint8_t> raw_bytes, const FieldTree* tree, allocator_type alloc);
 
+    // What the node is: code finds nodes by this, never by `name`.
+    NodeKind kind;
     // Both live in the tree's arena (see FieldTree::make).
     std::string_view name;
+    // The span of the node's bytes, first to last; raw_bytes are those bytes.
     std::size_t byte_offset;
     std::size_t byte_length;
     std::span<const std::uint8_t> raw_bytes;
@@ -65,15 +79,35 @@ struct EdidField {
     // Static text, or a copy in the tree's arena: set it through describe(),
     // describe_copy() or set_description().
     std::string_view description;
-    bool editable = true;
     // Const all the way down: a node reached through a const tree cannot
     // hand out a node to change.
     std::pmr::vector<const EdidField*> children;
+    // A node with an encoder is editable; every other node is read-only.
     Encoder encoder;
     const EdidField* parent = nullptr;
 
     bool is_leaf() const { return children.empty(); }
-    bool can_edit() const { return editable && static_cast<bool>(encoder); }
+
+    // The bytes that hold the node's value: the span, or for a bit-packed
+    // field the runs it lies in (a detailed timing's horizontal sync offset
+    // is in bytes 8 and 11), which set_runs gives.
+    std::span<const ByteRange> byte_ranges() const {
+        return runs_.empty() ? std::span<const ByteRange>(&span_run_, 1) : std::span<const ByteRange>(runs_);
+    }
+    bool holds_byte(std::size_t at) const;
+    // Every byte from `first` to `last` lies in a run.
+    bool holds_bytes(std::size_t first, std::size_t last) const;
+    // How many bytes the runs hold.
+    std::size_t held_bytes() const;
+    // Gives the node the runs, ascending, within its span; the span (and
+    // raw_bytes) narrow to the runs' first to last byte.
+    void set_ranges(std::initializer_list<ByteRange> runs);
+    bool can_edit() const { return static_cast<bool>(encoder); }
+    bool is(NodeKind k) const { return kind == k; }
+    // The nearest node above of kind `k`, or nullptr.
+    const EdidField* ancestor(NodeKind k) const;
+    // The first node below of kind `k`, depth-first (this node excluded), or nullptr.
+    const EdidField* find(NodeKind k) const;
 
     // Depth-first, left to right; a leaf gives itself.
     std::vector<const EdidField*> all_leaves() const;
@@ -125,7 +159,19 @@ struct EdidField {
 
 private:
     const FieldTree* tree_;
+    ByteRange span_run_;
+    std::pmr::vector<ByteRange> runs_;
 };
+
+// Which node owns bytes `first` to `last`: the one rule of the hex view's
+// click, the check's finding paths and the diff's owners. From `root` down,
+// the child whose byte runs hold them all and that holds the fewest bytes;
+// where two such children hold as few, they share the bytes and their
+// parent owns them. nullptr when `root` does not hold them.
+const EdidField* node_holding(const EdidField& root, std::size_t first, std::size_t last);
+inline const EdidField* node_holding(const EdidField& root, std::size_t at) {
+    return node_holding(root, at, at);
+}
 
 // One parse of one block: an arena and the nodes built in it. Made only
 // through create(), so that every node can hand out a handle().
@@ -141,10 +187,11 @@ public:
     FieldTree(const FieldTree&) = delete;
     FieldTree& operator=(const FieldTree&) = delete;
 
-    // A new node with copies of `name` and `raw`; editable defaults to true.
-    // The first node's raw bytes (the block) are copied once, and the raw
-    // bytes of every later node that lie within them are a view of that copy.
-    EdidField& make(std::string_view name, std::size_t byte_offset, std::size_t byte_length,
+    // The one factory of nodes: a new node of `kind` with copies of `name`
+    // and `raw`, read-only until it is given an encoder. The first node's raw
+    // bytes (the block) are copied once, and the raw bytes of every later
+    // node that lie within them are a view of that copy.
+    EdidField& make(NodeKind kind, std::string_view name, std::size_t byte_offset, std::size_t byte_length,
                     std::span<const std::uint8_t> raw);
 
     // The first node made is the root.

@@ -15,8 +15,7 @@ namespace vantrel {
 
 using cta::append_flags;
 using cta::describe_joined;
-using cta::make_fixed;
-using cta::make_fixed_fmt;
+using cta::make_fmt;
 using text::append_hex_pairs;
 
 namespace {
@@ -120,7 +119,7 @@ StaticText svd_description(std::uint8_t svd) {
 // One-byte leaf at payload byte k of a data block.
 EdidField& payload_leaf(FieldTree& tree, EdidField& parent, ByteSpan db, std::size_t offset, std::size_t k,
                         std::string_view name, StaticText description) {
-    EdidField& f = make_fixed(tree, name, offset + k, 1, db.subspan(k, 1));
+    EdidField& f = tree.make(NodeKind::cta_value, name, offset + k, 1, db.subspan(k, 1));
     f.describe(description);
     return parent.add(f);
 }
@@ -131,14 +130,15 @@ EdidField* add_rest_leaf(FieldTree& tree, EdidField& node, ByteSpan db, std::siz
                          std::string_view name, StaticText description) {
     if (s >= db.size()) return nullptr;
     const ByteSpan rest = db.subspan(s);
-    EdidField& payload = make_fixed(tree, name, offset + s, rest.size(), rest);
+    EdidField& payload = tree.make(NodeKind::cta_value, name, offset + s, rest.size(), rest);
     append_hex_pairs(payload.display_value, rest);
     payload.describe(description);
     return &node.add(payload);
 }
 
 EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int tag, int length) {
-    EdidField& node = make_fixed_fmt(tree, offset, db.size(), db, FMT_COMPILE("Data Block (Tag {})"), tag);
+    EdidField& node =
+        make_fmt(tree, NodeKind::cta_value, offset, db.size(), db, FMT_COMPILE("Data Block (Tag {})"), tag);
     node.set_display(FMT_COMPILE("Tag {}, {} bytes"), tag, length);
     node.set_description(FMT_COMPILE("Unknown CTA data block with tag code {}."), tag);
     return node;
@@ -180,7 +180,8 @@ void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offse
 // Video data block: one short video descriptor (VIC plus native flag) per byte.
 EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
-    EdidField& node = make_fixed(tree, "Video Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    EdidField& node =
+        tree.make(NodeKind::video_data_block, "Video Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SVD(s)"), n);
     node.describe(
         "Short Video Descriptors (SVDs). Each byte identifies a supported video format by VIC (Video "
@@ -193,8 +194,8 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const ShortText desc(vic_description(vic), "VIC {}", vic);
         char name[16] = "SVD ";
         const auto end = std::to_chars(name + 4, name + sizeof name, i).ptr;
-        EdidField& svd = make_fixed(tree, std::string_view(name, static_cast<std::size_t>(end - name)), offset + i, 1,
-                                    db.subspan(i, 1));
+        EdidField& svd = tree.make(NodeKind::svd, std::string_view(name, static_cast<std::size_t>(end - name)),
+                                   offset + i, 1, db.subspan(i, 1));
         svd.value = Value(vic);
         assign_joined(svd.display_value, "VIC ", vic, ": ", desc.view(), native ? " [Native]" : "");
         svd.describe(svd_description(db[i]));
@@ -207,7 +208,8 @@ EdidField& _parse_video_data_block(FieldTree& tree, ByteSpan db, std::size_t off
 EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     const std::size_t sads = n / 3;
-    EdidField& node = make_fixed(tree, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    EdidField& node =
+        tree.make(NodeKind::cta_value, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SAD(s)"), sads);
     node.describe(
         "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel count, "
@@ -219,8 +221,8 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const int channels = (b0 & 0x07) + 1;
         const ShortText format_name(audio_format_name(code), "Format {}", code);
 
-        EdidField& sad =
-            make_fixed_fmt(tree, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"), j, format_name.view());
+        EdidField& sad = make_fmt(tree, NodeKind::cta_value, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"),
+                                  j, format_name.view());
         sad.value = Value(code);
         assign_joined(sad.display_value, format_name.view(), ", ", channels, "ch");
         auto& text = sad.display_value;
@@ -252,14 +254,14 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
 // Speaker allocation data block: one child per speaker position present.
 EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
-    EdidField& node =
-        make_fixed(tree, "Speaker Allocation Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+    EdidField& node = tree.make(NodeKind::cta_value, "Speaker Allocation Data Block", offset, 1 + n,
+                                db.first(std::min(db.size(), 1 + n)));
     node.describe("Identifies which speaker positions are present in the system.");
     const unsigned speakers = n >= 1 ? db[1] : 0u;
     if (!append_flags(node.display_value, speakers, SPEAKER_NAMES, ", ")) node.display_value.assign("None");
     for (const BitName& s : SPEAKER_NAMES) {
         if ((speakers & s.mask) == 0) continue;
-        EdidField& f = make_fixed(tree, s.name, offset + 1, 1, db.subspan(1, 1));
+        EdidField& f = tree.make(NodeKind::cta_value, s.name, offset + 1, 1, db.subspan(1, 1));
         f.value = Value(true);
         f.display_value.assign("Present");
         describe_joined(f, "Speaker position: ", s.name);
@@ -286,8 +288,8 @@ void add_hdmi_vics(FieldTree& tree, EdidField& payload, ByteSpan db, std::size_t
         const int code = db[pos];
         const HdmiVic* known = find_hdmi_vic(code);
         const std::string_view desc = known != nullptr ? known->format().description : std::string_view();
-        EdidField& f =
-            make_fixed_fmt(tree, offset + pos, 1, db.subspan(pos, 1), FMT_COMPILE("HDMI Video Format {}"), i);
+        EdidField& f = make_fmt(tree, NodeKind::cta_value, offset + pos, 1, db.subspan(pos, 1),
+                                FMT_COMPILE("HDMI Video Format {}"), i);
         f.value = Value(code);
         assign_joined(f.display_value, "HDMI VIC ", code, desc.empty() ? "" : ": ", desc);
         describe_joined(f, "A video format of the HDMI vendor block, by its HDMI VIC. ",
@@ -301,7 +303,7 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
     const std::size_t n = payload_length(db, length);
     const ByteSpan whole = db.first(std::min(db.size(), 1 + n));
     if (n < 3) {
-        EdidField& node = make_fixed(tree, "Vendor-Specific Data Block", offset, 1 + n, whole);
+        EdidField& node = tree.make(NodeKind::cta_value, "Vendor-Specific Data Block", offset, 1 + n, whole);
         node.display_value.assign("Too short");
         node.describe("Vendor-Specific Data Block (malformed, < 3 bytes).");
         return node;
@@ -319,22 +321,22 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         vendor = std::string_view(vendor_buf, std::min(r.size, sizeof vendor_buf));
     }
 
-    EdidField& node =
-        make_fixed_fmt(tree, offset, 1 + n, whole, FMT_COMPILE("Vendor-Specific Data Block ({})"), vendor);
+    EdidField& node = make_fmt(tree, NodeKind::cta_value, offset, 1 + n, whole,
+                               FMT_COMPILE("Vendor-Specific Data Block ({})"), vendor);
     node.display_value.assign(vendor);
     node.set_description(
         FMT_COMPILE(
             "Vendor-Specific Data Block. IEEE OUI: {:06X}. Contains vendor-specific capabilities and configuration."),
         oui);
 
-    EdidField& oui_leaf = make_fixed(tree, "IEEE OUI", offset + 1, 3, db.subspan(1, 3));
+    EdidField& oui_leaf = tree.make(NodeKind::cta_value, "IEEE OUI", offset + 1, 3, db.subspan(1, 3));
     oui_leaf.value = Value(oui);
     oui_leaf.set_display(FMT_COMPILE("0x{:06X} ({})"), oui, vendor);
     oui_leaf.describe("IEEE Organizationally Unique Identifier identifying the vendor.");
     node.add(oui_leaf);
 
     if (hdmi && n >= 5) {
-        EdidField& addr = make_fixed(tree, "CEC Physical Address", offset + 4, 2, db.subspan(4, 2));
+        EdidField& addr = tree.make(NodeKind::cta_value, "CEC Physical Address", offset + 4, 2, db.subspan(4, 2));
         addr.set_display(FMT_COMPILE("{}.{}.{}.{}"), db[4] >> 4, db[4] & 0x0F, db[5] >> 4, db[5] & 0x0F);
         addr.value = Value(std::string(std::string_view(addr.display_value)));
         addr.describe("HDMI CEC physical address (A.B.C.D format).");
@@ -366,15 +368,15 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
 EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     if (n == 0) {
-        EdidField& node =
-            make_fixed(tree, "Extended Data Block (empty)", offset, 1, db.first(std::min<std::size_t>(db.size(), 1)));
+        EdidField& node = tree.make(NodeKind::cta_value, "Extended Data Block (empty)", offset, 1,
+                                    db.first(std::min<std::size_t>(db.size(), 1)));
         node.display_value.assign("Empty");
         node.describe("Extended Data Block with no payload.");
         return node;
     }
     const int ext_tag = db[1];
     const ShortText name(extended_tag_name(ext_tag), "Extended Tag {}", ext_tag);
-    EdidField& node = make_fixed(tree, name.view(), offset, 1 + n, db.first(1 + n));
+    EdidField& node = tree.make(NodeKind::cta_value, name.view(), offset, 1 + n, db.first(1 + n));
     node.display_value.assign(name.view());
     node.set_description(FMT_COMPILE("Extended CTA Data Block. Extended tag: {} ({})."), ext_tag, name.view());
 
@@ -387,7 +389,7 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
         _parse_ycbcr420_vdb(tree, db, offset, len, node);
     } else if (ext_tag == EXT_TAG_HF_SCDB && n >= 3) {
         // Two reserved bytes stand where the HF-VSDB has its OUI, so the fields line up.
-        EdidField& reserved = make_fixed(tree, "Reserved", offset + 2, 2, db.subspan(2, 2));
+        EdidField& reserved = tree.make(NodeKind::cta_value, "Reserved", offset + 2, 2, db.subspan(2, 2));
         append_hex_pairs(reserved.display_value, db.subspan(2, 2));
         reserved.describe("Reserved bytes (0x00).");
         node.add(reserved);
@@ -395,7 +397,7 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
                       "Additional Payload", "Bytes behind the fields this program reads.");
     } else if (n >= 2) {
         const ByteSpan rest = db.subspan(2, n - 1);
-        EdidField& payload = make_fixed(tree, "Payload", offset + 2, rest.size(), rest);
+        EdidField& payload = tree.make(NodeKind::cta_value, "Payload", offset + 2, rest.size(), rest);
         append_hex_pairs(payload.display_value, rest);
         payload.set_description(FMT_COMPILE("Raw payload for {}."), name.view());
         node.add(payload);
@@ -454,7 +456,7 @@ void _parse_ycbcr420_vdb(FieldTree& tree, ByteSpan db, std::size_t offset, int l
         // A list of codes without native flags; bytes 193 up are codes of their own.
         const int vic = svd_code(db[i]).vic;
         const ShortText desc(vic_description(vic), "VIC {}", vic);
-        EdidField& f = make_fixed(tree, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
+        EdidField& f = tree.make(NodeKind::cta_value, "YCbCr 4:2:0 SVD", offset + i, 1, db.subspan(i, 1));
         f.value = Value(vic);
         assign_joined(f.display_value, "VIC ", vic, ": ", desc.view(), " (4:2:0 only)");
         describe_joined(f, "This video format supports only YCbCr 4:2:0 sampling. ", desc.view());

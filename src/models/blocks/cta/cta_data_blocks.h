@@ -48,29 +48,20 @@ void _parse_ycbcr420_vdb(FieldTree& tree, std::span<const std::uint8_t> db, std:
 
 namespace cta {
 
-// A read-only node: every CTA node but the root and the capabilities leaf.
-inline EdidField& make_fixed(FieldTree& tree, std::string_view name, std::size_t offset, std::size_t length,
-                             std::span<const std::uint8_t> raw) {
-    EdidField& f = tree.make(name, offset, length, raw);
-    f.editable = false;
-    return f;
-}
-
-// The same with a formatted name, composed on the stack.
+// A node with a formatted name, composed on the stack.
 template <class... A>
-EdidField& make_fixed_fmt(FieldTree& tree, std::size_t offset, std::size_t length, std::span<const std::uint8_t> raw,
-                          fmt::format_string<A...> name, A&&... args) {
+EdidField& make_fmt(FieldTree& tree, NodeKind kind, std::size_t offset, std::size_t length,
+                    std::span<const std::uint8_t> raw, fmt::format_string<A...> name, A&&... args) {
     char buf[128];
     const auto r = fmt::format_to_n(buf, sizeof buf, name, std::forward<A>(args)...);
-    return make_fixed(tree, std::string_view(buf, std::min(r.size, sizeof buf)), offset, length, raw);
+    return tree.make(kind, std::string_view(buf, std::min(r.size, sizeof buf)), offset, length, raw);
 }
 template <class S, class... A>
-requires CompiledFormat<S> EdidField& make_fixed_fmt(FieldTree& tree, std::size_t offset, std::size_t length,
-                                                     std::span<const std::uint8_t> raw, const S& name,
-                                                     const A&... args) {
+requires CompiledFormat<S> EdidField& make_fmt(FieldTree& tree, NodeKind kind, std::size_t offset, std::size_t length,
+                                               std::span<const std::uint8_t> raw, const S& name, const A&... args) {
     char buf[128];
     const auto r = fmt::format_to_n(buf, sizeof buf, name, args...);
-    return make_fixed(tree, std::string_view(buf, std::min(r.size, sizeof buf)), offset, length, raw);
+    return tree.make(kind, std::string_view(buf, std::min(r.size, sizeof buf)), offset, length, raw);
 }
 
 // Appends the names of the bits set in `byte`, in table order, joined by

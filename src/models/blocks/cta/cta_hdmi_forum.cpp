@@ -68,7 +68,7 @@ void show_code(EdidField& f, const std::array<std::string_view, N>& names, unsig
 std::size_t _add_hdmi_forum_fields(FieldTree& tree, EdidField& node, ByteSpan db, std::size_t offset, std::size_t n) {
     const auto leaf = [&](std::size_t k, std::size_t length, std::string_view name,
                           StaticText description) -> EdidField& {
-        EdidField& f = cta::make_fixed(tree, name, offset + k, length, db.subspan(k, length));
+        EdidField& f = tree.make(NodeKind::cta_value, name, offset + k, length, db.subspan(k, length));
         f.describe(description);
         return node.add(f);
     };

@@ -13,36 +13,35 @@
 namespace vantrel {
 
 namespace {
-bool parent_named(const EdidField& node, std::string_view name) {
-    return node.parent != nullptr && node.parent->name == name;
+bool parent_is(const EdidField& node, NodeKind kind) {
+    return node.parent != nullptr && node.parent->is(kind);
 }
 }  // namespace
 
-// Each asks in_cta_block too: a CTA data block carried in DisplayID has the
-// same names, but the CTA edits apply to CTA-861 blocks only.
+// Each asks in_cta_block too: a CTA data block carried in DisplayID is made
+// by the same decoders, but the CTA edits apply to CTA-861 blocks only.
 bool is_video_data_block(const EdidField& n) {
-    return n.name == "Video Data Block" && in_cta_block(n);
+    return n.is(NodeKind::video_data_block) && in_cta_block(n);
 }
 bool is_svd(const EdidField& n) {
-    return n.name.starts_with("SVD ") && parent_named(n, "Video Data Block") && in_cta_block(n);
+    return n.is(NodeKind::svd) && parent_is(n, NodeKind::video_data_block) && in_cta_block(n);
 }
 bool is_dtd_group(const EdidField& n) {
-    return n.name == "Detailed Timing Descriptors" && in_cta_block(n);
+    return n.is(NodeKind::cta_dtds) && in_cta_block(n);
 }
 bool is_extension_dtd(const EdidField& n) {
-    return n.name.starts_with("Extension DTD ") && parent_named(n, "Detailed Timing Descriptors") && in_cta_block(n);
+    return n.is(NodeKind::cta_dtd) && in_cta_block(n);
 }
 bool is_capabilities(const EdidField& n) {
-    return n.name == "Capabilities" && in_cta_block(n);
+    return n.is(NodeKind::cta_capabilities) && in_cta_block(n);
 }
 bool is_cta_data_block(const EdidField& n) {
-    return parent_named(n, "Data Blocks") && in_cta_block(n);
+    return parent_is(n, NodeKind::data_blocks) && in_cta_block(n);
 }
 bool is_detailed_timing(const EdidField& n) {
     if (!n.value.is_nonempty_record()) return false;  // a zero clock: no timing
     if (is_extension_dtd(n)) return true;
-    return n.name.starts_with("Detailed Timing ") && parent_named(n, "Descriptor Blocks") && n.parent->parent &&
-           n.parent->parent->parent == nullptr && n.parent->parent->name == "EDID Base Block";
+    return n.is(NodeKind::detailed_timing) && parent_is(n, NodeKind::descriptor_slots);
 }
 
 FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t block_offset) {
@@ -55,49 +54,50 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
 
     auto tree = FieldTree::create();
     const ExtensionKind& kind = extension_kind(CTA_EXTENSION_TAG);
-    EdidField& root = tree->make(kind.root_name, block_offset, 128, block);
+    EdidField& root = tree->make(NodeKind::cta_block, kind.root_name, block_offset, 128, block);
     root.describe(kind.description);
 
-    auto header_leaf = [&](std::string_view name, std::size_t k, StaticText description) -> EdidField& {
-        EdidField& f = cta::make_fixed(*tree, name, block_offset + k, 1, block.subspan(k, 1));
+    auto header_leaf = [&](NodeKind node_kind, std::string_view name, std::size_t k,
+                           StaticText description) -> EdidField& {
+        EdidField& f = tree->make(node_kind, name, block_offset + k, 1, block.subspan(k, 1));
         f.value = Value(block[k]);
         f.describe(description);
         return root.add(f);
     };
-    header_leaf("Extension Tag", 0, "Extension block tag. 0x02 = CTA-861 extension.")
+    header_leaf(NodeKind::extension_tag, "Extension Tag", 0, "Extension block tag. 0x02 = CTA-861 extension.")
         .set_display(FMT_COMPILE("0x{:02X} ({})"), tag, tag == CTA_EXTENSION_TAG ? "CTA-861" : "Unknown");
-    header_leaf("Revision", 1, "CTA-861 revision number (typically 3).").set_display(FMT_COMPILE("{}"), block[1]);
-    header_leaf("DTD Offset", 2,
+    header_leaf(NodeKind::cta_value, "Revision", 1, "CTA-861 revision number (typically 3).")
+        .set_display(FMT_COMPILE("{}"), block[1]);
+    header_leaf(NodeKind::cta_value, "DTD Offset", 2,
                 "Byte offset within this block where 18-byte Detailed Timing Descriptors begin. Data blocks occupy "
                 "bytes 4 through (offset-1).")
         .set_display(FMT_COMPILE("{}"), d);
-    EdidField& caps = header_leaf("Capabilities", 3,
+    EdidField& caps = header_leaf(NodeKind::cta_capabilities, "Capabilities", 3,
                                   "Bit 7: Underscan support. Bit 6: Basic Audio. Bit 5: YCbCr 4:4:4. Bit 4: YCbCr "
                                   "4:2:2. Bits 3-0: Number of native DTDs.");
     caps.display_value.assign(decode_cta_capabilities(block[3]));
-    caps.editable = true;
     caps.encoder = &encode_cta_capabilities;
 
     if (layout.has_collection) {
         // The node keeps its announced length even when d runs past the block; its bytes stop at the block's end.
         const std::size_t raw_end = std::min<std::size_t>(d, 128);
         EdidField& group =
-            cta::make_fixed(*tree, "Data Blocks", block_offset + 4, d - 4u, block.subspan(4, raw_end - 4));
+            tree->make(NodeKind::data_blocks, "Data Blocks", block_offset + 4, d - 4u, block.subspan(4, raw_end - 4));
         group.describe("CTA data blocks containing audio, video, speaker, and vendor-specific capabilities.");
         _parse_data_blocks(*tree, block, block_offset, layout.collection, group);
         root.add(group);
     }
 
     if (layout.has_dtd_area) {
-        EdidField& group = cta::make_fixed(*tree, "Detailed Timing Descriptors", block_offset + d, CTA_CHECKSUM_POS - d,
-                                           block.subspan(d, CTA_CHECKSUM_POS - d));
+        EdidField& group = tree->make(NodeKind::cta_dtds, "Detailed Timing Descriptors", block_offset + d,
+                                      CTA_CHECKSUM_POS - d, block.subspan(d, CTA_CHECKSUM_POS - d));
         group.describe("18-byte Detailed Timing Descriptors in the extension block.");
         std::size_t n = 0;
         for (const CtaSlot& s : layout.slots) {
             const FixedBytes<CTA_DTD_LENGTH> slot = fixed_at<CTA_DTD_LENGTH>(block, s.pos);
             Decoded timing = decode_detailed_timing(slot);
-            EdidField& dtd = cta::make_fixed_fmt(*tree, block_offset + s.pos, CTA_DTD_LENGTH, slot,
-                                                 FMT_COMPILE("Extension DTD {}"), ++n);
+            EdidField& dtd = cta::make_fmt(*tree, NodeKind::cta_dtd, block_offset + s.pos, CTA_DTD_LENGTH, slot,
+                                           FMT_COMPILE("Extension DTD {}"), ++n);
             dtd.value = std::move(timing.value);
             dtd.display_value.assign(timing.display);
             dtd.describe("Detailed Timing Descriptor in CTA extension block.");
@@ -109,8 +109,8 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
     }
 
     const Decoded checksum = decode_checksum(block[127], block_offset, data);
-    EdidField& sum =
-        header_leaf("Checksum", 127, "Checksum byte. The sum of all 128 bytes in the block must equal 0 (mod 256).");
+    EdidField& sum = header_leaf(NodeKind::checksum, "Checksum", 127,
+                                 "Checksum byte. The sum of all 128 bytes in the block must equal 0 (mod 256).");
     sum.value = checksum.value;
     sum.display_value.assign(checksum.display);
     return root.handle();

@@ -29,8 +29,8 @@ constexpr std::uint32_t oui_at(std::span<const std::uint8_t> bytes, std::size_t 
     return bytes[at] | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16);
 }
 
-// The nodes the block edits act on, recognised by the names this parser
-// gives them, and only in a CTA-861 block (in_cta_block).
+// The nodes the block edits act on, recognised by their kinds, and only in a
+// CTA-861 block (in_cta_block).
 bool is_video_data_block(const EdidField& n);
 bool is_svd(const EdidField& n);  // an "SVD n" of a video data block
 bool is_dtd_group(const EdidField& n);

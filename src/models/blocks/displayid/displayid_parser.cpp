@@ -25,10 +25,9 @@ namespace {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
-EdidField& fixed(FieldTree& tree, std::string_view name, std::size_t offset, ByteSpan raw) {
-    EdidField& f = tree.make(name, offset, raw.size(), raw);
-    f.editable = false;
-    return f;
+EdidField& fixed(FieldTree& tree, std::string_view name, std::size_t offset, ByteSpan raw,
+                 NodeKind kind = NodeKind::displayid_value) {
+    return tree.make(kind, name, offset, raw.size(), raw);
 }
 
 bool all_zero(ByteSpan bytes) {
@@ -125,7 +124,7 @@ FieldPtr parse_displayid_extension(std::span<const std::uint8_t> data, std::size
     const ExtensionKind& kind = extension_kind(DISPLAYID_EXTENSION_TAG);
 
     auto tree = FieldTree::create();
-    EdidField& root = fixed(*tree, kind.root_name, block_offset, block);
+    EdidField& root = fixed(*tree, kind.root_name, block_offset, block, NodeKind::displayid_block);
     root.describe(kind.description);
     add_extension_tag_leaf(*tree, root, block);
 
