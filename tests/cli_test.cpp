@@ -69,7 +69,8 @@ Json built_node(const EdidField& f, const NodePaths& paths) {
     node["length"] = f.byte_length;
     if (f.byte_ranges().size() > 1) {
         Json runs = Json::array();
-        for (const vantrel::ByteRange& r : f.byte_ranges()) runs.push_back({{"offset", r.offset}, {"length", r.length}});
+        for (const vantrel::ByteRange& r : f.byte_ranges())
+            runs.push_back({{"offset", r.offset}, {"length", r.length}});
         node["runs"] = std::move(runs);
     }
     node["display"] = std::string(f.display_value);

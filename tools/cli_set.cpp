@@ -288,8 +288,9 @@ void delete_dtd(EditSession& session, const std::string& text, std::optional<std
     const std::optional<std::int64_t> n = vantrel::text::parse_decimal(text);
     if (!n || *n < 1) throw Refusal{fmt::format("'{}' is not a timing number (1, 2, ...)", quoted_piece(text))};
     const std::string name = fmt::format("Extension DTD {}", *n);
-    const EdidField* dtd = first_in_blocks(
-        *session.document(), block, [&](const EdidField& f) { return vantrel::is_extension_dtd(f) && slot_number(f) == *n; });
+    const EdidField* dtd = first_in_blocks(*session.document(), block, [&](const EdidField& f) {
+        return vantrel::is_extension_dtd(f) && slot_number(f) == *n;
+    });
     if (dtd == nullptr) throw Refusal{fmt::format("no {} {}", name, where(block))};
     take(session.delete_dtd(*dtd));
 }
