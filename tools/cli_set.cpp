@@ -15,6 +15,7 @@
 #include "blocks/cta/cta_parser.h"
 #include "blocks/extension_blocks.h"
 #include "cli_commands.h"
+#include "cli_set_blocks.h"
 #include "cli_support.h"
 #include "codecs/edid_fields.h"
 #include "document/edid_document.h"
@@ -296,12 +297,21 @@ void delete_dtd(EditSession& session, const std::string& text, std::optional<std
 }
 
 const std::vector<OptionRule> SET_OPTIONS = {
-    {"--field", true, true},    {"--byte", true, true},
-    {"--add-svd", true, true},  {"--delete-svd", true, true},
-    {"--add-dtd", true, true},  {"--delete-dtd", true, true},
-    {"--edit-dtd", true, true}, {"--delete-data-block", true, true},
-    {"--block", true, true},    {"--output", true},
+    {"--field", true, true},
+    {"--byte", true, true},
+    {"--add-svd", true, true},
+    {"--delete-svd", true, true},
+    {"--add-dtd", true, true},
+    {"--delete-dtd", true, true},
+    {"--edit-dtd", true, true},
+    {"--delete-data-block", true, true},
+    {"--block", true, true},
+    {"--output", true},
     {"--in-place", false},
+    // The block structure and the checksums (cli_set_blocks.cpp).
+    {"--fix-checksums", false, true},
+    {"--add-block", true, true},
+    {"--delete-block", true, true},
 };
 
 }  // namespace
@@ -373,6 +383,12 @@ int run_set(const std::vector<std::string>& args) {
                 edit_dtd(session, value);
             else if (name == "--delete-data-block")
                 delete_data_block(session, value);
+            else if (name == "--fix-checksums")
+                take(set_fix_checksums(session));
+            else if (name == "--add-block")
+                take(set_add_block(session, value));
+            else if (name == "--delete-block")
+                take(set_delete_block(session, value));
         } catch (const Refusal& refusal) {
             write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_path(value), refusal.message));
             return finish_output(EXIT_FAILED);

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/block_structure.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
 
@@ -123,6 +124,16 @@ public:
     [[nodiscard]] EditResult replace_dtd(const EdidField& dtd, std::span<const std::uint8_t> dtd_bytes);
     [[nodiscard]] EditResult delete_data_block(const EdidField& data_block);
 
+    // --- the block structure (edit_session_blocks.cpp)
+    // Every wrong checksum of the blocks and the DisplayID sections made
+    // right as one step; done with no runs when all were right.
+    [[nodiscard]] EditResult fix_checksums();
+    // A new extension block of `kind` behind the EDID's blocks, counted
+    // where the EDID counts them (add_extension_block).
+    [[nodiscard]] EditResult add_block(NewBlockKind kind);
+    // Extension block `number` (1 the first) deleted (delete_extension_block).
+    [[nodiscard]] EditResult delete_block(std::size_t number);
+
     [[nodiscard]] EditResult undo();
     [[nodiscard]] EditResult redo();
 
@@ -137,6 +148,12 @@ private:
     // The edit of a node: refused as stale unless the document owns it.
     EditResult _apply_at(const EdidField& node, std::string label,
                          const std::function<std::optional<std::string>()>& change);
+    // _apply for an edit that moves bytes: `change` replaces `removed`
+    // bytes at `at` by `inserted` others, and may write the blocks in front
+    // of `at` (no further than block 1); the step is their runs and that
+    // splice.
+    EditResult _apply_splice(std::string label, std::size_t at, std::size_t removed, std::size_t inserted,
+                             const std::function<std::optional<std::string>()>& change);
     EditResult _step(bool back);
     // Parses the blocks `runs` touch again and says so in `result`.
     void _reparse_runs(EditResult& result);
