@@ -139,7 +139,8 @@ TEST(AddBlock, NewBlocksReadAsTheirStandardsSay) {
     EXPECT_EQ(cta[0], 0x02);
     EXPECT_EQ(cta[1], 3);  // revision 3
     EXPECT_EQ(cta[2], 4);  // no data blocks: the timings' area from byte 4
-    for (const auto& [kind, version] : {std::pair{NewBlockKind::displayid_1_3, 0x13}, {NewBlockKind::displayid_2_0, 0x20}}) {
+    for (const auto& [kind, version] :
+         {std::pair{NewBlockKind::displayid_1_3, 0x13}, {NewBlockKind::displayid_2_0, 0x20}}) {
         const auto d = new_extension_block(kind);
         EXPECT_EQ(d[0], 0x70);
         EXPECT_EQ(d[1], version);
@@ -189,9 +190,9 @@ TEST(DeleteBlock, TakesTheBlockOutAndRecounts) {
         {"the only block", make_edid({cta}), 1, make_edid()},
         {"the first of two", make_edid({cta, did}), 1, make_edid({did})},
         {"the last of two", make_edid({cta, did}), 2, make_edid({cta})},
-        {"behind a block map", make_edid({block_map({0x70, 0x02}), did, cta}), 2,
-         make_edid({block_map({0x02}), cta})},
-        {"behind an HF-EEODB", [&] {
+        {"behind a block map", make_edid({block_map({0x70, 0x02}), did, cta}), 2, make_edid({block_map({0x02}), cta})},
+        {"behind an HF-EEODB",
+         [&] {
              Bytes b = make_edid({cta_with_eeodb(2), did});
              b[126] = 1;
              fix_checksum(b, 0);
@@ -199,7 +200,8 @@ TEST(DeleteBlock, TakesTheBlockOutAndRecounts) {
          }(),
          2, make_edid({cta_with_eeodb(1)})},
         // The HF-EEODB goes with its block: byte 126 counts again.
-        {"the block of the HF-EEODB", [&] {
+        {"the block of the HF-EEODB",
+         [&] {
              Bytes b = make_edid({cta_with_eeodb(2), did});
              b[126] = 1;
              fix_checksum(b, 0);

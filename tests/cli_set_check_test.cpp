@@ -382,7 +382,10 @@ TEST_F(CliSet, AnEdidWithoutACtaBlockSaysSo) {
         SCOPED_TRACE(edit[0]);
         const CommandResult r = run_cli({"set", one_block, "--output", out_, edit[0], edit[1]});
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_THAT(r.err, HasSubstr(": no CTA-861 block in the EDID\n"));
+        // A timing's refusal names the option that makes a block for it.
+        EXPECT_THAT(r.err, HasSubstr(edit[0] == "--add-dtd" ? ": no CTA-861 block in the EDID (--add-block cta-861 "
+                                                              "before --add-dtd adds a CTA-861 block with room)\n"
+                                                            : ": no CTA-861 block in the EDID\n"));
         const CommandResult b = run_cli({"set", one_block, "--output", out_, "--block", "1", edit[0], edit[1]});
         EXPECT_EQ(b.exit_code, 1);
         EXPECT_THAT(b.err, HasSubstr(": no block 1 in the EDID: it has the base block only\n"));

@@ -236,9 +236,27 @@ void add_dtd(EditSession& session, const std::string& arg, std::optional<std::si
     // The fields start where the dialog's do.
     const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
     const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
-    const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
-    if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
-    take(session.add_dtd(*group, timing.bytes));
+    // No CTA-861 block, or no room in it: the refusal names the option that makes one.
+    const auto with_hint = [](std::string why) {
+        return Refusal{why + " (--add-block cta-861 before --add-dtd adds a CTA-861 block with room)"};
+    };
+    std::vector<const EdidField*> groups;
+    try {
+        for (const EdidField* root : target_blocks(doc, block))
+            if (const EdidField* g = find_below(*root, vantrel::is_dtd_group)) groups.push_back(g);
+    } catch (const Refusal& r) {
+        if (block) throw;
+        throw with_hint(r.message);
+    }
+    if (groups.empty()) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
+    // The first block with room takes it; a full one writes nothing.
+    EditResult r;
+    for (const EdidField* group : groups) {
+        r = session.add_dtd(*group, timing.bytes);
+        if (r.done() || r.message != vantrel::MSG_DTD_ADD_REFUSED) break;
+    }
+    if (!r.done() && r.message == vantrel::MSG_DTD_ADD_REFUSED && !block) throw with_hint(r.message);
+    take(r);
     // Added all the same, as the window adds it.
     warn("--add-dtd", arg, timing.warning);
 }

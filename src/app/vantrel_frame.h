@@ -183,6 +183,15 @@ public:
     void _on_dtd_edit(DtdEditRequestEvent& event);
     void _on_data_block_delete(DataBlockDeleteRequestEvent& event);
 
+    // --- the block structure (vantrel_frame_blocks.cpp): Edit > Fix
+    // Checksums, Edit > Add Extension Block > ..., the tree's Delete Block.
+    void _on_fix_checksums(wxCommandEvent& event);
+    void _on_add_block(vantrel::NewBlockKind kind);
+    void _on_block_delete(BlockDeleteRequestEvent& event);
+    int fix_checksums_id() const { return _fix_checksums_id; }
+    // The Add Extension Block item of `kind`.
+    int add_block_id(vantrel::NewBlockKind kind) const;
+
     static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 
     std::string name;
@@ -198,6 +207,11 @@ private:
     void _register_drop_targets();
     void _build_menus();
     void _build_display_menu();
+    // The block structure's items at the end of the Edit menu.
+    void _build_block_menu(wxMenu* edit);
+    // A timing no CTA-861 block had room for: offers a new CTA-861 block and
+    // adds the timing there (two undo steps). Declined, nothing changes.
+    void _offer_cta_block_for(const vantrel::Bytes& dtd);
     // The display connector chosen for `purpose`, or nullopt (cancelled, or said why not).
     std::optional<std::string> _choose_connector(const DisplayChoicePurpose& purpose);
     // The document's bytes where the kernel may be given them; nullopt after saying why not.
@@ -252,6 +266,8 @@ private:
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
 
+    int _fix_checksums_id = wxID_ANY;
+    std::array<int, vantrel::NEW_BLOCK_NAMES.size()> _add_block_ids{};
     int _help_id = wxID_ANY;
     int _problems_id = wxID_ANY;
     int _display_id = wxID_ANY;

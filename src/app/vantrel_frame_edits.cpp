@@ -177,7 +177,13 @@ void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
             bytes = dialog.get_dtd_bytes();
             if (bytes.empty()) return;  // OK is disabled while the numbers make no descriptor
         }
-        _finish_edit(_session.add_dtd(*event.dtd_parent_field, bytes), "Extension DTD added");
+        const EditResult result = _session.add_dtd(*event.dtd_parent_field, bytes);
+        // No room in the block: a new CTA-861 block is offered for the timing.
+        if (result.outcome == EditResult::Outcome::refused && result.message == vantrel::MSG_DTD_ADD_REFUSED) {
+            _offer_cta_block_for(bytes);
+            return;
+        }
+        _finish_edit(result, "Extension DTD added");
     });
 }
 

@@ -381,6 +381,10 @@ void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_f
     post_view_event(this, new DataBlockDeleteRequestEvent(data_block_field.handle()));
 }
 
+void FieldTreePanel::_on_delete_block_request(const EdidField& block_root) {
+    post_view_event(this, new BlockDeleteRequestEvent(block_root.handle()));
+}
+
 // --- context menu
 
 void FieldTreePanel::_on_right_down(wxDataViewEvent& event) {
@@ -431,6 +435,11 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
         const FieldPtr group = node->parent->handle();
         add_action("Add Extension DTD...", [this, group] { _on_add_dtd_request(*group); });
         add_action("Delete Extension DTD", [this, node] { _on_delete_dtd_request(*node); });
+    }
+    // The root of an extension block: the block itself can go.
+    if (node && node->parent == nullptr && !node->is(vantrel::NodeKind::base_block)) {
+        menu->AppendSeparator();
+        add_action("Delete Block", [this, node] { _on_delete_block_request(*node); });
     }
     // A slot that holds a timing; one with a display descriptor has none to edit.
     if (node && is_detailed_timing(*node)) {

@@ -104,6 +104,14 @@ public:
     vantrel::FieldPtr data_block_field;
 };
 
+// An extension block to delete, by its root; the main window asks first.
+class BlockDeleteRequestEvent : public wxCommandEvent {
+public:
+    explicit BlockDeleteRequestEvent(vantrel::FieldPtr block_root_);
+    wxEvent* Clone() const override { return new BlockDeleteRequestEvent(*this); }
+    vantrel::FieldPtr block_root;
+};
+
 // A finding chosen in the Problems pane: the node it names and its bytes.
 class ProblemSelectedEvent : public wxCommandEvent {
 public:
@@ -125,6 +133,7 @@ wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
+wxDECLARE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
 
 // Sets the event's id and object to the posting panel and queues it on the
 // panel's parent; never processed synchronously.

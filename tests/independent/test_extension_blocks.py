@@ -90,6 +90,20 @@ class ExtensionBlocks(unittest.TestCase):
         differ = [i for i in range(len(out)) if out[i] != broken[i]]
         self.assertEqual(differ, [127, BLOCK + 127, section_end])
 
+    def test_a_timing_without_room_names_the_option_then_takes_the_new_block(self):
+        source = CORPUS / "047.bin"  # its CTA block is full
+        edid = source.read_bytes()
+        r = self.cli.run("set", str(source), "--add-dtd", "cvt:1920x1080@60", "--output", "/dev/null", check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("--add-block cta-861", r.stderr)
+        out = self.cli.set(source, "--add-block", "cta-861", "--add-dtd", "cvt:1920x1080@60")
+        self.assert_sound(edid, out)
+        added = out[2 * BLOCK:3 * BLOCK]
+        # CVT 1920x1080 at 60 Hz: 173.00 MHz, 1920 active pixels, 1080 active lines (bytes 0-1, 2 and 4, 5 and 7).
+        self.assertEqual(added[4] | added[5] << 8, 17300)
+        self.assertEqual(added[6] | (added[8] & 0xF0) << 4, 1920)
+        self.assertEqual(added[9] | (added[11] & 0xF0) << 4, 1080)
+
     def test_refusals_say_why(self):
         for args, words in ((("--delete-block", "1"), "base block only"), (("--add-block", "cta"), "cta-861")):
             with self.subTest(args=args):

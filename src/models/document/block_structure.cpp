@@ -96,7 +96,8 @@ std::optional<std::string> delete_extension_block(Bytes& raw, std::size_t number
     const ExtensionCount count = extension_block_count(raw);
     const bool map = has_block_map(raw) && number != 1;
     const std::size_t at = number * BLOCK_SIZE;
-    raw.erase(raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + BLOCK_SIZE));
+    raw.erase(raw.begin() + static_cast<std::ptrdiff_t>(at),
+              raw.begin() + static_cast<std::ptrdiff_t>(at + BLOCK_SIZE));
     const std::size_t left = blocks - 2;  // extension blocks
     // An HF-EEODB goes with block 1; byte 126 then counts them again.
     if (count.overridden() && number == 1)

@@ -64,8 +64,8 @@ EditResult EditSession::_apply_splice(std::string label, std::size_t at, std::si
     const std::size_t size_before = raw.size();
     if (std::optional<std::string> why = change()) return refused(std::move(*why));
 
-    std::vector<EditHistory::Run> runs = EditHistory::runs_between(
-        kept_front, std::span<const std::uint8_t>(raw).first(std::min(front, raw.size())), 0);
+    std::vector<EditHistory::Run> runs =
+        EditHistory::runs_between(kept_front, std::span<const std::uint8_t>(raw).first(std::min(front, raw.size())), 0);
     const auto put = raw.begin() + static_cast<std::ptrdiff_t>(at);
     runs.push_back({at, kept_out, Bytes(put, put + static_cast<std::ptrdiff_t>(inserted))});
     EditResult result;
