@@ -78,6 +78,6 @@ void Vantrel_Frame::_offer_cta_block_for(const vantrel::Bytes& dtd) {
     _show_change(added);
     const vantrel::EdidField* group = document()->extension_blocks.back()->find(vantrel::NodeKind::cta_dtds);
     if (group == nullptr) return;
-    _finish_edit(_session.add_dtd(*group, dtd), to_wx(fmt::format("CTA-861 block {} added with the timing",
-                                                                  document()->extension_blocks.size())));
+    _finish_edit(_session.add_dtd(*group, dtd),
+                 to_wx(fmt::format("CTA-861 block {} added with the timing", document()->extension_blocks.size())));
 }

@@ -155,7 +155,8 @@ TEST_F(FrameBlocks, ATimingWithoutRoomIsOfferedANewCtaBlock) {
         "steps to undo.";
     const auto request = [this] {
         const vantrel::EdidField* group = frame->document()->extension_blocks[0]->find(vantrel::NodeKind::cta_dtds);
-        post_view_event(frame->tree(), new DtdAddRequestEvent(group->handle(), Bytes(DTD_720P.begin(), DTD_720P.end())));
+        post_view_event(frame->tree(),
+                        new DtdAddRequestEvent(group->handle(), Bytes(DTD_720P.begin(), DTD_720P.end())));
     };
     request();
     wxTEST_DIALOG(gui::drain(), Question(offer, "Add Extension DTD", wxID_NO));

@@ -134,6 +134,16 @@ public:
     // Extension block `number` (1 the first) deleted (delete_extension_block).
     [[nodiscard]] EditResult delete_block(std::size_t number);
 
+    // --- DisplayID timings (edit_session_displayid.cpp). `dtd` holds the 18
+    // bytes of a detailed timing descriptor, as the timing dialog and
+    // vantrel-cli give every timing; it is written as the 20 bytes of a type
+    // I (1.x) or type VII (2.x) timing (displayid_timing_from_dtd). `where`
+    // is a DisplayID block's root, whose first such data block takes it (one
+    // made where there is none), or such a data block itself.
+    [[nodiscard]] EditResult add_displayid_timing(const EdidField& where, std::span<const std::uint8_t> dtd);
+    [[nodiscard]] EditResult replace_displayid_timing(const EdidField& timing, std::span<const std::uint8_t> dtd);
+    [[nodiscard]] EditResult delete_displayid_timing(const EdidField& timing);
+
     [[nodiscard]] EditResult undo();
     [[nodiscard]] EditResult redo();
 

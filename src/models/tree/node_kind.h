@@ -61,6 +61,10 @@ enum class NodeKind : std::uint8_t {
     svd,
     cta_dtds,  // the descriptor area
     cta_dtd,   // one of its 18-byte slots, whatever it holds
+
+    // DisplayID.
+    displayid_timings,  // a type I or type VII detailed timing data block
+    displayid_timing,   // one 20-byte timing of it
 };
 
 }  // namespace vantrel

@@ -333,6 +333,7 @@ void decode_detailed_timings(DisplayIdBlock& b, int clock_unit_khz) {
         t.refresh_hz = timing_refresh_hz(t);
 
         EdidField& timing = add_displayid_timing(b, k, SIZE, i + 1, t);
+        timing.kind = NodeKind::displayid_timing;
         const auto extra = [&](std::string_view leaf_name, StaticText description) -> EdidField& {
             return b.leaf(timing, leaf_name, k, SIZE, description);
         };
@@ -346,6 +347,7 @@ void decode_detailed_timings(DisplayIdBlock& b, int clock_unit_khz) {
     }
     b.raw_rest(count * SIZE);
     b.node.set_display("{} timing(s)", count);
+    b.node.kind = NodeKind::displayid_timings;
 }
 
 void decode_timing_codes(DisplayIdBlock& b, bool two_byte) {
