@@ -84,10 +84,10 @@ TEST(DisplayIdTimings, AddMakesTheVersionsDataBlockWhereThereIsNone) {
         EXPECT_EQ(b[128 + 7], 20);
         const std::size_t t = 128 + 8;
         EXPECT_EQ(le(b, t, 3), clock);
-        EXPECT_EQ(b[t + 3], 4);                   // 16:9, not preferred, progressive
-        EXPECT_EQ(le(b, t + 4, 2), 1919u);        // h active less one
-        EXPECT_EQ(le(b, t + 6, 2), 279u);         // h blank
-        EXPECT_EQ(le(b, t + 8, 2), 87u | 0x8000); // h sync offset, positive
+        EXPECT_EQ(b[t + 3], 4);                    // 16:9, not preferred, progressive
+        EXPECT_EQ(le(b, t + 4, 2), 1919u);         // h active less one
+        EXPECT_EQ(le(b, t + 6, 2), 279u);          // h blank
+        EXPECT_EQ(le(b, t + 8, 2), 87u | 0x8000);  // h sync offset, positive
         EXPECT_EQ(le(b, t + 12, 2), 1079u);
         EXPECT_EQ(le(b, t + 16, 2), 3u | 0x8000);
         EXPECT_TRUE(sums_right(b, 128));

@@ -13,6 +13,7 @@
 #include "base/text_rules.h"
 #include "base/value_parsers.h"
 #include "blocks/cta/cta_parser.h"
+#include "blocks/displayid/displayid_timing.h"
 #include "blocks/extension_blocks.h"
 #include "cli_commands.h"
 #include "cli_set_blocks.h"
@@ -55,7 +56,9 @@ std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<s
         const std::size_t number = ext->byte_offset / vantrel::BLOCK_SIZE;
         if (block && number == *block && !vantrel::in_cta_block(*ext))
             throw Refusal{
-                fmt::format("block {} is a {}; SVD and DTD edits apply to CTA-861 blocks only", number, ext->name)};
+                fmt::format("block {} is a {}; SVD edits apply to CTA-861 blocks only, DTD edits to CTA-861 and "
+                            "DisplayID blocks",
+                            number, ext->name)};
         if (block ? number == *block : vantrel::in_cta_block(*ext)) out.push_back(ext.get());
     }
     if (out.empty() && block) {
@@ -66,6 +69,16 @@ std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<s
     }
     if (out.empty()) throw Refusal{"no CTA-861 block in the EDID"};
     return out;
+}
+
+// Extension block `block`, when it is a DisplayID block: the DTD edits then
+// add, edit and delete its type I or type VII timings.
+const EdidField* displayid_root(const EdidData& doc, std::optional<std::size_t> block) {
+    if (!block) return nullptr;
+    for (const vantrel::FieldPtr& ext : doc.extension_blocks)
+        if (ext->byte_offset / vantrel::BLOCK_SIZE == *block && ext->is(vantrel::NodeKind::displayid_block))
+            return ext.get();
+    return nullptr;
 }
 
 template <class Pred>
@@ -236,6 +249,11 @@ void add_dtd(EditSession& session, const std::string& arg, std::optional<std::si
     // The fields start where the dialog's do.
     const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
     const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
+    if (const EdidField* root = displayid_root(doc, block)) {
+        take(session.add_displayid_timing(*root, timing.bytes));
+        warn("--add-dtd", arg, timing.warning);
+        return;
+    }
     // No CTA-861 block, or no room in it: the refusal names the option that makes one.
     const auto with_hint = [](std::string why) {
         return Refusal{why + " (--add-block cta-861 before --add-dtd adds a CTA-861 block with room)"};
@@ -277,6 +295,31 @@ void edit_dtd(EditSession& session, const std::string& arg) {
     const EdidData& doc = *session.document();
     const vantrel::NodePaths paths(doc);
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
+    if (node->is(vantrel::NodeKind::displayid_timing) && node->parent) {
+        // The timing as a descriptor, for the fields not given; it has no image size.
+        const int unit = vantrel::displayid_clock_unit_khz((*doc.raw)[node->parent->byte_offset]);
+        std::string why;
+        const std::optional<vantrel::Bytes> shown =
+            vantrel::dtd_of_displayid_timing(vantrel::fixed_at<20>(*doc.raw, node->byte_offset), unit, &why);
+        // A formula or code needs none of them, nor a list that gives every number.
+        const auto gives = [&spec](std::string_view key) {
+            return (',' + spec).find(fmt::format(",{}=", key)) != std::string::npos;
+        };
+        const bool every_number =
+            gives("clock") && std::all_of(vantrel::NEW_TIMING_PARAMETERS.begin(), vantrel::NEW_TIMING_PARAMETERS.end(),
+                                          [&](const vantrel::TimingParameter& p) {
+                                              return p.key.find("image") != std::string_view::npos || gives(p.key);
+                                          });
+        if (!shown && !is_spec(spec) && !every_number)
+            throw Refusal{fmt::format("{} cannot be edited by some of its fields: {}; give them all, or a formula",
+                                      quoted_path(paths.of(*node)), why)};
+        const vantrel::NewTiming old =
+            shown ? vantrel::new_timing_of(vantrel::fixed_at<18>(*shown, 0)) : vantrel::NewTiming{};
+        const ArgTiming timing = arg_timing(doc, spec, old, std::pair{0, 0}, "--edit-dtd");
+        take(session.replace_displayid_timing(*node, timing.bytes));
+        warn("--edit-dtd", arg, timing.warning);
+        return;
+    }
     if (!vantrel::is_detailed_timing(*node))
         throw Refusal{fmt::format("{} is not a detailed timing", quoted_path(paths.of(*node)))};
     const vantrel::FixedBytes<18> stored = vantrel::fixed_at<18>(*doc.raw, node->byte_offset);
@@ -304,8 +347,23 @@ std::int64_t slot_number(const EdidField& slot) {
 }
 
 void delete_dtd(EditSession& session, const std::string& text, std::optional<std::size_t> block) {
+    // A DisplayID timing by its path.
+    if (const EdidField* node = vantrel::NodePaths(*session.document()).find(text);
+        node && node->is(vantrel::NodeKind::displayid_timing)) {
+        take(session.delete_displayid_timing(*node));
+        return;
+    }
     const std::optional<std::int64_t> n = vantrel::text::parse_decimal(text);
     if (!n || *n < 1) throw Refusal{fmt::format("'{}' is not a timing number (1, 2, ...)", quoted_piece(text))};
+    if (const EdidField* root = displayid_root(*session.document(), block)) {
+        // Its timings in order, through every type I or type VII data block.
+        std::int64_t k = 0;
+        const EdidField* found = find_below(
+            *root, [&](const EdidField& f) { return f.is(vantrel::NodeKind::displayid_timing) && ++k == *n; });
+        if (found == nullptr) throw Refusal{fmt::format("no DisplayID timing {} in block {}", *n, *block)};
+        take(session.delete_displayid_timing(*found));
+        return;
+    }
     const std::string name = fmt::format("Extension DTD {}", *n);
     const EdidField* dtd = first_in_blocks(*session.document(), block, [&](const EdidField& f) {
         return vantrel::is_extension_dtd(f) && slot_number(f) == *n;

@@ -212,6 +212,9 @@ private:
     // A timing no CTA-861 block had room for: offers a new CTA-861 block and
     // adds the timing there (two undo steps). Declined, nothing changes.
     void _offer_cta_block_for(const vantrel::Bytes& dtd);
+    // Edit Timing... on a DisplayID timing: the timing dialog opened on it
+    // (or `dtd` given), its 20 bytes replaced.
+    void _edit_displayid_timing(const vantrel::EdidField& timing, vantrel::Bytes dtd);
     // The display connector chosen for `purpose`, or nullopt (cancelled, or said why not).
     std::optional<std::string> _choose_connector(const DisplayChoicePurpose& purpose);
     // The document's bytes where the kernel may be given them; nullopt after saying why not.

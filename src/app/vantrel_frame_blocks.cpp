@@ -6,7 +6,10 @@
 #include <fmt/format.h>
 #include <wx/msgdlg.h>
 
+#include "blocks/displayid/displayid_timing.h"
 #include "document/block_structure.h"
+#include "edit_dialogs.h"
+#include "timing/timing_calc.h"
 #include "vantrel_frame.h"
 
 using vantrel::EditResult;
@@ -80,4 +83,28 @@ void Vantrel_Frame::_offer_cta_block_for(const vantrel::Bytes& dtd) {
     if (group == nullptr) return;
     _finish_edit(_session.add_dtd(*group, dtd),
                  to_wx(fmt::format("CTA-861 block {} added with the timing", document()->extension_blocks.size())));
+}
+
+void Vantrel_Frame::_edit_displayid_timing(const vantrel::EdidField& timing, vantrel::Bytes bytes) {
+    if (bytes.empty()) {
+        if (timing.parent == nullptr || timing.raw_bytes.size() != vantrel::DISPLAYID_TIMING_LENGTH) return;
+        const int unit = vantrel::displayid_clock_unit_khz((*document()->raw)[timing.parent->byte_offset]);
+        std::string why;
+        const std::optional<vantrel::Bytes> shown =
+            vantrel::dtd_of_displayid_timing(std::span<const std::uint8_t, vantrel::DISPLAYID_TIMING_LENGTH>(
+                                                 timing.raw_bytes.data(), vantrel::DISPLAYID_TIMING_LENGTH),
+                                             unit, &why);
+        if (!shown) {
+            wxMessageBox(to_wx(fmt::format("{} cannot be opened in the timing dialog: {}.",
+                                           vantrel::text::visible(timing.name), why)),
+                         "Edit Timing", wxOK | wxICON_INFORMATION, this);
+            return;
+        }
+        const vantrel::NewTiming initial = vantrel::new_timing_of(vantrel::fixed_at<18>(*shown, 0));
+        AddDtdDialog dialog(this, vantrel::timing_context(*document()->raw), initial, "Edit DisplayID Timing");
+        if (dialog.ShowModal() != wxID_OK) return;
+        bytes = dialog.get_dtd_bytes();
+        if (bytes.empty() || bytes == *shown) return;
+    }
+    _finish_edit(_session.replace_displayid_timing(timing, bytes), "Timing updated");
 }

@@ -177,6 +177,11 @@ void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
             bytes = dialog.get_dtd_bytes();
             if (bytes.empty()) return;  // OK is disabled while the numbers make no descriptor
         }
+        if (!vantrel::is_dtd_group(*event.dtd_parent_field)) {
+            // A DisplayID block or its timing data block (vantrel_frame_blocks.cpp).
+            _finish_edit(_session.add_displayid_timing(*event.dtd_parent_field, bytes), "DisplayID timing added");
+            return;
+        }
         const EditResult result = _session.add_dtd(*event.dtd_parent_field, bytes);
         // No room in the block: a new CTA-861 block is offered for the timing.
         if (result.outcome == EditResult::Outcome::refused && result.message == vantrel::MSG_DTD_ADD_REFUSED) {
@@ -191,6 +196,11 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
     if (!event.dtd_field || !_session.owns(*event.dtd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& dtd = *event.dtd_field;
+        if (dtd.is(vantrel::NodeKind::displayid_timing)) {
+            if (_confirm_delete(dtd.display_value, "Delete DisplayID Timing"))
+                _finish_edit(_session.delete_displayid_timing(dtd), "DisplayID timing deleted");
+            return;
+        }
         if (_confirm_delete(dtd.display_value, "Delete Extension DTD"))
             _finish_edit(_session.delete_dtd(dtd), "Extension DTD deleted");
     });
@@ -200,6 +210,7 @@ void Vantrel_Frame::_on_dtd_edit(DtdEditRequestEvent& event) {
     if (!event.dtd_field || !_session.owns(*event.dtd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& dtd = *event.dtd_field;
+        if (dtd.is(vantrel::NodeKind::displayid_timing)) return _edit_displayid_timing(dtd, event.dtd_bytes);
         vantrel::Bytes bytes = event.dtd_bytes;
         if (bytes.empty()) {
             if (dtd.raw_bytes.size() != vantrel::CTA_DTD_LENGTH) return;

@@ -325,6 +325,10 @@ void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
         _on_add_dtd_request(*node);
     } else if (is_extension_dtd(*node)) {
         _on_delete_dtd_request(*node);
+    } else if (node->is(vantrel::NodeKind::displayid_timings)) {
+        _on_add_dtd_request(*node);
+    } else if (node->is(vantrel::NodeKind::displayid_timing)) {
+        _on_edit_timing_request(*node);
     } else if (node->can_edit()) {
         _edit_field(*node);
     }
@@ -435,6 +439,17 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
         const FieldPtr group = node->parent->handle();
         add_action("Add Extension DTD...", [this, group] { _on_add_dtd_request(*group); });
         add_action("Delete Extension DTD", [this, node] { _on_delete_dtd_request(*node); });
+    }
+    // DisplayID timings, type I and VII: added to the block or its timing data block.
+    if (node && (node->is(vantrel::NodeKind::displayid_block) || node->is(vantrel::NodeKind::displayid_timings))) {
+        menu->AppendSeparator();
+        add_action("Add DisplayID Timing...", [this, node] { _on_add_dtd_request(*node); });
+    } else if (node && node->is(vantrel::NodeKind::displayid_timing) && node->parent) {
+        menu->AppendSeparator();
+        const FieldPtr group = node->parent->handle();
+        add_action("Add DisplayID Timing...", [this, group] { _on_add_dtd_request(*group); });
+        add_action("Edit Timing...", [this, node] { _on_edit_timing_request(*node); });
+        add_action("Delete DisplayID Timing", [this, node] { _on_delete_dtd_request(*node); });
     }
     // The root of an extension block: the block itself can go.
     if (node && node->parent == nullptr && !node->is(vantrel::NodeKind::base_block)) {

@@ -13,6 +13,7 @@
 
 #include "../test_support.h"
 #include "document/block_structure.h"
+#include "edit_dialogs.h"
 #include "frame_test_support.h"
 
 namespace {
@@ -169,6 +170,62 @@ TEST_F(FrameBlocks, ATimingWithoutRoomIsOfferedANewCtaBlock) {
     EXPECT_TRUE(every_block_sums_to_zero(bytes()));
     EXPECT_EQ(frame->status_text(0), "CTA-861 block 2 added with the timing");
     undo();
+    undo();
+    EXPECT_EQ(bytes(), b);
+    EXPECT_EQ(shown(), b);
+}
+
+// The timing dialog: its title checked, `change` run on it, then `answer`.
+class TimingDialog : public wxExpectModalBase<AddDtdDialog, TimingDialog> {
+public:
+    TimingDialog(wxString title, int answer, std::function<void(AddDtdDialog*)> change = {})
+        : title_(std::move(title)), answer_(answer), change_(std::move(change)) {}
+
+protected:
+    int OnInvoked(AddDtdDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetTitle(), title_);
+        if (change_) change_(dlg);
+        return answer_;
+    }
+
+private:
+    wxString title_;
+    int answer_;
+    std::function<void(AddDtdDialog*)> change_;
+};
+
+TEST_F(FrameBlocks, DisplayIdTimingsAddedEditedAndDeletedFromTheTree) {
+    const Bytes b = vt::make_edid({vt::make_displayid_block(0x20, {}, 0)});
+    load_bytes(b);
+    const auto kind = [this](vantrel::NodeKind k) { return frame->document()->extension_blocks[0]->find(k); };
+    ASSERT_TRUE(choose(*frame->document()->extension_blocks[0], "Add DisplayID Timing..."));
+    wxTEST_DIALOG(gui::drain(), TimingDialog("Add Detailed Timing Descriptor", wxID_OK));
+    // The dialog's starting timing, 1920x1080 at 148.5 MHz, as type VII: the clock in kHz less one.
+    EXPECT_EQ(bytes()[128 + 5], 0x22);
+    EXPECT_EQ(bytes()[128 + 8] | bytes()[128 + 9] << 8 | bytes()[128 + 10] << 16, 148499);
+    EXPECT_TRUE(every_block_sums_to_zero(bytes()));
+    EXPECT_EQ(frame->status_text(0), "DisplayID timing added");
+    const Bytes added = bytes();
+
+    const vantrel::EdidField* timing = kind(vantrel::NodeKind::displayid_timing);
+    ASSERT_NE(timing, nullptr);
+    EXPECT_EQ(to_wx(timing->display_value), "1920x1080p @ 60.00 Hz, 148.50 MHz");
+    ASSERT_TRUE(choose(*timing, "Edit Timing..."));
+    wxTEST_DIALOG(gui::drain(), TimingDialog("Edit DisplayID Timing", wxID_OK,
+                                             [](AddDtdDialog* d) { d->_h_active->SetValue(1600); }));
+    EXPECT_EQ(bytes()[128 + 12] | bytes()[128 + 13] << 8, 1599);
+    EXPECT_EQ(frame->status_text(0), "Timing updated");
+
+    timing = kind(vantrel::NodeKind::displayid_timing);
+    ASSERT_TRUE(choose(*timing, "Delete DisplayID Timing"));
+    wxTEST_DIALOG(gui::drain(),
+                  Question("Delete " + to_wx(timing->display_value) + "?", "Delete DisplayID Timing", wxID_YES));
+    EXPECT_EQ(bytes()[128 + 7], 0);  // the data block is left without timings
+    EXPECT_EQ(kind(vantrel::NodeKind::displayid_timing), nullptr);
+    EXPECT_TRUE(every_block_sums_to_zero(bytes()));
+    undo();
+    undo();
+    EXPECT_EQ(bytes(), added);
     undo();
     EXPECT_EQ(bytes(), b);
     EXPECT_EQ(shown(), b);

@@ -29,8 +29,7 @@ std::optional<std::string> splice_displayid_section(std::span<std::uint8_t, 128>
     // A longer section takes the bytes behind it, which must be free.
     const std::size_t checksum = DISPLAYID_PAYLOAD_START + length;
     for (std::size_t p = *l.checksum_pos + 1; p <= checksum; ++p)
-        if (block[p] != 0)
-            return fmt::format("the DisplayID section has no room: byte {} behind it holds data", p);
+        if (block[p] != 0) return fmt::format("the DisplayID section has no room: byte {} behind it holds data", p);
     if (header) {
         const std::size_t n = block[*header + 2] + insert.size() - remove;
         if (n > 255) return std::string("the data block's payload would pass 255 bytes");

@@ -60,7 +60,7 @@ DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIM
 }
 
 std::optional<DisplayIdTimingBytes> displayid_timing_from_dtd(FixedBytes<18> dtd, std::uint8_t tag,
-                                                             const DisplayIdTimingBytes* old, std::string* why) {
+                                                              const DisplayIdTimingBytes* old, std::string* why) {
     const auto refuse = [why](std::string text) -> std::optional<DisplayIdTimingBytes> {
         if (why) *why = std::move(text);
         return std::nullopt;
@@ -79,8 +79,8 @@ std::optional<DisplayIdTimingBytes> displayid_timing_from_dtd(FixedBytes<18> dtd
                                                                 {"v_sync_width", t.v_sync_width}}};
     for (const auto& [name, value] : counts)
         if (value <= 0)
-            return refuse(fmt::format(
-                "a DisplayID timing stores each number less one, so none can be 0, and {} is 0", name));
+            return refuse(
+                fmt::format("a DisplayID timing stores each number less one, so none can be 0, and {} is 0", name));
 
     DisplayIdTimingBytes b{};
     unsigned clock = static_cast<unsigned>(t.pixel_clock_khz / unit) - 1;
@@ -114,8 +114,9 @@ std::optional<Bytes> dtd_of_displayid_timing(std::span<const std::uint8_t, DISPL
         return std::nullopt;
     };
     if (t.pixel_clock_khz > static_cast<int>(NEW_TIMING_CLOCK_MAX_MHZ * 1000))
-        return too_wide(fmt::format("its pixel clock of {:.3f} MHz is above the {} MHz a detailed timing descriptor holds",
-                                    t.pixel_clock_khz / 1000.0, NEW_TIMING_CLOCK_MAX_MHZ));
+        return too_wide(
+            fmt::format("its pixel clock of {:.3f} MHz is above the {} MHz a detailed timing descriptor holds",
+                        t.pixel_clock_khz / 1000.0, NEW_TIMING_CLOCK_MAX_MHZ));
     NewTiming n;
     n.pixel_clock_mhz = t.pixel_clock_khz / 1000.0;
     const std::array<std::pair<std::string_view, int>, 8> values = {{{"h_active", t.h_active},
@@ -129,8 +130,8 @@ std::optional<Bytes> dtd_of_displayid_timing(std::span<const std::uint8_t, DISPL
     for (const auto& [key, value] : values) {
         const TimingParameter& p = NEW_TIMING_PARAMETERS[new_timing_index(key)];
         if (value > p.max)
-            return too_wide(fmt::format("its {} of {} is above the {} a detailed timing descriptor holds", key, value,
-                                        p.max));
+            return too_wide(
+                fmt::format("its {} of {} is above the {} a detailed timing descriptor holds", key, value, p.max));
         n[key] = value;
     }
     n["h_image_mm"] = 0;

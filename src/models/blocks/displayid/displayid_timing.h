@@ -41,7 +41,7 @@ DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIM
 // active size has (or "from the active size"). Nothing, with `why` set, for
 // a timing the 20 bytes cannot hold (a count of 0).
 std::optional<DisplayIdTimingBytes> displayid_timing_from_dtd(FixedBytes<18> dtd, std::uint8_t tag,
-                                                             const DisplayIdTimingBytes* old, std::string* why);
+                                                              const DisplayIdTimingBytes* old, std::string* why);
 // The 18 bytes of a descriptor of the timing, for the timing dialog to open
 // on; nothing when a number is wider than a descriptor holds (the dialog's
 // ranges), `why` saying which.
