@@ -20,6 +20,7 @@ enum class NodeKind : std::uint8_t {
     cta_block,
     displayid_block,
     block_map,
+    vtb_block,      // a VESA video timing block extension
     raw_extension,  // a kind of block whose payload is shown raw
 
     // Base block.

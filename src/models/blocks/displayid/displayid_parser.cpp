@@ -87,9 +87,17 @@ EdidField& data_block_node(FieldTree& tree, ByteSpan block, std::size_t block_of
     const ByteSpan bytes = block.subspan(span.pos, span.end() - span.pos);
     const std::size_t offset = block_offset + span.pos;
     EdidField* node = nullptr;
+    // Real displays put 2.x data blocks in 1.x sections: a tag 1.x reserves
+    // and 2.x gives a block is read as that block (the check still warns of it).
+    const DisplayIdTag* later = kind == nullptr && major == 1 ? displayid_tag(2, span.tag) : nullptr;
     if (kind != nullptr) {
         node = &fixed(tree, kind->name, offset, bytes);
         node->describe(kind->description);
+    } else if (later != nullptr) {
+        kind = later;
+        node = &fixed(tree, kind->name, offset, bytes);
+        node->set_description("{} DisplayID 1.x reserves tag 0x{:02X}; it is read as DisplayID 2.x gives it.",
+                              kind->description.view(), span.tag);
     } else {
         char name[48];
         const auto r = fmt::format_to_n(name, sizeof name, "Reserved Data Block (Tag 0x{:02X})", span.tag);
