@@ -172,7 +172,9 @@ void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
         vantrel::Bytes bytes = event.dtd_bytes;
         if (bytes.empty()) {
             // The screen size and range limits of the EDID on show.
-            AddDtdDialog dialog(this, vantrel::timing_context(*document()->raw));
+            AddDtdDialog dialog(this, vantrel::timing_context(*document()->raw), std::nullopt,
+                                vantrel::is_dtd_group(*event.dtd_parent_field) ? "Add Detailed Timing Descriptor"
+                                                                               : "Add DisplayID Timing");
             if (dialog.ShowModal() != wxID_OK) return;
             bytes = dialog.get_dtd_bytes();
             if (bytes.empty()) return;  // OK is disabled while the numbers make no descriptor

@@ -199,7 +199,7 @@ TEST_F(FrameBlocks, DisplayIdTimingsAddedEditedAndDeletedFromTheTree) {
     load_bytes(b);
     const auto kind = [this](vantrel::NodeKind k) { return frame->document()->extension_blocks[0]->find(k); };
     ASSERT_TRUE(choose(*frame->document()->extension_blocks[0], "Add DisplayID Timing..."));
-    wxTEST_DIALOG(gui::drain(), TimingDialog("Add Detailed Timing Descriptor", wxID_OK));
+    wxTEST_DIALOG(gui::drain(), TimingDialog("Add DisplayID Timing", wxID_OK));
     // The dialog's starting timing, 1920x1080 at 148.5 MHz, as type VII: the clock in kHz less one.
     EXPECT_EQ(bytes()[128 + 5], 0x22);
     EXPECT_EQ(bytes()[128 + 8] | bytes()[128 + 9] << 8 | bytes()[128 + 10] << 16, 148499);

@@ -78,8 +78,8 @@ std::string cvt_text(std::span<const std::uint8_t> d) {
     static constexpr std::array<int, 4> PREFERRED = {50, 60, 75, 85};
     static constexpr std::array<std::string_view, 5> RATES = {"60 Hz reduced blanking", "85 Hz", "75 Hz", "60 Hz",
                                                               "50 Hz"};
-    std::string text = fmt::format("{}x{} ({}:{}), preferred {} Hz; supports", width, lines, a.w, a.h,
-                                   PREFERRED[bits(d[2], 6, 5)]);
+    std::string text =
+        fmt::format("{}x{} ({}:{}), preferred {} Hz; supports", width, lines, a.w, a.h, PREFERRED[bits(d[2], 6, 5)]);
     const char* sep = " ";
     for (std::size_t b = RATES.size(); b-- > 0;)
         if (bit(d[2], static_cast<unsigned>(b))) {
@@ -161,8 +161,8 @@ FieldPtr parse_vtb_extension(std::span<const std::uint8_t> data, std::size_t blo
     }
     if (pos < END) {
         const auto rest = at(pos, END - pos);
-        EdidField& unused = leaf(*tree, root, "Unused", block_offset + pos, rest,
-                                 "The bytes behind the timings, up to the checksum.");
+        EdidField& unused =
+            leaf(*tree, root, "Unused", block_offset + pos, rest, "The bytes behind the timings, up to the checksum.");
         if (std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; }))
             unused.set_display("{} bytes of 0x00", rest.size());
         else
