@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/edit_history.h"
 #include "document/edit_session.h"
 #include "test_support.h"
 
@@ -233,6 +234,25 @@ TEST(DeleteBlock, RefusesTheBaseBlockAndBlocksNotThere) {
     }
     Opened o(edid);
     EXPECT_EQ(o.session.delete_block(2).message, "no block 2 in the EDID: its last block is 1");
+}
+
+// A step of a run in front and a splice behind it, written back and forth;
+// a buffer it does not fit is left as it is.
+TEST(BlockSteps, ASpliceStepUndoesAndRedoesExactly) {
+    EditHistory h;
+    const Bytes before = {1, 2, 3, 4, 5, 6};
+    const Bytes after = {1, 9, 3, 7, 7, 7, 7, 6};  // byte 1 changed; 4 5 became 7 7 7 7
+    std::vector<EditHistory::Run> runs = {{1, {2}, {9}}, {3, {4, 5}, {7, 7, 7, 7}}};
+    ASSERT_TRUE(h.record("Splice", std::move(runs)));
+    Bytes b = after;
+    ASSERT_TRUE(h.undo(b));
+    EXPECT_EQ(b, before);
+    ASSERT_TRUE(h.redo(b));
+    EXPECT_EQ(b, after);
+    Bytes short_one = {1, 9, 3, 7};
+    EXPECT_FALSE(h.undo(short_one));
+    EXPECT_EQ(short_one, (Bytes{1, 9, 3, 7}));
+    EXPECT_TRUE(h.can_undo());
 }
 
 // Whether the bytes differ from those saved, across steps that move bytes.
