@@ -51,9 +51,11 @@ void Vantrel_Frame::_on_fix_checksums(wxCommandEvent&) {
 void Vantrel_Frame::_on_add_block(vantrel::NewBlockKind kind) {
     if (!document()) return;
     _guarded([&] {
-        _finish_edit(_session.add_block(kind),
-                     to_wx(fmt::format("{} block added as block {}", vantrel::new_block_name(kind).label,
-                                       document()->extension_blocks.size() + 1)));
+        // The new block's number: behind the blocks parsed now.
+        const std::size_t number = document()->extension_blocks.size() + 1;
+        const EditResult result = _session.add_block(kind);
+        _finish_edit(result,
+                     to_wx(fmt::format("{} block added as block {}", vantrel::new_block_name(kind).label, number)));
     });
 }
 
