@@ -255,8 +255,14 @@ void add_dtd(EditSession& session, const std::string& arg, std::optional<std::si
         return;
     }
     // No CTA-861 block, or no room in it: the refusal names the option that makes one.
-    const auto with_hint = [](std::string why) {
-        return Refusal{why + " (--add-block cta-861 before --add-dtd adds a CTA-861 block with room)"};
+    const EdidField* displayid = nullptr;
+    for (const vantrel::FieldPtr& ext : doc.extension_blocks)
+        if (!displayid && ext->is(vantrel::NodeKind::displayid_block)) displayid = ext.get();
+    const auto with_hint = [displayid](std::string why) {
+        std::string hint = " (--add-block cta-861 before --add-dtd adds a CTA-861 block with room";
+        if (displayid)
+            hint += fmt::format("; --block {} adds a DisplayID timing", displayid->byte_offset / vantrel::BLOCK_SIZE);
+        return Refusal{why + hint + ")"};
     };
     std::vector<const EdidField*> groups;
     try {

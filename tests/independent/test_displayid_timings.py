@@ -45,6 +45,11 @@ class DisplayIdTimings(unittest.TestCase):
                 self.assertEqual(after[:-1], before)
                 self.check_720p(after[-1])
 
+    def test_without_block_the_refusal_names_the_displayid_block(self):
+        r = self.cli.run("set", str(CORPUS / "108.bin"), "--add-dtd", FIELDS, "--output", "/dev/null", check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("--block 1 adds a DisplayID timing", r.stderr)
+
     def test_edit_and_delete(self):
         edid = (CORPUS / "108.bin").read_bytes()
         before = timings(block(edid, 1))
