@@ -177,6 +177,9 @@ TEST(DisplayIdTimings, Refusals) {
         {"no room", make_edid({make_displayid_block(0x20, full_data)}), Bytes(DTD_1080P.begin(), DTD_1080P.end()),
          "no room"},
         {"a count of 0", make_edid({make_displayid_block(0x20, {}, 0)}), zero_blank, "h_blank is 0"},
+        // A section longer than its block has no checksum's place to keep.
+        {"a section past its block", make_edid({make_displayid_block(0x20, {}, 125)}),
+         Bytes(DTD_1080P.begin(), DTD_1080P.end()), "does not fit its block"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
