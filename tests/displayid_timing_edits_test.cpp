@@ -195,3 +195,48 @@ TEST(DisplayIdTimings, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// From a timing's numbers, which may pass what a descriptor holds; each field of the 20 bytes bounds them.
+TEST(DisplayIdTimings, NumbersPastADescriptorFitTheTwentyBytes) {
+    DetailedTiming t{};
+    t.pixel_clock_khz = 2068660;
+    t.h_active = 7680;
+    t.h_blank = 80;
+    t.h_sync_offset = 8;
+    t.h_sync_width = 32;
+    t.v_active = 4320;
+    t.v_blank = 124;
+    t.v_sync_offset = 84;
+    t.v_sync_width = 8;
+    t.h_sync_positive = true;
+    std::string why;
+    const auto vii = displayid_timing_from(t, DISPLAYID_TAG_TYPE_VII, nullptr, &why);
+    ASSERT_TRUE(vii) << why;
+    EXPECT_EQ(le(Bytes(vii->begin(), vii->end()), 0, 3), 2068659u);
+    EXPECT_EQ(le(Bytes(vii->begin(), vii->end()), 4, 2), 7679u);
+    // Type I counts 10 kHz: the nearest step.
+    const auto one = displayid_timing_from(t, DISPLAYID_TAG_TYPE_I, nullptr, &why);
+    ASSERT_TRUE(one) << why;
+    EXPECT_EQ(le(Bytes(one->begin(), one->end()), 0, 3), 206866u - 1);
+    struct Case {
+        const char* what;
+        void (*spoil)(DetailedTiming&);
+        const char* words;
+    };
+    const Case cases[] = {
+        {"h_active past 16 bits", [](DetailedTiming& x) { x.h_active = 70000; }, "h_active 70000 is above"},
+        {"a sync offset past 15 bits", [](DetailedTiming& x) { x.v_sync_offset = 40000; }, "v_sync_offset 40000"},
+        {"no blanking", [](DetailedTiming& x) { x.h_blank = 0; }, "h_blank is 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DetailedTiming bad = t;
+        c.spoil(bad);
+        EXPECT_FALSE(displayid_timing_from(bad, DISPLAYID_TAG_TYPE_VII, nullptr, &why));
+        EXPECT_NE(why.find(c.words), std::string::npos) << why;
+    }
+}
+
+}  // namespace

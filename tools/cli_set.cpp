@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -239,6 +240,33 @@ ArgTiming arg_timing(const EdidData& doc, const std::string& arg, const vantrel:
     return {vantrel::encode_new_timing(fields), vantrel::range_warning(context, vantrel::video_timing_of(fields))};
 }
 
+// A formula or code as a DisplayID timing: its numbers as they come, which a
+// DisplayID timing may hold where a descriptor cannot (an 8K or 240 Hz
+// timing), with the range limits warning.
+std::pair<vantrel::DetailedTiming, std::string> displayid_spec_timing(const EdidData& doc, const std::string& spec) {
+    vantrel::VideoTiming v{};
+    try {
+        v = vantrel::calculate_timing(vantrel::parse_timing_spec(spec));
+    } catch (const vantrel::InvalidValue& e) {
+        throw Refusal{e.what()};
+    }
+    vantrel::DetailedTiming t{};
+    t.pixel_clock_khz = static_cast<int>(std::lround(v.pixel_clock_khz));
+    t.h_active = v.h_active;
+    t.h_blank = v.h_blank();
+    t.h_sync_offset = v.h_front;
+    t.h_sync_width = v.h_sync;
+    t.v_active = v.v_active;
+    t.v_blank = v.v_blank();
+    t.v_sync_offset = v.v_front;
+    t.v_sync_width = v.v_sync;
+    t.interlaced = v.interlaced;
+    t.separate_sync = true;
+    t.h_sync_positive = v.h_sync_positive;
+    t.v_sync_positive = v.v_sync_positive;
+    return {t, vantrel::range_warning(vantrel::timing_context(*doc.raw), v)};
+}
+
 void warn(std::string_view option, const std::string& arg, const std::string& warning) {
     if (!warning.empty())
         write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_path(arg), warning));
@@ -248,12 +276,19 @@ void add_dtd(EditSession& session, const std::string& arg, std::optional<std::si
     const EdidData& doc = *session.document();
     // The fields start where the dialog's do.
     const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
-    const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
     if (const EdidField* root = displayid_root(doc, block)) {
+        if (is_spec(arg)) {
+            const auto [t, warning] = displayid_spec_timing(doc, arg);
+            take(session.add_displayid_timing(*root, t));
+            warn("--add-dtd", arg, warning);
+            return;
+        }
+        const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
         take(session.add_displayid_timing(*root, timing.bytes));
         warn("--add-dtd", arg, timing.warning);
         return;
     }
+    const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
     // No CTA-861 block, or no room in it: the refusal names the option that makes one.
     const EdidField* displayid = nullptr;
     for (const vantrel::FieldPtr& ext : doc.extension_blocks)
@@ -301,6 +336,12 @@ void edit_dtd(EditSession& session, const std::string& arg) {
     const EdidData& doc = *session.document();
     const vantrel::NodePaths paths(doc);
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
+    if (node->is(vantrel::NodeKind::displayid_timing) && node->parent && is_spec(spec)) {
+        const auto [t, warning] = displayid_spec_timing(doc, spec);
+        take(session.replace_displayid_timing(*node, t));
+        warn("--edit-dtd", arg, warning);
+        return;
+    }
     if (node->is(vantrel::NodeKind::displayid_timing) && node->parent) {
         // The timing as a descriptor, for the fields not given; it has no image size.
         const int unit = vantrel::displayid_clock_unit_khz((*doc.raw)[node->parent->byte_offset]);

@@ -45,6 +45,18 @@ class DisplayIdTimings(unittest.TestCase):
                 self.assertEqual(after[:-1], before)
                 self.check_720p(after[-1])
 
+    def test_a_formula_past_what_a_descriptor_holds(self):
+        # 7680 pixels and a clock above 2 GHz: no 18-byte descriptor holds them, a DisplayID timing does.
+        for name, number in (("108.bin", 1), ("097.bin", 2)):
+            with self.subTest(file=name):
+                edid = (CORPUS / name).read_bytes()
+                out = self.cli.set(CORPUS / name, "--block", str(number), "--add-dtd", "cvt-rb2:7680x4320@60")
+                self.check_sound(edid, out)
+                t = timings(block(out, number))[-1]
+                self.assertEqual((t.h_active, t.v_active, t.interlaced), (7680, 4320, False))
+                rate = t.clock_khz * 1000 / ((t.h_active + t.h_blank) * (t.v_active + t.v_blank))
+                self.assertAlmostEqual(rate, 60.0, delta=0.05)
+
     def test_without_block_the_refusal_names_the_displayid_block(self):
         r = self.cli.run("set", str(CORPUS / "108.bin"), "--add-dtd", FIELDS, "--output", "/dev/null", check=False)
         self.assertEqual(r.returncode, 1)

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/edid_fields.h"
 #include "document/block_structure.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
@@ -142,6 +143,9 @@ public:
     // made where there is none), or such a data block itself.
     [[nodiscard]] EditResult add_displayid_timing(const EdidField& where, std::span<const std::uint8_t> dtd);
     [[nodiscard]] EditResult replace_displayid_timing(const EdidField& timing, std::span<const std::uint8_t> dtd);
+    // The same from a timing's numbers, which may pass what a descriptor holds.
+    [[nodiscard]] EditResult add_displayid_timing(const EdidField& where, const DetailedTiming& t);
+    [[nodiscard]] EditResult replace_displayid_timing(const EdidField& timing, const DetailedTiming& t);
     [[nodiscard]] EditResult delete_displayid_timing(const EdidField& timing);
 
     [[nodiscard]] EditResult undo();

@@ -44,13 +44,30 @@ std::optional<DisplayIdDataBlockSpan> block_of_timing(const DisplayIdLayout& l, 
     return std::nullopt;
 }
 
+EditResult not_a_descriptor() {
+    EditResult r;
+    r.outcome = EditResult::Outcome::refused;
+    r.message = "a timing is the 18 bytes of a detailed timing descriptor";
+    return r;
+}
+
 }  // namespace
 
 EditResult EditSession::add_displayid_timing(const EdidField& where, std::span<const std::uint8_t> dtd) {
+    if (dtd.size() != 18) return not_a_descriptor();
+    return add_displayid_timing(where, read_detailed_timing(fixed_at<18>(dtd, 0)));
+}
+
+EditResult EditSession::replace_displayid_timing(const EdidField& timing, std::span<const std::uint8_t> dtd) {
+    if (dtd.size() != 18) return not_a_descriptor();
+    return replace_displayid_timing(timing, read_detailed_timing(fixed_at<18>(dtd, 0)));
+}
+
+EditResult EditSession::add_displayid_timing(const EdidField& where, const DetailedTiming& t) {
     return _apply_at(where, "Add DisplayID Timing", [&]() -> std::optional<std::string> {
         Bytes& raw = *_doc->raw;
         const auto start = displayid_block_start(raw, where.byte_offset);
-        if (!start || dtd.size() != 18) return std::string("the node is no longer one of a DisplayID block");
+        if (!start) return std::string("the node is no longer one of a DisplayID block");
         const auto block = block_at(raw, *start);
         const DisplayIdLayout l = read_displayid_layout(block);
         std::optional<DisplayIdDataBlockSpan> db;
@@ -64,7 +81,7 @@ EditResult EditSession::add_displayid_timing(const EdidField& where, std::span<c
         }
         const std::uint8_t tag = db ? db->tag : displayid_timing_tag(l.major());
         std::string why;
-        const auto timing = displayid_timing_from_dtd(fixed_at<18>(dtd, 0), tag, nullptr, &why);
+        const auto timing = displayid_timing_from(t, tag, nullptr, &why);
         if (!timing) return "Cannot add the timing: " + why;
         if (db) {
             if (const auto no = splice_displayid_section(block, db->end(), 0, *timing, db->pos))
@@ -81,11 +98,11 @@ EditResult EditSession::add_displayid_timing(const EdidField& where, std::span<c
     });
 }
 
-EditResult EditSession::replace_displayid_timing(const EdidField& timing, std::span<const std::uint8_t> dtd) {
+EditResult EditSession::replace_displayid_timing(const EdidField& timing, const DetailedTiming& t) {
     return _apply_at(timing, "Edit DisplayID Timing", [&]() -> std::optional<std::string> {
         Bytes& raw = *_doc->raw;
         const auto start = displayid_block_start(raw, timing.byte_offset);
-        if (!start || dtd.size() != 18) return std::string(NO_TIMING);
+        if (!start) return std::string(NO_TIMING);
         const auto block = block_at(raw, *start);
         const std::size_t r = timing.byte_offset - *start;
         const auto db = block_of_timing(read_displayid_layout(block), r);
@@ -93,7 +110,7 @@ EditResult EditSession::replace_displayid_timing(const EdidField& timing, std::s
         DisplayIdTimingBytes old{};
         std::copy_n(block.begin() + long(r), DISPLAYID_TIMING_LENGTH, old.begin());
         std::string why;
-        const auto bytes = displayid_timing_from_dtd(fixed_at<18>(dtd, 0), db->tag, &old, &why);
+        const auto bytes = displayid_timing_from(t, db->tag, &old, &why);
         if (!bytes) return "Cannot edit the timing: " + why;
         const DisplayIdLayout l = read_displayid_layout(block);
         if (!l.checksum_pos) return std::string("the DisplayID section does not fit its block");

@@ -61,29 +61,49 @@ DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIM
 
 std::optional<DisplayIdTimingBytes> displayid_timing_from_dtd(FixedBytes<18> dtd, std::uint8_t tag,
                                                               const DisplayIdTimingBytes* old, std::string* why) {
+    return displayid_timing_from(read_detailed_timing(dtd), tag, old, why);
+}
+
+std::optional<DisplayIdTimingBytes> displayid_timing_from(const DetailedTiming& t, std::uint8_t tag,
+                                                          const DisplayIdTimingBytes* old, std::string* why) {
     const auto refuse = [why](std::string text) -> std::optional<DisplayIdTimingBytes> {
         if (why) *why = std::move(text);
         return std::nullopt;
     };
     const int unit = displayid_clock_unit_khz(tag);
     if (unit == 0) return refuse(fmt::format("tag 0x{:02X} holds no 20-byte timings", tag));
-    const DetailedTiming t = read_detailed_timing(dtd);
-    const std::array<std::pair<const char*, int>, 9> counts = {{{"pixel clock", t.pixel_clock_khz},
-                                                                {"h_active", t.h_active},
-                                                                {"h_blank", t.h_blank},
-                                                                {"h_sync_offset", t.h_sync_offset},
-                                                                {"h_sync_width", t.h_sync_width},
-                                                                {"v_active", t.v_active},
-                                                                {"v_blank", t.v_blank},
-                                                                {"v_sync_offset", t.v_sync_offset},
-                                                                {"v_sync_width", t.v_sync_width}}};
-    for (const auto& [name, value] : counts)
-        if (value <= 0)
+    // Each number is stored less one: 16 bits, 15 for a sync offset beside its polarity.
+    struct Count {
+        const char* name;
+        int value;
+        int max;
+    };
+    const std::array<Count, 8> counts = {{{"h_active", t.h_active, 0x10000},
+                                          {"h_blank", t.h_blank, 0x10000},
+                                          {"h_sync_offset", t.h_sync_offset, 0x8000},
+                                          {"h_sync_width", t.h_sync_width, 0x10000},
+                                          {"v_active", t.v_active, 0x10000},
+                                          {"v_blank", t.v_blank, 0x10000},
+                                          {"v_sync_offset", t.v_sync_offset, 0x8000},
+                                          {"v_sync_width", t.v_sync_width, 0x10000}}};
+    if (t.pixel_clock_khz <= 0)
+        return refuse("a DisplayID timing stores each number less one, so none can be 0, and pixel clock is 0");
+    if (std::lround(t.pixel_clock_khz / static_cast<double>(unit)) < 1)
+        return refuse(fmt::format("a pixel clock below {} kHz is below the timing's first step", unit));
+    if (std::lround(t.pixel_clock_khz / static_cast<double>(unit)) > 0x1000000)
+        return refuse(fmt::format("its pixel clock of {:.3f} MHz is above what a DisplayID timing holds",
+                                  t.pixel_clock_khz / 1000.0));
+    for (const Count& c : counts) {
+        if (c.value <= 0)
             return refuse(
-                fmt::format("a DisplayID timing stores each number less one, so none can be 0, and {} is 0", name));
+                fmt::format("a DisplayID timing stores each number less one, so none can be 0, and {} is 0", c.name));
+        if (c.value > c.max)
+            return refuse(fmt::format("{} {} is above the {} a DisplayID timing holds", c.name, c.value, c.max));
+    }
 
     DisplayIdTimingBytes b{};
-    unsigned clock = static_cast<unsigned>(t.pixel_clock_khz / unit) - 1;
+    // Type I counts 10 kHz: a formula's kHz go to the nearest step.
+    unsigned clock = static_cast<unsigned>(std::lround(t.pixel_clock_khz / static_cast<double>(unit))) - 1;
     std::uint8_t options = aspect_code(t.h_active, t.v_active);
     if (old) {
         const DetailedTiming before = read_displayid_timing(*old, unit);

@@ -42,6 +42,10 @@ DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIM
 // a timing the 20 bytes cannot hold (a count of 0).
 std::optional<DisplayIdTimingBytes> displayid_timing_from_dtd(FixedBytes<18> dtd, std::uint8_t tag,
                                                               const DisplayIdTimingBytes* old, std::string* why);
+// The same from the timing's numbers, which may pass what a descriptor holds
+// (a formula's 8K timing): refused where a field of the 20 bytes cannot hold them.
+std::optional<DisplayIdTimingBytes> displayid_timing_from(const DetailedTiming& t, std::uint8_t tag,
+                                                          const DisplayIdTimingBytes* old, std::string* why);
 // The 18 bytes of a descriptor of the timing, for the timing dialog to open
 // on; nothing when a number is wider than a descriptor holds (the dialog's
 // ranges), `why` saying which.
