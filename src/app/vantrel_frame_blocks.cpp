@@ -97,7 +97,8 @@ void Vantrel_Frame::_edit_displayid_timing(const vantrel::EdidField& timing, van
                                                  timing.raw_bytes.data(), vantrel::DISPLAYID_TIMING_LENGTH),
                                              unit, &why);
         if (!shown) {
-            wxMessageBox(to_wx(fmt::format("{} cannot be opened in the timing dialog: {}.",
+            wxMessageBox(to_wx(fmt::format("{} cannot be opened in the timing dialog: {}.\n\nvantrel-cli set "
+                                           "--edit-dtd takes a formula for it (cvt-rb2:7680x4320@60).",
                                            vantrel::text::visible(timing.name), why)),
                          "Edit Timing", wxOK | wxICON_INFORMATION, this);
             return;

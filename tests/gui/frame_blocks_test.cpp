@@ -31,22 +31,26 @@ bool every_block_sums_to_zero(const Bytes& b) {
     return true;
 }
 
-// A question box with this text and caption, answered `answer`.
+// A box with this text, caption and style (a question by default), answered `answer`.
 class Question : public wxExpectModal<wxMessageDialog> {
 public:
-    Question(wxString message, wxString caption, int answer)
-        : wxExpectModal<wxMessageDialog>(answer), message_(std::move(message)), caption_(std::move(caption)) {}
+    Question(wxString message, wxString caption, int answer, long style = wxYES_NO | wxICON_QUESTION)
+        : wxExpectModal<wxMessageDialog>(answer),
+          message_(std::move(message)),
+          caption_(std::move(caption)),
+          style_(style) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dlg) const override {
         EXPECT_EQ(dlg->GetMessage(), message_);
         EXPECT_EQ(dlg->GetCaption(), caption_);
-        EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxICON_MASK | wxYES_NO), wxYES_NO | wxICON_QUESTION);
+        EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxICON_MASK | wxYES_NO | wxOK), style_);
         return wxExpectModal<wxMessageDialog>::OnInvoked(dlg);
     }
 
 private:
     wxString message_, caption_;
+    long style_;
 };
 
 class FrameBlocks : public gui::FrameTest {
@@ -229,6 +233,32 @@ TEST_F(FrameBlocks, DisplayIdTimingsAddedEditedAndDeletedFromTheTree) {
     undo();
     EXPECT_EQ(bytes(), b);
     EXPECT_EQ(shown(), b);
+}
+
+// A timing the dialog's ranges cannot hold is not opened in it; the box says why.
+TEST_F(FrameBlocks, ATimingTooWideForTheDialogSaysWhy) {
+    Bytes data = {0x03, 0x00, 20};
+    Bytes t(20, 0);
+    t[0] = 0xF7;  // 68600 steps of 10 kHz less one: 686 MHz
+    t[1] = 0x0B;
+    t[2] = 0x01;
+    t[4] = 0x3F;  // 2880 x 1600
+    t[5] = 0x0B;
+    t[12] = 0x3F;
+    t[13] = 0x06;
+    data.insert(data.end(), t.begin(), t.end());
+    const Bytes b = vt::make_edid({vt::make_displayid_block(0x12, data, 23)});
+    load_bytes(b);
+    const vantrel::EdidField* timing =
+        frame->document()->extension_blocks[0]->find(vantrel::NodeKind::displayid_timing);
+    ASSERT_NE(timing, nullptr);
+    ASSERT_TRUE(choose(*timing, "Edit Timing..."));
+    wxTEST_DIALOG(gui::drain(),
+                  Question("Timing 1 cannot be opened in the timing dialog: its pixel clock of 686.000 MHz "
+                           "is above the 655.35 MHz a detailed timing descriptor holds.\n\nvantrel-cli "
+                           "set --edit-dtd takes a formula for it (cvt-rb2:7680x4320@60).",
+                           "Edit Timing", wxID_OK, wxOK | wxICON_INFORMATION));
+    EXPECT_EQ(bytes(), b);
 }
 
 }  // namespace
