@@ -154,7 +154,8 @@ FieldPtr parse_vtb_extension(std::span<const std::uint8_t> data, std::size_t blo
             Decoded d = decode_standard_timing(fixed_at<2>(block, pos));
             st.value = std::move(d.value);
             st.display_value.assign(d.display);
-            const std::uint8_t b0 = block[pos], b1 = block[pos + 1];
+            const std::uint8_t b0 = block[pos];
+            const std::uint8_t b1 = block[pos + 1];
             if (!(b0 == 0x01 && b1 == 0x01) && !(b0 == 0 && b1 == 0))
                 name_dmt(st, dmt_of(read_standard_timing(fixed_at<2>(block, pos))));
         }

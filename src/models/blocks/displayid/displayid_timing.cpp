@@ -40,7 +40,9 @@ std::uint8_t displayid_timing_tag(int major) {
     return major >= 2 ? DISPLAYID_TAG_TYPE_VII : DISPLAYID_TAG_TYPE_I;
 }
 
-DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> b, int unit) {
+DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> bytes, int clock_unit_khz) {
+    const auto b = bytes;
+    const int unit = clock_unit_khz;
     DetailedTiming t{};
     t.pixel_clock_khz = static_cast<int>((le16(b, 0) | (unsigned{b[2]} << 16)) + 1) * unit;
     t.h_active = static_cast<int>(le16(b, 4)) + 1;
@@ -126,9 +128,9 @@ std::optional<DisplayIdTimingBytes> displayid_timing_from(const DetailedTiming& 
     return b;
 }
 
-std::optional<Bytes> dtd_of_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> b, int unit,
-                                             std::string* why) {
-    const DetailedTiming t = read_displayid_timing(b, unit);
+std::optional<Bytes> dtd_of_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> timing,
+                                             int clock_unit_khz, std::string* why) {
+    const DetailedTiming t = read_displayid_timing(timing, clock_unit_khz);
     const auto too_wide = [why](std::string text) -> std::optional<Bytes> {
         if (why) *why = std::move(text);
         return std::nullopt;

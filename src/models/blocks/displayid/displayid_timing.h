@@ -32,7 +32,7 @@ int displayid_clock_unit_khz(std::uint8_t tag);
 // 1.x, type VII for 2.x.
 std::uint8_t displayid_timing_tag(int major);
 
-DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> t, int clock_unit_khz);
+DetailedTiming read_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> bytes, int clock_unit_khz);
 
 // The timing of the 18-byte descriptor `dtd` as a timing of a data block of
 // `tag`. An edit passes the timing it replaces as `old`: its preferred flag,
@@ -49,7 +49,7 @@ std::optional<DisplayIdTimingBytes> displayid_timing_from(const DetailedTiming& 
 // The 18 bytes of a descriptor of the timing, for the timing dialog to open
 // on; nothing when a number is wider than a descriptor holds (the dialog's
 // ranges), `why` saying which.
-std::optional<Bytes> dtd_of_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> t,
+std::optional<Bytes> dtd_of_displayid_timing(std::span<const std::uint8_t, DISPLAYID_TIMING_LENGTH> timing,
                                              int clock_unit_khz, std::string* why);
 
 }  // namespace vantrel
