@@ -1,6 +1,7 @@
 #include "document/edit_history.h"
 
 #include <algorithm>
+#include <ranges>
 #include <utility>
 
 namespace vantrel {
@@ -134,8 +135,7 @@ bool EditHistory::_write(const Step& step, bool back, Bytes& bytes) {
         const Bytes& now = back ? r.after : r.before;
         if (r.offset > bytes.size() || bytes.size() - r.offset < now.size()) return false;
     }
-    for (auto it = step.runs.rbegin(); it != step.runs.rend(); ++it) {
-        const Run& r = *it;
+    for (const Run& r : std::views::reverse(step.runs)) {
         const Bytes& from = back ? r.after : r.before;
         const Bytes& to = back ? r.before : r.after;
         const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(r.offset);
