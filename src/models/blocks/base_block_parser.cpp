@@ -177,7 +177,7 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
     if (tag == TAG_RANGE_LIMITS && node.value.kind() == ValueKind::record) {
         // The decoder's display text is already format_range_limits of the record.
         node.children.reserve(5);
-        _add_range_limits_children(tree, node, node.value, offset);
+        _add_range_limits_children(tree, node, node.value, offset, edid_revision);
     }
     return node;
 }

@@ -227,7 +227,21 @@ struct RangeLimitRates {
 RangeLimitRates read_range_limits(FixedBytes<18> data, int edid_revision);
 Record _decode_range_limits(FixedBytes<18> data, int edid_revision = 3);
 std::string format_range_limits(const Value& record);
-void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset);
+// The rates and the clock of a range limits descriptor, each a leaf of its own.
+enum class RangeLimit : std::uint8_t { min_v_hz, max_v_hz, min_h_khz, max_h_khz, max_pixel_clock_mhz };
+// The new bytes of the leaf of `which` in the range limits descriptor `slot`
+// for `text` as the leaf shows it ("75 Hz", "83 kHz", "170 MHz") or the bare
+// number: for a rate, bytes 4 (the offset flags) to its own byte, the bytes
+// between as they are; for the clock, byte 9. EDID 1.3 stores rates of 0 to
+// 255; from EDID 1.4 on a rate goes to 510, one above 255 storing the rate
+// less 255 with its offset flag set and one at or below clearing it. The
+// flags have no offset for a minimum alone: a minimum above 255 needs the
+// maximum's offset too, and a maximum keeps it while its minimum has one.
+// The clock is 0 to 2550 MHz in steps of 10.
+Bytes encode_range_limit(RangeLimit which, const std::string& text, FixedBytes<18> slot, int edid_revision);
+// The five leaves of a range limits node, each editable (encode_range_limit).
+void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset,
+                                int edid_revision);
 std::string_view _get_descriptor_description(std::uint8_t tag);
 Bytes encode_display_text(const std::string& text);  // 13 bytes
 Encoder make_text_encoder(std::uint8_t tag, FixedBytes<18> slot_bytes);
