@@ -43,6 +43,16 @@ std::vector<std::size_t> slots_of_block(std::span<const std::uint8_t> block, boo
 
 }  // namespace
 
+bool is_base_descriptor_slot(const EdidField& node) {
+    return node.parent != nullptr && node.parent->is(NodeKind::descriptor_slots);
+}
+
+bool slot_is_unused(std::span<const std::uint8_t> raw, const EdidField& node) {
+    const std::size_t pos = node.byte_offset;
+    return is_base_descriptor_slot(node) && raw.size() >= BLOCK_SIZE && pos + DESCRIPTOR_LENGTH <= BLOCK_SIZE &&
+           !slot_holds_timing(raw.data() + pos) && raw[pos + 3] == TAG_DUMMY;
+}
+
 const DescriptorKindName* descriptor_kind_named(std::string_view keyword) {
     const std::string upper = text::to_upper_ascii(text::trim(keyword));
     for (const DescriptorKindName& k : DESCRIPTOR_KINDS)

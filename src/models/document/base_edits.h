@@ -39,6 +39,11 @@ inline constexpr std::array<DescriptorKindName, 6> DESCRIPTOR_KINDS = {{
     {DescriptorKind::text, "Unspecified Text", "text", true},
     {DescriptorKind::dummy, "Dummy Descriptor", "dummy", false},
 }};
+// One of the base block's four descriptor slots, whatever it holds.
+bool is_base_descriptor_slot(const EdidField& node);
+// The slot `node` of the base block holds a dummy descriptor in `raw`: a
+// slot free for a custom mode.
+bool slot_is_unused(std::span<const std::uint8_t> raw, const EdidField& node);
 // The kind of `keyword` (any letter case), or nullptr.
 const DescriptorKindName* descriptor_kind_named(std::string_view keyword);
 
