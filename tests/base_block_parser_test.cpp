@@ -212,7 +212,7 @@ TEST(BaseBlockParser, DescriptorSlots) {
                                                       {{59, 1}, {61, 1}}, {{60, 1}, {61, 1}}, {{62, 1}, {65, 1}},
                                                       {{63, 1}, {65, 1}}, {{64, 1}, {65, 1}}, {{64, 1}, {65, 1}},
                                                       {{66, 3}},          {{71, 1}},          {{54, 8}}};
-    ASSERT_EQ(dtd.children.size(), 12u);
+    ASSERT_EQ(dtd.children.size(), 13u);
     for (std::size_t i = 0; i < 12; ++i) {
         const EdidField& d = *dtd.children[i];
         EXPECT_EQ(d.name, detail[i]);
@@ -291,7 +291,7 @@ TEST(BaseBlockParser, SlotKindsAndNumbers) {
     EXPECT_EQ(slots[1]->description,
               "Unknown Descriptor (0x00) descriptor (tag 0x00). Manufacturer-defined descriptor.");
     EXPECT_EQ(slots[2]->name, "Detailed Timing 3");
-    EXPECT_EQ(slots[2]->children.size(), 12u);
+    EXPECT_EQ(slots[2]->children.size(), 13u);
     EXPECT_EQ(slots[3]->name, "Unknown Descriptor (0xFB)");
     EXPECT_EQ(slots[3]->description, "Unknown Descriptor (0xFB) descriptor (tag 0xFB). Additional white point data.");
     for (const EdidField* s : slots) EXPECT_FALSE(s->can_edit()) << s->name;

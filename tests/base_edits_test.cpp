@@ -277,3 +277,94 @@ TEST_F(BaseEdits, ColorEncodings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The leaves of bytes 20 and 24: each changes its own bits only; the text
+// shown, typed back, writes the same byte; what the byte cannot hold is refused.
+TEST_F(BaseEdits, VideoInputAndFeatureSupportLeaves) {
+    struct Case {
+        int revision;
+        std::uint8_t input, features;
+        const char* path;
+        const char* text;
+        std::size_t offset;
+        std::uint8_t after;  // the byte at `offset`, or 0 with `says` for a refusal
+        const char* says;
+    };
+    constexpr const char* P = "EDID Base Block > Basic Display Parameters > ";
+    const std::string fs = std::string(P) + "Feature Support > ";
+    const Case cases[] = {
+        {4, 0xA5, 0x1A, "DPMS Standby", "Yes", 24, 0x9A, nullptr},
+        {4, 0xA5, 0x9A, "DPMS Standby", "no", 24, 0x1A, nullptr},
+        {4, 0xA5, 0x1A, "Color Encodings", "RGB 4:4:4", 24, 0x02, nullptr},
+        {4, 0xA5, 0x02, "Color Encodings", "ycbcr 4:2:2, RGB 4:4:4", 24, 0x12, nullptr},
+        {4, 0xA5, 0x02, "Color Encodings", "RGB 4:4:4, YCrCb 4:4:4", 24, 0x0A, nullptr},
+        {4, 0xA5, 0x1A, "Color Encodings", "YUV", 24, 0, "Color encodings are RGB 4:4:4 alone"},
+        {3, 0xA5, 0x0A, "Display Type", "Non-RGB color", 24, 0x12, nullptr},
+        {4, 0x0F, 0x0A, "Display Type", "0", 24, 0x02, nullptr},
+        {4, 0x0F, 0x0A, "Display Type", "Color", 24, 0, "The display type is one of \"Monochrome or grayscale\""},
+        {4, 0xA5, 0x1A, "sRGB Default", "1", 24, 0x1E, nullptr},
+        {4, 0xA5, 0x1A, "Preferred Timing Mode", "No", 24, 0x18, nullptr},
+        {4, 0xA5, 0x1A, "Continuous Frequency", "Yes", 24, 0x1B, nullptr},
+        {4, 0xA5, 0x1A, "Continuous Frequency", "maybe", 24, 0, "Give Yes or No"},
+        {4, 0xA5, 0x1A, "Video Input Definition > Color Bit Depth", "10 bits per color", 20, 0xB5, nullptr},
+        {4, 0xA5, 0x1A, "Video Input Definition > Digital Interface", "HDMIa", 20, 0xA2, nullptr},
+        {4, 0xA5, 0x1A, "Video Input Definition > Digital Interface", "USB", 20, 0, "The interface is one of"},
+        {4, 0x0E, 0x0A, "Video Input Definition > Sync on Green", "No", 20, 0x0C, nullptr},
+        {4, 0x0E, 0x0A, "Video Input Definition > Signal Level", "+1.0/-0.4 V", 20, 0x4E, nullptr},
+        {3, 0x80, 0x0A, "Video Input Definition > DFP 1.x Compatible", "Yes", 20, 0x81, nullptr},
+        // The definition itself: the kind of input, then what the field shows of it.
+        {4, 0x0E, 0x0A, "Video Input Definition", "Digital, 8 bits per color, DisplayPort", 20, 0xA5, nullptr},
+        {4, 0xA5, 0x1A, "Video Input Definition", "Analog", 20, 0x00, nullptr},
+        {4, 0xA5, 0x1A, "Video Input Definition", "Digital, Undefined, Undefined", 20, 0x80, nullptr},
+        {4, 0x6E, 0x0A, "Video Input Definition", "analog, +0.7/-0.3 V", 20, 0x0E, nullptr},
+        {3, 0x80, 0x0A, "Video Input Definition", "Digital (DFP 1.x compatible)", 20, 0x81, nullptr},
+        {3, 0x80, 0x0A, "Video Input Definition", "Digital, 8 bits per color", 20, 0, "Before EDID 1.4"},
+        {4, 0xA5, 0x1A, "Video Input Definition", "HDMI", 20, 0, "Give Digital or Analog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + "=" + c.text);
+        Bytes b = base_edid(c.revision);
+        b[20] = c.input;
+        b[24] = c.features;
+        fix_checksum(b, 0);
+        open(b);
+        const bool input_leaf = std::string_view(c.path).starts_with("Video Input Definition");
+        const EdidField& leaf = at((input_leaf ? std::string(P) : fs) + c.path);
+        const EditResult r = session.edit_field(leaf, c.text);
+        if (c.says != nullptr) {
+            EXPECT_EQ(r.outcome, EditResult::Outcome::refused);
+            EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
+            EXPECT_EQ(bytes(), before);
+            continue;
+        }
+        ASSERT_TRUE(r.done()) << r.message;
+        EXPECT_EQ(bytes()[c.offset], c.after);
+        for (std::size_t i = 0; i < 127; ++i) {
+            if (i != c.offset) {
+                EXPECT_EQ(bytes()[i], before[i]) << i;
+            }
+        }
+        const EdidField& again = at((input_leaf ? std::string(P) : fs) + c.path);
+        const Bytes written = bytes();
+        ASSERT_TRUE(session.edit_field(again, std::string(again.display_value)).done());
+        EXPECT_EQ(bytes(), written);
+        expect_undo_restores();
+    }
+}
+
+// The line rate of every detailed timing, through the one reading of its rates.
+TEST_F(BaseEdits, HorizontalRateOfDetailedTimings) {
+    open(base_edid());
+    EXPECT_EQ(at("EDID Base Block > Descriptor Blocks > Detailed Timing 1 > Horizontal Rate").display_value,
+              "67.50 kHz");
+    EXPECT_EQ(at("EDID Base Block > Descriptor Blocks > Detailed Timing 2 > Horizontal Rate").display_value,
+              "45.00 kHz");
+    const EdidField& rate = at("EDID Base Block > Descriptor Blocks > Detailed Timing 1 > Horizontal Rate");
+    EXPECT_FALSE(rate.can_edit());
+    EXPECT_TRUE(rate.holds_bytes(54, 58));
+    EXPECT_FALSE(rate.holds_byte(59));
+}
+
+}  // namespace
