@@ -10,6 +10,7 @@
 #include "base/format_text.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
+#include "tables/timing_tables.h"
 
 namespace vantrel {
 
@@ -101,22 +102,26 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
         "Bitmap of commonly supported display timings. Each bit indicates support for a specific "
         "resolution/refresh rate.");
     const ByteSpan established_raw = b.bytes<35, 3>();
-    const auto& names = established.value.as_text_list();
-    established.children.reserve(names.size());
-    // The names come in the order of their bits, byte 35's bit 7 first: each
-    // timing lives in the byte of its bit.
-    std::size_t next_bit = 0;
-    const auto byte_of_next = [&]() -> std::size_t {
-        for (; next_bit < 24; ++next_bit)
-            if (bit(established_raw[next_bit / 8], 7 - static_cast<unsigned>(next_bit % 8))) return next_bit++ / 8;
-        return 0;
-    };
-    for (const std::string& name : names) {
+    // Every timing of the table as a flag in the byte of its bit, byte 35's
+    // bit 7 first, set or not; the manufacturer's bits of byte 37 where set.
+    established.children.reserve(24);
+    for (std::size_t index = 0; index < 24; ++index) {
+        const std::size_t byte = index / 8;
+        const unsigned bit_no = 7 - static_cast<unsigned>(index % 8);
+        const bool set = bit(established_raw[byte], bit_no);
+        const bool named = index < established_timings().size();
+        if (!named && !set) continue;
+        const std::string name = named ? std::string(established_timings()[index].name)
+                                       : format_text(FMT_COMPILE("Manufacturer-specific (byte 37 bit {})"), bit_no);
         EdidField& t = tree.make(NodeKind::established_timing, name, block_offset + 35, 3, established_raw);
-        t.set_ranges({{block_offset + 35 + byte_of_next(), 1}});
-        t.value = Value(true);
-        t.display_value.assign("Supported");
+        t.set_ranges({{block_offset + 35 + byte, 1}});
+        t.value = Value(set);
+        t.display_value.assign(set ? "Supported" : "Not supported");
         t.describe_copy(name);
+        const std::uint8_t old = established_raw[byte];
+        t.encoder = [old, bit_no](const std::string& text) {
+            return Bytes{static_cast<std::uint8_t>(parse_supported(text) ? old | (1u << bit_no) : old & ~(1u << bit_no))};
+        };
         established.add(t);
     }
 

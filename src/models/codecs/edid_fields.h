@@ -82,6 +82,8 @@ inline constexpr std::array<std::string_view, 4> DISPLAY_TYPES = {"Monochrome or
                                                                   "Non-RGB color", "Undefined"};
 // A flag leaf's text: Yes or No in any letter case, or 1 or 0; anything else is refused.
 bool parse_yes_no(const std::string& text);
+// An established timing's: Supported or Not supported as the leaf shows it, or a flag's text.
+bool parse_supported(const std::string& text);
 // The color encodings of bits 4-3 (bit 3 YCrCb 4:4:4, bit 4 YCrCb 4:2:2) as
 // the leaf shows them, "RGB 4:4:4, YCrCb 4:4:4", and back: a list in any
 // order and letter case, RGB 4:4:4 taken as said.

@@ -25,6 +25,17 @@ bool parse_yes_no(const std::string& text) {
     throw InvalidValue("Give Yes or No");
 }
 
+bool parse_supported(const std::string& text) {
+    const std::string t = text::to_upper_ascii(text::trim(text));
+    if (t == "SUPPORTED") return true;
+    if (t == "NOT SUPPORTED") return false;
+    try {
+        return parse_yes_no(text);
+    } catch (const InvalidValue&) {
+        throw InvalidValue("Give Supported or Not supported (or Yes, No)");
+    }
+}
+
 std::string color_encodings_text(unsigned code) {
     std::string out = "RGB 4:4:4";
     if (code & 1u) out += ", YCrCb 4:4:4";
