@@ -2,7 +2,7 @@
 by base_block.py: the range limits with their EDID 1.4 offsets, a custom mode
 in an unused descriptor slot, a slot made another descriptor, a timing made
 preferred (base and CTA-861 blocks), the feature support flags and the color
-encodings. Every checksum stays right and `check` finds no new error."""
+encodings, the video input definition and the established timings. Every checksum stays right and `check` finds no new error."""
 from __future__ import annotations
 
 import unittest
@@ -87,6 +87,43 @@ class BaseBlockEdits(unittest.TestCase):
         cta_after = [b for b in blocks(after)[1:] if b[0] == CTA_TAG][0]
         old = cta_dtds(cta_before)
         self.assertEqual(cta_dtds(cta_after), [old[2], old[0], old[1]])
+
+    def test_feature_support_and_color_encodings(self):
+        fs = "EDID Base Block > Basic Display Parameters > Feature Support > "
+        cases = [
+            # 096.bin: EDID 1.4 digital with both YCrCb encodings; Force RGB's part of the base block.
+            ("096.bin", "Color Encodings=RGB 4:4:4", lambda f: f.bits_4_3, 0),
+            ("031.bin", "Color Encodings=RGB 4:4:4, YCrCb 4:4:4", lambda f: f.bits_4_3, 1),
+            ("071.bin", "Display Type=Non-RGB color", lambda f: f.bits_4_3, 2),
+            ("071.bin", "DPMS Standby=No", lambda f: (f.standby, f.suspend, f.active_off), (False, True, True)),
+            ("023.bin", "Continuous Frequency=No", lambda f: f.continuous, False),
+            ("023.bin", "sRGB Default=No", lambda f: f.srgb, False),
+        ]
+        for name, edit, read, expected in cases:
+            with self.subTest(name=name, edit=edit):
+                before, after = self.edit(name, "--field", fs + edit)
+                self.assertEqual(read(bb.features(after)), expected)
+                self.assertEqual([i for i in range(127) if before[i] != after[i]], [24])
+
+    def test_video_input(self):
+        vi = "EDID Base Block > Basic Display Parameters > Video Input Definition"
+        cases = [
+            ("096.bin", vi + " > Color Bit Depth=10 bits per color", 0x70, 0x30),
+            ("096.bin", vi + " > Digital Interface=HDMIa", 0x0F, 0x02),
+            ("105.bin", vi + " > Sync on Green=Yes", 0x02, 0x02),
+            ("105.bin", vi + "=Digital", 0xFF, 0x80),
+        ]
+        for name, edit, mask, bits in cases:
+            with self.subTest(name=name, edit=edit):
+                _, after = self.edit(name, "--field", edit)
+                self.assertEqual(after[20] & mask, bits)
+
+    def test_established_timing_flags(self):
+        et = "EDID Base Block > Established Timings > "
+        before, after = self.edit("071.bin", "--field", et + "800x600 @ 56 Hz=Not supported", "--field",
+                                  et + "720x400 @ 88 Hz (XGA)=Supported")
+        self.assertEqual(bb.established(after) ^ bb.established(before), {"800x600@56", "720x400@88"})
+        self.assertIn("720x400@88", bb.established(after))
 
 
 if __name__ == "__main__":
