@@ -69,6 +69,8 @@ void Vantrel_Frame::_on_descriptor_change(DescriptorChangeRequestEvent& event) {
             wxSingleChoiceDialog dialog(this, to_wx(fmt::format("Make {} a descriptor of the kind:", slot.name)),
                                         "Change Descriptor", kinds);
             dialog.SetSelection(static_cast<int>(kind_index_of(slot)));
+            // Room for every kind without scrolling.
+            dialog.SetSize(dialog.GetSize() + wxSize(0, dialog.FromDIP(44)));
             if (dialog.ShowModal() != wxID_OK) return;
             const int index = dialog.GetSelection();
             if (index < 0 || static_cast<std::size_t>(index) >= kinds.size()) return;

@@ -156,6 +156,40 @@ TEST_F(BaseEditsWindow, RangeLimitLeafByDoubleClick) {
     undo_restores(before);
 }
 
+// The leaves of bits by double-click, each answered as typed: the byte
+// changes in its bits only and one undo gives it back.
+TEST_F(BaseEditsWindow, BitLeavesByDoubleClick) {
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* answer;
+        std::size_t offset;
+        std::uint8_t after;
+    };
+    const Case cases[] = {
+        {"EDID Base Block > Basic Display Parameters > Feature Support > Color Encodings", "Edit Color Encodings",
+         "RGB 4:4:4", 24, 0x02},
+        {"EDID Base Block > Basic Display Parameters > Feature Support > DPMS Standby", "Edit DPMS Standby", "Yes", 24,
+         0x9A},
+        {"EDID Base Block > Basic Display Parameters > Video Input Definition > Digital Interface",
+         "Edit Digital Interface", "HDMIb", 20, 0xA3},
+        {"EDID Base Block > Established Timings > 800x600 @ 60 Hz", "Edit 800x600 @ 60 Hz", "Supported", 35, 0x01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Bytes before = slots_edid();
+        load_bytes(before);
+        wxTEST_DIALOG(
+            {
+                activate(at(c.path));
+                gui::drain();
+            },
+            AnswerText(c.answer, c.title));
+        EXPECT_EQ(bytes()[c.offset], c.after);
+        undo_restores(before);
+    }
+}
+
 TEST_F(BaseEditsWindow, ChangeDescriptorPutsACustomModeIntoTheUnusedSlot) {
     const Bytes before = slots_edid();
     load_bytes(before);
