@@ -3,6 +3,8 @@
 // (a custom mode in an unused slot), a timing made preferred, the color
 // encodings the Force RGB preset clears, through the session with undo.
 
+#include "document/base_edits.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "codecs/edid_fields.h"
-#include "document/base_edits.h"
 #include "document/edit_session.h"
 #include "document/node_paths.h"
 #include "layout/edid_layout.h"
@@ -193,8 +194,8 @@ TEST_F(BaseEdits, DescriptorChangesRefused) {
     EXPECT_EQ(r.outcome, EditResult::Outcome::refused);
     EXPECT_NE(r.message.find("preferred timing"), std::string::npos);
     // Another timing there is fine; a node that is no slot is refused.
-    EXPECT_TRUE(session.change_descriptor(at("EDID Base Block > Descriptor Blocks > Detailed Timing 1"), DTD_720P)
-                    .done());
+    EXPECT_TRUE(
+        session.change_descriptor(at("EDID Base Block > Descriptor Blocks > Detailed Timing 1"), DTD_720P).done());
     r = session.change_descriptor(at("EDID Base Block > Standard Timings"), DTD_720P);
     EXPECT_EQ(r.outcome, EditResult::Outcome::refused);
     EXPECT_THROW((void)new_display_descriptor(DescriptorKind::monitor_name, "fourteen chars", bytes()), InvalidValue);
@@ -246,8 +247,8 @@ TEST_F(BaseEdits, MakePreferredInACtaBlock) {
     std::copy(DTD_720P.begin(), DTD_720P.end(), cta.begin() + 22);
     fix_checksum(cta, 0);
     open(make_edid({cta}));
-    ASSERT_TRUE(session.make_preferred(at("CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 2"))
-                    .done());
+    ASSERT_TRUE(
+        session.make_preferred(at("CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 2")).done());
     EXPECT_TRUE(std::equal(DTD_720P.begin(), DTD_720P.end(), bytes().begin() + 128 + 4));
     EXPECT_TRUE(std::equal(DTD_1080P.begin(), DTD_1080P.end(), bytes().begin() + 128 + 22));
     EXPECT_TRUE(block_checksum_valid(bytes(), 128));

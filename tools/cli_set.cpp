@@ -326,9 +326,10 @@ void edit_dtd(EditSession& session, const std::string& arg) {
         return;
     }
     if (!vantrel::is_detailed_timing(*node) && vantrel::is_base_descriptor_slot(*node))
-        throw Refusal{fmt::format("{} is not a detailed timing nor an unused slot: --set-descriptor "
-                                  "\"PATH=timing:SPEC\" makes it one",
-                                  quoted_path(paths.of(*node)))};
+        throw Refusal{
+            fmt::format("{} is not a detailed timing nor an unused slot: --set-descriptor "
+                        "\"PATH=timing:SPEC\" makes it one",
+                        quoted_path(paths.of(*node)))};
     if (!vantrel::is_detailed_timing(*node))
         throw Refusal{fmt::format("{} is not a detailed timing", quoted_path(paths.of(*node)))};
     const vantrel::FixedBytes<18> stored = vantrel::fixed_at<18>(*doc.raw, node->byte_offset);
@@ -367,12 +368,18 @@ void delete_dtd(EditSession& session, const std::string& text, std::optional<std
 }
 
 const std::vector<OptionRule> SET_OPTIONS = {
-    {"--field", true, true},    {"--byte", true, true},
-    {"--add-svd", true, true},  {"--delete-svd", true, true},
-    {"--add-dtd", true, true},  {"--delete-dtd", true, true},
-    {"--edit-dtd", true, true}, {"--delete-data-block", true, true},
-    {"--set-descriptor", true, true}, {"--make-preferred", true, true},
-    {"--block", true, true},    {"--output", true},
+    {"--field", true, true},
+    {"--byte", true, true},
+    {"--add-svd", true, true},
+    {"--delete-svd", true, true},
+    {"--add-dtd", true, true},
+    {"--delete-dtd", true, true},
+    {"--edit-dtd", true, true},
+    {"--delete-data-block", true, true},
+    {"--set-descriptor", true, true},
+    {"--make-preferred", true, true},
+    {"--block", true, true},
+    {"--output", true},
     {"--in-place", false},
 };
 

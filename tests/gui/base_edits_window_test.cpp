@@ -39,8 +39,8 @@ Bytes slots_edid() {
     b[20] = 0xA5;
     b[24] = 0x1A;
     std::copy(DTD_1080P.begin(), DTD_1080P.end(), b.begin() + 54);
-    const std::array<std::uint8_t, 18> range = {0, 0, 0, 0xFD, 0, 48, 144, 30, 160, 60, 1, 0x0A, 0x20, 0x20, 0x20,
-                                                0x20, 0x20, 0x20};
+    const std::array<std::uint8_t, 18> range = {0,  0, 0,    0xFD, 0,    48,   144,  30,   160,
+                                                60, 1, 0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
     std::copy(range.begin(), range.end(), b.begin() + 72);
     std::copy(DTD_720P.begin(), DTD_720P.end(), b.begin() + 90);
     b[108 + 3] = vantrel::TAG_DUMMY;

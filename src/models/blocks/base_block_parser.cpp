@@ -75,10 +75,10 @@ void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block, in
     EdidField& group = b.node(root, NodeKind::display_parameters, "Basic Display Parameters", 20, 5,
                               "Display input type, screen size, gamma, and feature support.");
     group.children.reserve(4);
-    EdidField& input = b.leaf(group, NodeKind::video_input, "Video Input Definition", 20, 1,
-           decode_video_input(b.bytes<20, 1>(), revision),
-           "Bit 7: 1=Digital, 0=Analog. For digital: bits 6-4 = color bit depth, bits 3-0 = interface type. "
-           "For analog: signal levels and sync support.");
+    EdidField& input = b.leaf(
+        group, NodeKind::video_input, "Video Input Definition", 20, 1, decode_video_input(b.bytes<20, 1>(), revision),
+        "Bit 7: 1=Digital, 0=Analog. For digital: bits 6-4 = color bit depth, bits 3-0 = interface type. "
+        "For analog: signal levels and sync support.");
     add_video_input_children(b.tree(), input, revision);
     b.leaf(group, NodeKind::screen_size, "Screen Size", 21, 2, decode_screen_size(b.bytes<21, 2>()),
            "Horizontal and vertical screen size in cm. If one dimension is 0, the other contains the aspect ratio.",
@@ -86,10 +86,11 @@ void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block, in
     b.leaf(group, NodeKind::gamma, "Display Gamma", 23, 1, decode_gamma(b.bytes<23, 1>()),
            "Display gamma = (value + 100) / 100. Range 1.00-3.54. 0xFF means gamma is in extension block.",
            encode_gamma);
-    EdidField& features = b.leaf(group, NodeKind::feature_support, "Feature Support", 24, 1,
-           decode_feature_support(b.bytes<24, 1>(), revision, bit(block[20], 7)),
-           "DPMS power management, display color type, sRGB default color space, preferred timing mode, continuous "
-           "frequency support.");
+    EdidField& features =
+        b.leaf(group, NodeKind::feature_support, "Feature Support", 24, 1,
+               decode_feature_support(b.bytes<24, 1>(), revision, bit(block[20], 7)),
+               "DPMS power management, display color type, sRGB default color space, preferred timing mode, continuous "
+               "frequency support.");
     add_feature_support_children(b.tree(), features, revision, bit(block[20], 7));
     b.leaf(root, NodeKind::chromaticity, "Chromaticity Coordinates", 25, 10, decode_chromaticity(b.bytes<25, 10>()),
            "CIE 1931 xy chromaticity coordinates for Red, Green, Blue primaries and White point. 10-bit precision per "
@@ -120,7 +121,8 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
         t.describe_copy(name);
         const std::uint8_t old = established_raw[byte];
         t.encoder = [old, bit_no](const std::string& text) {
-            return Bytes{static_cast<std::uint8_t>(parse_supported(text) ? old | (1u << bit_no) : old & ~(1u << bit_no))};
+            return Bytes{
+                static_cast<std::uint8_t>(parse_supported(text) ? old | (1u << bit_no) : old & ~(1u << bit_no))};
         };
         established.add(t);
     }

@@ -7,8 +7,8 @@
 
 #include "base/bit_utils.h"
 #include "base/format_text.h"
-#include "base/value_parsers.h"
 #include "base/text_rules.h"
+#include "base/value_parsers.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 
@@ -112,9 +112,9 @@ Bytes encode_range_limit(RangeLimit which, const std::string& text, FixedBytes<1
     const std::int64_t most = offsets ? 510 : 255;
     const std::optional<std::int64_t> rate = parse_count_with_unit(text, unit);
     if (!rate || *rate < 0 || *rate > most)
-        throw InvalidValue(offsets ? format_text(FMT_COMPILE("Rate must be 0-{} {}"), most, unit)
-                                   : format_text(FMT_COMPILE("Rate must be 0-{} {}: EDID 1.3 has no offset for more"),
-                                                 most, unit));
+        throw InvalidValue(
+            offsets ? format_text(FMT_COMPILE("Rate must be 0-{} {}"), most, unit)
+                    : format_text(FMT_COMPILE("Rate must be 0-{} {}: EDID 1.3 has no offset for more"), most, unit));
     std::array<std::uint8_t, DESCRIPTOR_LENGTH> d{};
     std::copy(slot.begin(), slot.end(), d.begin());
     const bool over = *rate > 255;
@@ -167,10 +167,12 @@ void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& r
     };
     const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
     node.children.reserve(node.children.size() + 5);
-    assign_joined(leaf("Min Vertical Rate", "Minimum vertical refresh rate supported", RangeLimit::min_v_hz).display_value,
-                  i("min_v_hz"), " Hz");
-    assign_joined(leaf("Max Vertical Rate", "Maximum vertical refresh rate supported", RangeLimit::max_v_hz).display_value,
-                  i("max_v_hz"), " Hz");
+    assign_joined(
+        leaf("Min Vertical Rate", "Minimum vertical refresh rate supported", RangeLimit::min_v_hz).display_value,
+        i("min_v_hz"), " Hz");
+    assign_joined(
+        leaf("Max Vertical Rate", "Maximum vertical refresh rate supported", RangeLimit::max_v_hz).display_value,
+        i("max_v_hz"), " Hz");
     assign_joined(
         leaf("Min Horizontal Rate", "Minimum horizontal line rate supported", RangeLimit::min_h_khz).display_value,
         i("min_h_khz"), " kHz");

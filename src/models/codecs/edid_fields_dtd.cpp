@@ -257,10 +257,9 @@ void add_timing_leaves(FieldTree& tree, EdidField& parent, const DetailedTiming&
     if (dtd)
         leaf("Horizontal Rate", "Calculated horizontal line rate: the pixel clock over the horizontal total",
              {run(0, 5)})
-            .set_display(FMT_COMPILE("{:.2f} kHz"),
-                         stored_timing_rates(t.pixel_clock_khz, t.h_active + t.h_blank, t.v_active + t.v_blank,
-                                             t.interlaced)
-                             .h_khz);
+            .set_display(FMT_COMPILE("{:.2f} kHz"), stored_timing_rates(t.pixel_clock_khz, t.h_active + t.h_blank,
+                                                                        t.v_active + t.v_blank, t.interlaced)
+                                                        .h_khz);
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // type or color encodings, the bit depth and interface, the signal level.
 // Each leaf's encoder gives its byte with only its bits changed.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +73,8 @@ unsigned pick_name(const std::string& text, std::span<const std::string_view> na
     if (const std::optional<std::int64_t> n = text::parse_decimal(t); n && *n >= 0 && *n < std::int64_t(names.size()))
         return static_cast<unsigned>(*n);
     std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) list += format_text(FMT_COMPILE("{}\"{}\""), i ? ", " : "", names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += format_text(FMT_COMPILE("{}\"{}\""), i ? ", " : "", names[i]);
     throw InvalidValue(format_text(FMT_COMPILE("{} is one of {}"), what, list));
 }
 
@@ -117,8 +118,7 @@ private:
     EdidField* f_ = nullptr;
 };
 
-constexpr std::array<std::string_view, 4> SIGNAL_LEVELS = {"+0.7/-0.3 V", "+0.714/-0.286 V", "+1.0/-0.4 V",
-                                                           "+0.7/0 V"};
+constexpr std::array<std::string_view, 4> SIGNAL_LEVELS = {"+0.7/-0.3 V", "+0.714/-0.286 V", "+1.0/-0.4 V", "+0.7/0 V"};
 
 }  // namespace
 
@@ -135,8 +135,9 @@ std::uint8_t encode_video_input(const std::string& text, std::uint8_t old, int e
     const std::string_view dfp = " (DFP 1.X COMPATIBLE)";
     const bool digital = first == "DIGITAL" || (edid_revision < 4 && first == "DIGITAL" + std::string(dfp));
     if (!digital && first != "ANALOG")
-        throw InvalidValue("Give Digital or Analog, then as the field shows them the bit depth and interface "
-                           "(EDID 1.4) or the signal level");
+        throw InvalidValue(
+            "Give Digital or Analog, then as the field shows them the bit depth and interface "
+            "(EDID 1.4) or the signal level");
     // The bits the text does not name stay, while the kind of input does.
     unsigned b = bit(old, 7) == digital ? old : (digital ? 0x80u : 0x00u);
     if (digital && edid_revision < 4) {
@@ -154,7 +155,8 @@ std::uint8_t encode_video_input(const std::string& text, std::uint8_t old, int e
         const bool kept = text::to_upper_ascii(pieces[2]) == "UNKNOWN" && (b & 0x0Fu) >= DIGITAL_INTERFACES.size();
         if (!kept) b = (b & ~0x0Fu) | pick_name(pieces[2], DIGITAL_INTERFACES, "The interface");
     }
-    if (!digital && pieces.size() > 1) b = (b & ~0x60u) | (pick_name(pieces[1], SIGNAL_LEVELS, "The signal level") << 5);
+    if (!digital && pieces.size() > 1)
+        b = (b & ~0x60u) | (pick_name(pieces[1], SIGNAL_LEVELS, "The signal level") << 5);
     return static_cast<std::uint8_t>(b);
 }
 

@@ -113,9 +113,9 @@ Bytes new_display_descriptor(DescriptorKind kind, const std::string& text, std::
             };
             // Each through its leaf's encoder, maxima first: a minimum above 255 needs its maximum's offset.
             const auto put = [&](RangeLimit which, int value) {
-                const Bytes run = encode_range_limit(which, std::to_string(value),
-                                                     FixedBytes<DESCRIPTOR_LENGTH>(out.data(), DESCRIPTOR_LENGTH),
-                                                     revision);
+                const Bytes run =
+                    encode_range_limit(which, std::to_string(value),
+                                       FixedBytes<DESCRIPTOR_LENGTH>(out.data(), DESCRIPTOR_LENGTH), revision);
                 const std::size_t first = which == RangeLimit::max_pixel_clock_mhz ? 9 : 4;
                 std::copy(run.begin(), run.end(), out.begin() + static_cast<std::ptrdiff_t>(first));
             };
