@@ -369,3 +369,72 @@ TEST_F(BaseEdits, HorizontalRateOfDetailedTimings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The established timings III, bit by bit as VESA E-EDID 1.4 table 3.30
+// lists them, and each bit a flag of its byte.
+TEST_F(BaseEdits, EstablishedTimingsIiiAreFlags) {
+    const char* standard[] = {
+        "640x350 @ 85 Hz",
+        "640x400 @ 85 Hz",
+        "720x400 @ 85 Hz",
+        "640x480 @ 85 Hz",
+        "848x480 @ 60 Hz",
+        "800x600 @ 85 Hz",
+        "1024x768 @ 85 Hz",
+        "1152x864 @ 75 Hz",
+        "1280x768 @ 60 Hz (reduced blanking)",
+        "1280x768 @ 60 Hz",
+        "1280x768 @ 75 Hz",
+        "1280x768 @ 85 Hz",
+        "1280x960 @ 60 Hz",
+        "1280x960 @ 85 Hz",
+        "1280x1024 @ 60 Hz",
+        "1280x1024 @ 85 Hz",
+        "1360x768 @ 60 Hz",
+        "1440x900 @ 60 Hz (reduced blanking)",
+        "1440x900 @ 60 Hz",
+        "1440x900 @ 75 Hz",
+        "1440x900 @ 85 Hz",
+        "1400x1050 @ 60 Hz (reduced blanking)",
+        "1400x1050 @ 60 Hz",
+        "1400x1050 @ 75 Hz",
+        "1400x1050 @ 85 Hz",
+        "1680x1050 @ 60 Hz (reduced blanking)",
+        "1680x1050 @ 60 Hz",
+        "1680x1050 @ 75 Hz",
+        "1680x1050 @ 85 Hz",
+        "1600x1200 @ 60 Hz",
+        "1600x1200 @ 65 Hz",
+        "1600x1200 @ 70 Hz",
+        "1600x1200 @ 75 Hz",
+        "1600x1200 @ 85 Hz",
+        "1792x1344 @ 60 Hz",
+        "1792x1344 @ 75 Hz",
+        "1856x1392 @ 60 Hz",
+        "1856x1392 @ 75 Hz",
+        "1920x1200 @ 60 Hz (reduced blanking)",
+        "1920x1200 @ 60 Hz",
+        "1920x1200 @ 75 Hz",
+        "1920x1200 @ 85 Hz",
+        "1920x1440 @ 60 Hz",
+        "1920x1440 @ 75 Hz",
+    };
+    Bytes b = base_edid();
+    put(b, 108, {0, 0, 0, TAG_EST_TIMINGS_III, 0, 0x0A, 0x80, 0x40, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0});
+    open(b);
+    const EdidField& et3 = at("EDID Base Block > Descriptor Blocks > Established Timings III");
+    ASSERT_EQ(et3.children.size(), std::size(standard));
+    for (std::size_t i = 0; i < std::size(standard); ++i) {
+        const EdidField& t = *et3.children[i];
+        EXPECT_EQ(t.name, standard[i]) << i;
+        EXPECT_EQ(t.byte_offset, 108 + 6 + i / 8) << i;
+        EXPECT_EQ(t.display_value, i == 0 || i == 9 || i == 43 ? "Supported" : "Not supported") << i;
+    }
+    ASSERT_TRUE(session.edit_field(*et3.children[42], "Supported").done());
+    EXPECT_EQ(bytes()[108 + 11], 0x30);
+    expect_undo_restores();
+}
+
+}  // namespace

@@ -129,3 +129,20 @@ def established(base: bytes) -> set[str]:
         if base[35 + i // 8] & (0x80 >> (i % 8)):
             out.add(name)
     return out
+
+
+# Table 3.30: the established timings III descriptor (tag F7), bytes 6 to 11 bit by bit, bit 7 first.
+ESTABLISHED_III = [
+    "640x350@85", "640x400@85", "720x400@85", "640x480@85", "848x480@60", "800x600@85", "1024x768@85", "1152x864@75",
+    "1280x768@60rb", "1280x768@60", "1280x768@75", "1280x768@85", "1280x960@60", "1280x960@85", "1280x1024@60",
+    "1280x1024@85", "1360x768@60", "1440x900@60rb", "1440x900@60", "1440x900@75", "1440x900@85", "1400x1050@60rb",
+    "1400x1050@60", "1400x1050@75", "1400x1050@85", "1680x1050@60rb", "1680x1050@60", "1680x1050@75", "1680x1050@85",
+    "1600x1200@60", "1600x1200@65", "1600x1200@70", "1600x1200@75", "1600x1200@85", "1792x1344@60", "1792x1344@75",
+    "1856x1392@60", "1856x1392@75", "1920x1200@60rb", "1920x1200@60", "1920x1200@75", "1920x1200@85", "1920x1440@60",
+    "1920x1440@75",
+]
+
+
+def established_iii(d: bytes) -> set[str]:
+    assert d[3] == 0xF7, "not an established timings III descriptor"
+    return {name for i, name in enumerate(ESTABLISHED_III) if d[6 + i // 8] & (0x80 >> (i % 8))}

@@ -124,6 +124,11 @@ class BaseBlockEdits(unittest.TestCase):
                                   et + "720x400 @ 88 Hz (XGA)=Supported")
         self.assertEqual(bb.established(after) ^ bb.established(before), {"800x600@56", "720x400@88"})
         self.assertIn("720x400@88", bb.established(after))
+        # The established timings III descriptor of 058.bin (slot 3).
+        before, after = self.edit("058.bin", "--field", SLOTS + "Established Timings III > 1600x1200 @ 60 Hz=Not supported",
+                                  "--field", SLOTS + "Established Timings III > 1920x1200 @ 60 Hz=Supported")
+        self.assertEqual(bb.established_iii(bb.slot(after, 3)) ^ bb.established_iii(bb.slot(before, 3)),
+                         {"1600x1200@60", "1920x1200@60"})
 
 
 if __name__ == "__main__":

@@ -141,6 +141,33 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
     }
 }
 
+// Each DMT mode of the established timings III as a flag of its bit, as the
+// established timings of bytes 35-37 are.
+void add_established_iii_children(FieldTree& tree, EdidField& node, std::size_t offset) {
+    constexpr std::size_t FIRST = 6;
+    const std::span<const std::uint8_t> slot = node.raw_bytes;
+    if (slot.size() != DESCRIPTOR_LENGTH) return;
+    node.children.reserve(ESTABLISHED_TIMINGS_III.size());
+    for (std::size_t index = 0; index < ESTABLISHED_TIMINGS_III.size(); ++index) {
+        const std::size_t byte = FIRST + index / 8;
+        const unsigned bit_no = 7 - static_cast<unsigned>(index % 8);
+        const DmtMode* mode = find_dmt(ESTABLISHED_TIMINGS_III[index]);
+        if (mode == nullptr) continue;
+        const bool set = bit(slot[byte], bit_no);
+        EdidField& t =
+            tree.make(NodeKind::established_timing, mode->description, offset + byte, 1, slot.subspan(byte, 1));
+        t.value = Value(set);
+        t.display_value.assign(set ? "Supported" : "Not supported");
+        t.describe_copy(mode->description);
+        const std::uint8_t old = slot[byte];
+        t.encoder = [old, bit_no](const std::string& text) {
+            return Bytes{
+                static_cast<std::uint8_t>(parse_supported(text) ? old | (1u << bit_no) : old & ~(1u << bit_no))};
+        };
+        node.add(t);
+    }
+}
+
 NodeKind descriptor_kind(std::uint8_t tag) {
     switch (tag) {
         case TAG_NAME:
@@ -185,6 +212,7 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
     node.set_description(FMT_COMPILE("{} descriptor (tag 0x{:02X}). {}"), d.type_name, tag,
                          _get_descriptor_description(tag));
     if (tag == TAG_NAME || tag == TAG_SERIAL || tag == TAG_TEXT) node.encoder = make_text_encoder(tag, slot);
+    if (tag == TAG_EST_TIMINGS_III) add_established_iii_children(tree, node, offset);
     if (tag == TAG_RANGE_LIMITS && node.value.kind() == ValueKind::record) {
         // The decoder's display text is already format_range_limits of the record.
         node.children.reserve(5);
