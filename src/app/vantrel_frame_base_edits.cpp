@@ -87,7 +87,8 @@ void Vantrel_Frame::_on_descriptor_change(DescriptorChangeRequestEvent& event) {
             AddDtdDialog dialog(this, context, initial, "Detailed Timing in Descriptor Slot");
             if (dialog.ShowModal() != wxID_OK) return;
             bytes = dialog.get_dtd_bytes();
-            if (bytes.empty()) return;
+            // A timing's numbers left as they were are no edit (see _on_dtd_edit).
+            if (bytes.empty() || (timing && bytes == vantrel::encode_new_timing(initial))) return;
             if (timing) bytes = vantrel::keep_unshown_timing_parts(stored, std::move(bytes));
         } else {
             std::string text;
@@ -107,6 +108,7 @@ void Vantrel_Frame::_on_descriptor_change(DescriptorChangeRequestEvent& event) {
                 return;
             }
         }
+        if (std::equal(bytes.begin(), bytes.end(), stored.begin(), stored.end())) return;
         _finish_edit(_session.change_descriptor(slot, bytes), to_wx(fmt::format("Descriptor slot made {}", kind.name)));
     });
 }

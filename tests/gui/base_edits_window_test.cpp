@@ -249,6 +249,30 @@ TEST_F(BaseEditsWindow, ChangeDescriptorRefusalsAreSaid) {
     EXPECT_EQ(bytes(), before);
 }
 
+// The slot's own kind and content again is no edit: no step, no status.
+TEST_F(BaseEditsWindow, ChangeDescriptorLeftAsItWasChangesNothing) {
+    const Bytes before = slots_edid();
+    load_bytes(before);
+    frame->SetStatusText("marker", 0);
+    Bytes timing;
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(choose(at(std::string(SLOTS) + "Detailed Timing 3"), "Change Descriptor..."));
+            gui::drain();
+        },
+        AnswerChoice("Change Descriptor", static_cast<int>(kind_index(vantrel::DescriptorKind::detailed_timing))),
+        AnswerTiming(&timing));
+    wxTEST_DIALOG(
+        {
+            ASSERT_TRUE(choose(at(std::string(SLOTS) + "Dummy Descriptor"), "Change Descriptor..."));
+            gui::drain();
+        },
+        AnswerChoice("Change Descriptor", static_cast<int>(kind_index(vantrel::DescriptorKind::dummy))));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(frame->history().can_undo());
+    EXPECT_EQ(frame->status_text(0), "marker");
+}
+
 TEST_F(BaseEditsWindow, MakePreferredMovesTheTimingFirst) {
     const Bytes before = slots_edid();
     load_bytes(before);
