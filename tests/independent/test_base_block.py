@@ -5,6 +5,7 @@ preferred (base and CTA-861 blocks), the feature support flags and the color
 encodings, the video input definition and the established timings. Every checksum stays right and `check` finds no new error."""
 from __future__ import annotations
 
+import json
 import unittest
 
 import base_block as bb
@@ -129,6 +130,28 @@ class BaseBlockEdits(unittest.TestCase):
                                   "--field", SLOTS + "Established Timings III > 1920x1200 @ 60 Hz=Supported")
         self.assertEqual(bb.established_iii(bb.slot(after, 3)) ^ bb.established_iii(bb.slot(before, 3)),
                          {"1600x1200@60", "1920x1200@60"})
+
+    def test_horizontal_rate_of_every_detailed_timing(self):
+        """The leaf of each base block and CTA-861 detailed timing, against the clock over the horizontal total."""
+        checked = 0
+        for source in sorted(CORPUS.glob("*.bin")):
+            edid = source.read_bytes()
+            tree = json.loads(self.cli.run("dump", "--json", str(source)).stdout)[0]
+            shown = {}
+
+            def walk(node):
+                if node["name"] == "Horizontal Rate":
+                    shown[node["offset"]] = node["display"]
+                for child in node.get("children", []):
+                    walk(child)
+
+            for block in tree["blocks"]:
+                walk(block)
+            for offset, text in shown.items():
+                t = bb.timing(edid[offset:offset + 18])
+                self.assertEqual(text, f"{t.h_khz:.2f} kHz", f"{source.name} at {offset}")
+                checked += 1
+        self.assertGreater(checked, 200)
 
 
 if __name__ == "__main__":
