@@ -288,6 +288,21 @@ TEST_F(BaseEditsWindow, MakePreferredMovesTheTimingFirst) {
     EXPECT_EQ(frame->status_text(0), "Detailed Timing 3 moved to the first timing slot");
     EXPECT_EQ(frame->undo_item()->GetItemLabel(), "&Undo Make Preferred\tCtrl+Z");
     undo_restores(before);
+
+    // A CTA-861 block's timing moves to the first slot of its descriptor area.
+    Bytes cta = vt::make_cta_block(4);
+    std::copy(DTD_1080P.begin(), DTD_1080P.end(), cta.begin() + 4);
+    std::copy(DTD_720P.begin(), DTD_720P.end(), cta.begin() + 22);
+    vt::fix_checksum(cta, 0);
+    const Bytes two = vt::make_edid({cta});
+    load_bytes(two);
+    ASSERT_TRUE(
+        choose(at("CTA-861 Extension Block > Detailed Timing Descriptors > Extension DTD 2"), "Make Preferred"));
+    gui::drain();
+    EXPECT_TRUE(std::equal(DTD_720P.begin(), DTD_720P.end(), bytes().begin() + 128 + 4));
+    EXPECT_TRUE(std::equal(DTD_1080P.begin(), DTD_1080P.end(), bytes().begin() + 128 + 22));
+    EXPECT_TRUE(vantrel::block_checksum_valid(bytes(), 128));
+    undo_restores(two);
 }
 
 }  // namespace
