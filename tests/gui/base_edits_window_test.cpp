@@ -20,6 +20,7 @@
 #include "edit_dialogs.h"
 #include "frame_test_support.h"
 #include "layout/edid_layout.h"
+#include "view_events.h"
 
 namespace {
 
@@ -271,6 +272,20 @@ TEST_F(BaseEditsWindow, ChangeDescriptorLeftAsItWasChangesNothing) {
     EXPECT_EQ(bytes(), before);
     EXPECT_FALSE(frame->history().can_undo());
     EXPECT_EQ(frame->status_text(0), "marker");
+}
+
+// A request whose node is of an earlier parse is dropped: no question, no edit.
+TEST_F(BaseEditsWindow, StaleRequestsAreDropped) {
+    const Bytes before = slots_edid();
+    load_bytes(before);
+    const FieldPtr dummy = at(std::string(SLOTS) + "Dummy Descriptor");
+    const FieldPtr timing = at(std::string(SLOTS) + "Detailed Timing 3");
+    load_bytes(before);
+    post_view_event(frame->tree(), new DescriptorChangeRequestEvent(dummy));
+    post_view_event(frame->tree(), new MakePreferredRequestEvent(timing));
+    gui::drain();
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(frame->history().can_undo());
 }
 
 TEST_F(BaseEditsWindow, MakePreferredMovesTheTimingFirst) {
