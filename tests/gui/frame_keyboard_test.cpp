@@ -283,7 +283,8 @@ TEST_F(HexKeyboard, ABoxMidBurstDropsTheDigitsTypedAfterIt) {
 
         press(c.then_key);
         for (const char digit : fmt::format("{:02X}", c.then_value)) press(digit);
-        ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[static_cast<std::size_t>(c.then_at)] == c.then_value; }));
+        ASSERT_TRUE(gui::wait_until(
+            [&] { return (*frame->document()->raw)[static_cast<std::size_t>(c.then_at)] == c.then_value; }));
         EXPECT_EQ(frame->status_text(0),
                   wxString::Format("Byte 0x%04lX updated to 0x%02X", c.then_at, unsigned{c.then_value}));
     }

@@ -41,13 +41,13 @@ public:
     std::vector<FieldPtr> extension_blocks;
 
     // The root of each parsed block in file order: the base block's first.
-    std::vector<const EdidField*> roots() const;
+    [[nodiscard]] std::vector<const EdidField*> roots() const;
     // Leaves of the base tree, then of each extension tree in order.
-    std::vector<const EdidField*> all_fields_flat() const;
+    [[nodiscard]] std::vector<const EdidField*> all_fields_flat() const;
     // The node that owns byte `offset` (node_holding), or nullptr.
-    const EdidField* field_at_offset(long long offset) const;
+    [[nodiscard]] const EdidField* field_at_offset(long long offset) const;
     // True when `field` is a node of one of this document's trees.
-    bool owns(const EdidField& field) const;
+    [[nodiscard]] bool owns(const EdidField& field) const;
 
     // Writes the encoder's bytes for `new_value_str`; false, with the buffer
     // untouched, on a missing encoder, any encoder failure or a wrong length.
@@ -72,7 +72,7 @@ public:
     // offset outside the buffer.
     [[nodiscard]] bool write_byte(std::size_t offset, std::uint8_t value);
     // The buffer starts with EDID_HEADER.
-    bool header_valid() const;
+    [[nodiscard]] bool header_valid() const;
 
     // Structural edits of a CTA-861 block; false, for a block of any other
     // tag too, leaves the buffer byte-for-byte unchanged. insert_svd refuses

@@ -74,7 +74,7 @@ struct EdidDiff {
 
     // Every changed byte lies in a changed leaf, a lone node, a byte run or
     // the counted rest, so equal bytes and an empty diff go together.
-    bool empty() const {
+    [[nodiscard]] bool empty() const {
         return changed.empty() && only_in_a.empty() && only_in_b.empty() && bytes.empty() && !more_bytes;
     }
 };

@@ -28,7 +28,7 @@ public:
     struct Step {
         std::string label;  // "Monitor Name edit", "Add SVD"
         std::vector<Run> runs;
-        std::size_t bytes() const;
+        [[nodiscard]] std::size_t bytes() const;
     };
 
     static constexpr std::size_t DEFAULT_MAX_BYTES = std::size_t{16} << 20;

@@ -72,7 +72,7 @@ struct EditResult {
     bool layout_changed = false;
     std::vector<EditWarning> warnings;
 
-    bool done() const { return outcome == Outcome::done; }
+    [[nodiscard]] bool done() const { return outcome == Outcome::done; }
 };
 
 // The codes of the short video descriptors of the video data block `vdb`:

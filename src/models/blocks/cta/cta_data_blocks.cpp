@@ -92,7 +92,7 @@ public:
     }
     ShortText(const ShortText&) = delete;
     ShortText& operator=(const ShortText&) = delete;
-    std::string_view view() const { return text_; }
+    [[nodiscard]] std::string_view view() const { return text_; }
 
 private:
     char buf_[32];
