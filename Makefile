@@ -35,7 +35,7 @@ package:
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD) && rm -f vantrel_*.deb && cpack -G DEB >/dev/null && ls "$$PWD"/vantrel_*.deb
 
-# Rewrites tests/golden/ from the current decodes; review the change with git diff.
+# Rewrites tests/golden/ from the current decodes and checks; review the change with git diff.
 golden: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vantrel-cli
 	tests/golden/golden.sh $(BUILD)/tools/vantrel-cli --update
