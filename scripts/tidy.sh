@@ -49,7 +49,8 @@ patterns=()
 for f in "${files[@]}"; do patterns+=("^$PWD/${f//./\\.}\$"); done
 echo "tidy: ${#files[@]} files, $jobs jobs"
 set +e
-run-clang-tidy -p "$build" -j "$jobs" -quiet "${fix[@]}" "${patterns[@]}" 2>&1 |
+# It colours its output even into a pipe: plain text, for logs.
+run-clang-tidy -p "$build" -j "$jobs" -quiet "${fix[@]}" "${patterns[@]}" 2>&1 | sed -E $'s/\e\\[[0-9;]*m//g' |
   grep -vE '^(clang-tidy(-[0-9]+)? .* -p=|[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|Suppressed [0-9]+ warnings|Use -header-filter=|Applying fixes \.\.\.$)'
 status=${PIPESTATUS[0]}
 set -e

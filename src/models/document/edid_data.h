@@ -98,7 +98,7 @@ public:
 // which an edit of that byte alone may not set: the checksum of every block
 // present in full, and of every DisplayID section. Nothing for a byte the
 // user may set.
-std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset);
+[[nodiscard]] std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset);
 // Why a byte edit may not write `value` at `offset` of `raw`: a computed byte
 // (computed_byte_reason), or a DisplayID section length that would move the
 // section's checksum onto a byte that holds data or out of the block. A byte
@@ -106,6 +106,7 @@ std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> ra
 // already holds the checksum's value loses nothing and takes it. Nothing for
 // an edit that writes only its byte and the checksums. EdidData::edit_byte
 // asks this, and the window asks it before making an undo step.
-std::optional<std::string> byte_edit_refusal(std::span<const std::uint8_t> raw, std::size_t offset, std::uint8_t value);
+[[nodiscard]] std::optional<std::string> byte_edit_refusal(std::span<const std::uint8_t> raw, std::size_t offset,
+                                                           std::uint8_t value);
 
 }  // namespace vantrel

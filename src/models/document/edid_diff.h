@@ -81,6 +81,6 @@ struct EdidDiff {
 
 // Memory and result stay in proportion to what differs in the parsed blocks,
 // however large the bytes behind them.
-EdidDiff diff_documents(const EdidData& a, const EdidData& b);
+[[nodiscard]] EdidDiff diff_documents(const EdidData& a, const EdidData& b);
 
 }  // namespace vantrel
