@@ -55,7 +55,7 @@ run-clang-tidy -p "$build" -j "$jobs" -quiet "${fix[@]}" "${patterns[@]}" 2>&1 |
 status=${PIPESTATUS[0]}
 set -e
 if ((status != 0)); then
-  ((${#fix[@]})) && echo "tidy: fixes applied where clang-tidy offers one; the rest above are yours to mend" >&2
+  ((${#fix[@]})) && echo "tidy: fixed where clang-tidy offers a fix; make tidy-changed shows what is left" >&2
   echo "tidy: findings above (the rules and why some checks are off: .clang-tidy)" >&2
   exit 1
 fi
