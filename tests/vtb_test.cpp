@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "blocks/extension_blocks.h"
+#include "document/edid_document.h"
 #include "test_support.h"
 
 using namespace vantrel;
@@ -74,7 +75,18 @@ TEST(VtbExtension, DecodesEveryKindAndNamesTheDmtModes) {
     const EdidField* dtd = root->children[5]->children.at(0);
     EXPECT_EQ(dtd->display_value, "1920x1080p @ 60.00 Hz, 148.50 MHz (DMT 0x52)");
     EXPECT_EQ(dtd->byte_offset, 133u);
-    EXPECT_EQ(dtd->children.size(), 12u);  // the base block's detail leaves
+    // The base block's detail leaves, as a base block's slot holding the same timing has them.
+    Bytes base = make_edid();
+    put(base, 54, {DTD_1080P[0], DTD_1080P[1], DTD_1080P[2], DTD_1080P[3], DTD_1080P[4], DTD_1080P[5],
+                   DTD_1080P[6], DTD_1080P[7], DTD_1080P[8], DTD_1080P[9], DTD_1080P[10], DTD_1080P[11],
+                   DTD_1080P[12], DTD_1080P[13], DTD_1080P[14], DTD_1080P[15], DTD_1080P[16], DTD_1080P[17]});
+    const EdidData doc = load_edid_document(std::make_shared<Bytes>(base));
+    const EdidField* slot = doc.base_block->find(NodeKind::detailed_timing);
+    ASSERT_NE(slot, nullptr);
+    std::vector<std::string_view> theirs, ours;
+    for (const EdidField* c : slot->children) theirs.push_back(c->name);
+    for (const EdidField* c : dtd->children) ours.push_back(c->name);
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST(VtbExtension, CountsPastTheBlockAreCutWhereItEnds) {

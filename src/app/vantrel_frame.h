@@ -57,7 +57,7 @@ void report_unhandled_exception(wxWindow* parent, std::exception_ptr error);
 // file dialogs included.
 class OpenDialogs : public wxModalDialogHook {
 public:
-    bool any() const { return open_ > 0; }
+    [[nodiscard]] bool any() const { return open_ > 0; }
 
 protected:
     int Enter(wxDialog*) override {
@@ -78,7 +78,8 @@ inline constexpr std::string_view PASTED_NAME = "Pasted EDID";
 inline constexpr std::string_view MSG_DROP_UNDER_DIALOG =
     "A dropped file is not opened while a dialog is open: close it, then drop the file again.";
 
-class Vantrel_Frame : public VantrelFrame {
+// The window over the generated VantrelFrame, named apart from it.
+class Vantrel_Frame : public VantrelFrame {  // NOLINT(readability-identifier-naming)
 public:
     explicit Vantrel_Frame(wxWindow* parent = nullptr);
 
@@ -182,17 +183,18 @@ public:
     void _on_dtd_delete(DtdDeleteRequestEvent& event);
     void _on_dtd_edit(DtdEditRequestEvent& event);
     void _on_data_block_delete(DataBlockDeleteRequestEvent& event);
+    // The base block's slots and timings (vantrel_frame_base_edits.cpp).
+    void _on_descriptor_change(DescriptorChangeRequestEvent& event);
+    void _on_make_preferred(MakePreferredRequestEvent& event);
 
     // --- the block structure (vantrel_frame_blocks.cpp): Edit > Fix
     // Checksums, Edit > Add Extension Block > ..., the tree's Delete Block.
     void _on_fix_checksums(wxCommandEvent& event);
     void _on_add_block(vantrel::NewBlockKind kind);
     void _on_block_delete(BlockDeleteRequestEvent& event);
-    int fix_checksums_id() const { return _fix_checksums_id; }
+    [[nodiscard]] int fix_checksums_id() const { return _fix_checksums_id; }
     // The Add Extension Block item of `kind`.
-    int add_block_id(vantrel::NewBlockKind kind) const;
-
-    static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
+    [[nodiscard]] int add_block_id(vantrel::NewBlockKind kind) const;
 
     std::string name;
     std::string version;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "blocks/cta/cta_parser.h"
+#include "document/base_edits.h"
 #include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "view_events.h"
@@ -305,7 +306,7 @@ void FieldTreePanel::_collect_visible_rows(const std::vector<std::unique_ptr<Fie
                                            wxString& out) const {
     for (const auto& row : rows) {
         if (!out.empty()) out << '\n';
-        out.append(static_cast<std::size_t>(2 * depth), ' ');
+        out.append(2 * static_cast<std::size_t>(depth), ' ');
         out << row_line(*row);
         if (!row->children.empty() && _tree->IsExpanded(FieldTreeModel::item_of(*row)))
             _collect_visible_rows(row->children, depth + 1, out);
@@ -331,6 +332,9 @@ void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
         _on_edit_timing_request(*node);
     } else if (node->can_edit()) {
         _edit_field(*node);
+    } else if (vantrel::is_base_descriptor_slot(*node) && node->is(vantrel::NodeKind::display_descriptor)) {
+        // A dummy or unknown descriptor has nothing to edit but its kind.
+        _on_change_descriptor_request(*node);
     }
 }
 
@@ -387,6 +391,14 @@ void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_f
 
 void FieldTreePanel::_on_delete_block_request(const EdidField& block_root) {
     post_view_event(this, new BlockDeleteRequestEvent(block_root.handle()));
+}
+
+void FieldTreePanel::_on_change_descriptor_request(const EdidField& slot_field) {
+    post_view_event(this, new DescriptorChangeRequestEvent(slot_field.handle()));
+}
+
+void FieldTreePanel::_on_make_preferred_request(const EdidField& dtd_field) {
+    post_view_event(this, new MakePreferredRequestEvent(dtd_field.handle()));
 }
 
 // --- context menu
@@ -460,6 +472,12 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
     if (node && is_detailed_timing(*node)) {
         if (!is_extension_dtd(*node)) menu->AppendSeparator();
         add_action("Edit Timing...", [this, node] { _on_edit_timing_request(*node); });
+        add_action("Make Preferred", [this, node] { _on_make_preferred_request(*node); });
+    }
+    // Any of the base block's four slots can hold another kind of descriptor.
+    if (node && vantrel::is_base_descriptor_slot(*node)) {
+        if (!is_detailed_timing(*node)) menu->AppendSeparator();
+        add_action("Change Descriptor...", [this, node] { _on_change_descriptor_request(*node); });
     }
     return menu;
 }

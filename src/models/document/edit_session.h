@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "codecs/edid_fields.h"
+#include "document/base_edits.h"
 #include "document/block_structure.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
@@ -74,12 +75,12 @@ struct EditResult {
     bool layout_changed = false;
     std::vector<EditWarning> warnings;
 
-    bool done() const { return outcome == Outcome::done; }
+    [[nodiscard]] bool done() const { return outcome == Outcome::done; }
 };
 
 // The codes of the short video descriptors of the video data block `vdb`:
 // those an Add SVD may not add again.
-std::set<int> video_codes_of(const EdidField& vdb);
+[[nodiscard]] std::set<int> video_codes_of(const EdidField& vdb);
 
 class EditSession {
 public:
@@ -94,16 +95,16 @@ public:
     // parse before is stale. Throws as open does, with the session as it was.
     void reparse();
 
-    const std::optional<EdidData>& document() const { return _doc; }
-    const EditHistory& history() const { return _history; }
-    const DocumentOrigin& origin() const { return _origin; }
+    [[nodiscard]] const std::optional<EdidData>& document() const { return _doc; }
+    [[nodiscard]] const EditHistory& history() const { return _history; }
+    [[nodiscard]] const DocumentOrigin& origin() const { return _origin; }
     void set_origin(DocumentOrigin origin) { _origin = std::move(origin); }
     // The bytes differ from those last loaded or saved.
-    bool modified() const { return _history.modified(); }
+    [[nodiscard]] bool modified() const { return _history.modified(); }
     // The bytes were written to `path`; the document now comes from there.
     void mark_saved(DocumentOrigin origin);
     // `node` is a node of the document's trees as they stand.
-    bool owns(const EdidField& node) const { return _doc && _doc->owns(node); }
+    [[nodiscard]] bool owns(const EdidField& node) const { return _doc && _doc->owns(node); }
 
     // --- the edits. Each refuses a node that is not the document's (stale).
     // The text of `field` through its encoder; refused with the encoder's message.
@@ -124,6 +125,17 @@ public:
     // The timing of slot `dtd` (the base block's or a CTA-861 block's) replaced by `dtd_bytes`.
     [[nodiscard]] EditResult replace_dtd(const EdidField& dtd, std::span<const std::uint8_t> dtd_bytes);
     [[nodiscard]] EditResult delete_data_block(const EdidField& data_block);
+
+    // --- the base block's edits (base_edits.h).
+    // The base block slot `slot`, whatever it holds, made the 18 bytes of
+    // `bytes`: a detailed timing or a display descriptor (new_display_descriptor).
+    [[nodiscard]] EditResult change_descriptor(const EdidField& slot, std::span<const std::uint8_t> bytes);
+    // The detailed timing `dtd` moved to the first timing slot of its block
+    // (the base block's or a CTA-861 block's): in the base block, the preferred timing.
+    [[nodiscard]] EditResult make_preferred(const EdidField& dtd);
+    // The EDID 1.4 color encodings of a digital base block: the Force RGB
+    // preset's part of the base block is this with neither YCrCb encoding.
+    [[nodiscard]] EditResult set_color_encodings(ColorEncodings encodings);
 
     // --- the block structure (edit_session_blocks.cpp)
     // Every wrong checksum of the blocks and the DisplayID sections made
@@ -157,18 +169,19 @@ private:
     // or why it refused, having written nothing. What changed becomes one
     // undo step named `label`, and the blocks it touched are parsed again.
     // A new edit is one function that names its blocks and calls this.
-    EditResult _apply(std::string label, std::size_t first_block, std::size_t last_block,
-                      const std::function<std::optional<std::string>()>& change);
+    [[nodiscard]] EditResult _apply(std::string label, std::size_t first_block, std::size_t last_block,
+                                    const std::function<std::optional<std::string>()>& change);
     // The edit of a node: refused as stale unless the document owns it.
-    EditResult _apply_at(const EdidField& node, std::string label,
-                         const std::function<std::optional<std::string>()>& change);
+    [[nodiscard]] EditResult _apply_at(const EdidField& node, std::string label,
+                                       const std::function<std::optional<std::string>()>& change);
     // _apply for an edit that moves bytes: `change` replaces `removed`
     // bytes at `at` by `inserted` others, and may write the blocks in front
     // of `at` (no further than block 1); the step is their runs and that
     // splice.
-    EditResult _apply_splice(std::string label, std::size_t at, std::size_t removed, std::size_t inserted,
-                             const std::function<std::optional<std::string>()>& change);
-    EditResult _step(bool back);
+    [[nodiscard]] EditResult _apply_splice(std::string label, std::size_t at, std::size_t removed,
+                                           std::size_t inserted,
+                                           const std::function<std::optional<std::string>()>& change);
+    [[nodiscard]] EditResult _step(bool back);
     // Parses the blocks `runs` touch again and says so in `result`.
     void _reparse_runs(EditResult& result);
 
