@@ -77,9 +77,10 @@ TEST(VtbExtension, DecodesEveryKindAndNamesTheDmtModes) {
     EXPECT_EQ(dtd->byte_offset, 133u);
     // The base block's detail leaves, as a base block's slot holding the same timing has them.
     Bytes base = make_edid();
-    put(base, 54, {DTD_1080P[0], DTD_1080P[1], DTD_1080P[2], DTD_1080P[3], DTD_1080P[4], DTD_1080P[5],
-                   DTD_1080P[6], DTD_1080P[7], DTD_1080P[8], DTD_1080P[9], DTD_1080P[10], DTD_1080P[11],
-                   DTD_1080P[12], DTD_1080P[13], DTD_1080P[14], DTD_1080P[15], DTD_1080P[16], DTD_1080P[17]});
+    put(base, 54,
+        {DTD_1080P[0], DTD_1080P[1], DTD_1080P[2], DTD_1080P[3], DTD_1080P[4], DTD_1080P[5], DTD_1080P[6], DTD_1080P[7],
+         DTD_1080P[8], DTD_1080P[9], DTD_1080P[10], DTD_1080P[11], DTD_1080P[12], DTD_1080P[13], DTD_1080P[14],
+         DTD_1080P[15], DTD_1080P[16], DTD_1080P[17]});
     const EdidData doc = load_edid_document(std::make_shared<Bytes>(base));
     const EdidField* slot = doc.base_block->find(NodeKind::detailed_timing);
     ASSERT_NE(slot, nullptr);

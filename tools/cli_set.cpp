@@ -294,7 +294,7 @@ void add_dtd(EditSession& session, const std::string& arg, std::optional<std::si
     const EdidField* displayid = nullptr;
     for (const vantrel::FieldPtr& ext : doc.extension_blocks)
         if (!displayid && ext->is(vantrel::NodeKind::displayid_block)) displayid = ext.get();
-    const auto with_hint = [displayid](std::string why) {
+    const auto with_hint = [displayid](const std::string& why) {
         std::string hint = " (--add-block cta-861 before --add-dtd adds a CTA-861 block with room";
         if (displayid)
             hint += fmt::format("; --block {} adds a DisplayID timing", displayid->byte_offset / vantrel::BLOCK_SIZE);
@@ -410,8 +410,9 @@ void edit_dtd(EditSession& session, const std::string& arg) {
         const std::optional<vantrel::Bytes> shown =
             vantrel::dtd_of_displayid_timing(vantrel::fixed_at<20>(*doc.raw, node->byte_offset), unit, &why);
         // A formula or code needs none of them, nor a list that gives every number.
-        const auto gives = [&spec](std::string_view key) {
-            return (',' + spec).find(fmt::format(",{}=", key)) != std::string::npos;
+        const std::string fields = ',' + spec;
+        const auto gives = [&fields](std::string_view key) {
+            return fields.find(fmt::format(",{}=", key)) != std::string::npos;
         };
         const bool every_number =
             gives("clock") && std::all_of(vantrel::NEW_TIMING_PARAMETERS.begin(), vantrel::NEW_TIMING_PARAMETERS.end(),

@@ -322,12 +322,10 @@ void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
         _on_add_svd_request(*node);
     } else if (is_svd(*node)) {
         _on_delete_svd_request(*node);
-    } else if (is_dtd_group(*node)) {
+    } else if (is_dtd_group(*node) || node->is(vantrel::NodeKind::displayid_timings)) {
         _on_add_dtd_request(*node);
     } else if (is_extension_dtd(*node)) {
         _on_delete_dtd_request(*node);
-    } else if (node->is(vantrel::NodeKind::displayid_timings)) {
-        _on_add_dtd_request(*node);
     } else if (node->is(vantrel::NodeKind::displayid_timing)) {
         _on_edit_timing_request(*node);
     } else if (node->can_edit()) {

@@ -1,7 +1,6 @@
 #include "document/edit_history.h"
 
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 namespace vantrel {
@@ -136,7 +135,8 @@ bool EditHistory::_write(const Step& step, bool back, Bytes& bytes) {
         const Bytes& now = back ? r.after : r.before;
         if (r.offset > bytes.size() || bytes.size() - r.offset < now.size()) return false;
     }
-    for (const Run& r : std::views::reverse(step.runs)) {
+    for (auto it = step.runs.rbegin(); it != step.runs.rend(); ++it) {
+        const Run& r = *it;
         const Bytes& from = back ? r.after : r.before;
         const Bytes& to = back ? r.before : r.after;
         const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(r.offset);

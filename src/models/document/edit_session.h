@@ -178,8 +178,7 @@ private:
     // bytes at `at` by `inserted` others, and may write the blocks in front
     // of `at` (no further than block 1); the step is their runs and that
     // splice.
-    [[nodiscard]] EditResult _apply_splice(std::string label, std::size_t at, std::size_t removed,
-                                           std::size_t inserted,
+    [[nodiscard]] EditResult _apply_splice(std::string label, std::size_t at, std::size_t removed, std::size_t inserted,
                                            const std::function<std::optional<std::string>()>& change);
     [[nodiscard]] EditResult _step(bool back);
     // Parses the blocks `runs` touch again and says so in `result`.
