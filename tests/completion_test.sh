@@ -56,7 +56,8 @@ for option in $(grep -oE '^ +--[a-z-]*' <<<"$help" | tr -d ' ' | sort -u) \
     $(sed -nE '/^(Usage:|  or:)/p' <<<"$help" | grep -oE -- '--[a-z-]+' | sort -u); do
     grep -qx -- "$option" <<<"$all_options" || fail "no command offers $option"
 done
-expect "--add-dtd --add-svd" set x.bin --add-
+expect "--add-block --add-dtd --add-svd" set x.bin --add-
+expect "displayid-1.3 displayid-2.0" set x.bin --add-block d
 expect "--in-place" set x.bin --field "A=B" --in
 expect "--json" check --j
 expect "--json" list --j

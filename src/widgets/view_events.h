@@ -104,6 +104,14 @@ public:
     vantrel::FieldPtr data_block_field;
 };
 
+// An extension block to delete, by its root; the main window asks first.
+class BlockDeleteRequestEvent : public wxCommandEvent {
+public:
+    explicit BlockDeleteRequestEvent(vantrel::FieldPtr block_root_);
+    [[nodiscard]] wxEvent* Clone() const override { return new BlockDeleteRequestEvent(*this); }
+    vantrel::FieldPtr block_root;
+};
+
 // A base block descriptor slot to make another kind of descriptor: the main
 // window asks which kind, and its text or timing.
 class DescriptorChangeRequestEvent : public wxCommandEvent {
@@ -142,6 +150,7 @@ wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
+wxDECLARE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);
 wxDECLARE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 
