@@ -130,6 +130,7 @@ public:
     wxMenuItem* undo_item() const { return _undo_item; }
     wxMenuItem* redo_item() const { return _redo_item; }
     int problems_id() const { return _problems_id; }
+    int edit_field_id() const { return _edit_field_id; }
     HexViewerPanel* hex() const { return hex_viewer; }
     FieldTreePanel* tree() const { return field_tree; }
     wxTextCtrl* summary_text() const { return m_summaryText; }
@@ -182,6 +183,8 @@ public:
     void _on_dtd_delete(DtdDeleteRequestEvent& event);
     void _on_dtd_edit(DtdEditRequestEvent& event);
     void _on_data_block_delete(DataBlockDeleteRequestEvent& event);
+    void _on_edit_field(wxCommandEvent& event);
+    void _on_field_read_only(FieldReadOnlyEvent& event);
 
     static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 
@@ -254,6 +257,7 @@ private:
 
     int _help_id = wxID_ANY;
     int _problems_id = wxID_ANY;
+    int _edit_field_id = wxID_ANY;
     int _display_id = wxID_ANY;
     int _export_id = wxID_ANY;
     int _try_display_id = wxID_ANY, _reset_display_id = wxID_ANY, _install_display_id = wxID_ANY,

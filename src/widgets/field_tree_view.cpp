@@ -46,9 +46,15 @@ wxString FieldTreeModel::text(const Row& row, unsigned column) {
     }
 }
 
+wxString FieldTreeModel::cell_text(const Row& row, unsigned column) {
+    wxString shown_text = text(row, column);
+    if (column == VALUE && row.node->can_edit()) shown_text += EDITABLE_MARK;
+    return shown_text;
+}
+
 void FieldTreeModel::GetValue(wxVariant& value, const wxDataViewItem& item, unsigned column) const {
     const Row* row = row_of(item);
-    value = row ? text(*row, column) : wxString();
+    value = row ? cell_text(*row, column) : wxString();
 }
 
 wxDataViewItem FieldTreeModel::GetParent(const wxDataViewItem& item) const {
@@ -111,4 +117,9 @@ wxDataViewItem FieldTreeView::next_item(const wxDataViewItem& item) const {
 wxString FieldTreeView::text(const wxDataViewItem& item, unsigned column) const {
     const FieldTreeModel::Row* row = FieldTreeModel::row_of(item);
     return row ? FieldTreeModel::text(*row, column) : wxString();
+}
+
+wxString FieldTreeView::cell_text(const wxDataViewItem& item, unsigned column) const {
+    const FieldTreeModel::Row* row = FieldTreeModel::row_of(item);
+    return row ? FieldTreeModel::cell_text(*row, column) : wxString();
 }

@@ -11,6 +11,7 @@ wxDEFINE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDEFINE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
+wxDEFINE_EVENT(EVT_FIELD_READ_ONLY, FieldReadOnlyEvent);
 
 HexByteSelectedEvent::HexByteSelectedEvent(long offset_, long length_)
     : wxCommandEvent(EVT_HEX_BYTE_SELECTED), offset(offset_), length(length_) {}
@@ -51,6 +52,9 @@ DataBlockDeleteRequestEvent::DataBlockDeleteRequestEvent(vantrel::FieldPtr data_
 
 ProblemSelectedEvent::ProblemSelectedEvent(std::string path_, long offset_, long length_)
     : wxCommandEvent(EVT_PROBLEM_SELECTED), path(std::move(path_)), offset(offset_), length(length_) {}
+
+FieldReadOnlyEvent::FieldReadOnlyEvent(vantrel::FieldPtr field_)
+    : wxCommandEvent(EVT_FIELD_READ_ONLY), field(std::move(field_)) {}
 
 void post_view_event(wxWindow* panel, wxCommandEvent* event) {
     event->SetId(panel->GetId());

@@ -104,6 +104,15 @@ public:
     vantrel::FieldPtr data_block_field;
 };
 
+// A read-only row activated (double-click, Enter, Edit > Edit Field...):
+// the main window says in the status bar why it cannot be edited.
+class FieldReadOnlyEvent : public wxCommandEvent {
+public:
+    explicit FieldReadOnlyEvent(vantrel::FieldPtr field_);
+    wxEvent* Clone() const override { return new FieldReadOnlyEvent(*this); }
+    vantrel::FieldPtr field;
+};
+
 // A finding chosen in the Problems pane: the node it names and its bytes.
 class ProblemSelectedEvent : public wxCommandEvent {
 public:
@@ -125,6 +134,7 @@ wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
+wxDECLARE_EVENT(EVT_FIELD_READ_ONLY, FieldReadOnlyEvent);
 
 // Sets the event's id and object to the posting panel and queues it on the
 // panel's parent; never processed synchronously.
