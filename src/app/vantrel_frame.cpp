@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <wx/dataview.h>
+#include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
@@ -142,12 +143,29 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     Bind(wxEVT_CHAR_HOOK, &Vantrel_Frame::_on_char_hook, this);
     Bind(wxEVT_CLOSE_WINDOW, &Vantrel_Frame::_on_close, this);
 
+    _first_run_layout();
     _load_settings();
     _update_title();
     _update_edit_menu();
 
     // Start with the focus on the hex view rather than a caret blinking in the read-only summary line.
     hex_viewer->SetFocus();
+}
+
+// Until the user sizes them (the remembered geometry, restored after this,
+// wins): the hex pane shows its whole rows, the tree has room for its
+// columns, and the window fits the screen.
+void Vantrel_Frame::_first_run_layout() {
+    const int hex = hex_viewer->content_width() + FromDIP(4);
+    set_sash_position(hex);
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size(std::min(std::max(GetSize().x, hex + FromDIP(FIRST_TREE_WIDTH)), area.width * 9 / 10),
+                      std::min(GetSize().y, area.height * 9 / 10));
+    if (size != GetSize()) {
+        SetSize(size);
+        Centre(wxBOTH);
+    }
 }
 
 void Vantrel_Frame::_build_menus() {

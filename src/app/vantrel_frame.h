@@ -131,6 +131,8 @@ public:
     wxMenuItem* redo_item() const { return _redo_item; }
     int problems_id() const { return _problems_id; }
     int edit_field_id() const { return _edit_field_id; }
+    // The tree's share of a first window: its Field and Value columns and some description.
+    static constexpr int FIRST_TREE_WIDTH = 820;
     HexViewerPanel* hex() const { return hex_viewer; }
     FieldTreePanel* tree() const { return field_tree; }
     wxTextCtrl* summary_text() const { return m_summaryText; }
@@ -200,6 +202,7 @@ protected:
 private:
     void _register_drop_targets();
     void _build_menus();
+    void _first_run_layout();
     void _build_display_menu();
     // The display connector chosen for `purpose`, or nullopt (cancelled, or said why not).
     std::optional<std::string> _choose_connector(const DisplayChoicePurpose& purpose);

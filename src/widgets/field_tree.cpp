@@ -195,6 +195,7 @@ void FieldTreePanel::_rebuild_rows(std::vector<FieldPtr> roots) {
     for (const auto& row : _tree->model().top_rows()) _map_rows(*row);
 
     _restore_expanded_names(expanded);
+    _tree->fit_names();
     _tree->Thaw();
 }
 

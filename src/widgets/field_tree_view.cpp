@@ -1,5 +1,9 @@
 #include "field_tree_view.h"
 
+#include <wx/dcclient.h>
+
+#include <algorithm>
+
 #include "wx_strings.h"
 
 using vantrel::EdidField;
@@ -122,4 +126,33 @@ wxString FieldTreeView::text(const wxDataViewItem& item, unsigned column) const 
 wxString FieldTreeView::cell_text(const wxDataViewItem& item, unsigned column) const {
     const FieldTreeModel::Row* row = FieldTreeModel::row_of(item);
     return row ? FieldTreeModel::cell_text(*row, column) : wxString();
+}
+
+namespace {
+
+// The widest of the rows' names, each after its depth's indent.
+int widest_name(const wxDC& dc, const std::vector<std::unique_ptr<FieldTreeModel::Row>>& rows, int indent,
+                int depth_offset) {
+    int widest = 0;
+    for (const auto& row : rows) {
+        widest = std::max(widest, depth_offset + dc.GetTextExtent(shown(row->node->name)).x);
+        if (!row->children.empty())
+            widest = std::max(widest, widest_name(dc, row->children, indent, depth_offset + indent));
+    }
+    return widest;
+}
+
+}  // namespace
+
+void FieldTreeView::fit_names() {
+    // GTK indents each level by its expander's width and draws the expander
+    // before the name at every level: about 18 pixels each at the usual
+    // sizes, and some room after the text.
+    const int indent = FromDIP(20);
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    const int wanted = widest_name(dc, _model->top_rows(), indent, indent) + FromDIP(16);
+    wxDataViewColumn* names = GetColumn(FieldTreeModel::NAME);
+    const int width = std::min(wanted, FromDIP(MAX_NAME_WIDTH));
+    if (width > names->GetWidth()) names->SetWidth(width);
 }

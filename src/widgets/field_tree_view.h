@@ -69,6 +69,11 @@ public:
     wxDataViewItem next_item(const wxDataViewItem& item) const;
     wxString text(const wxDataViewItem& item, unsigned column = FieldTreeModel::NAME) const;
     wxString cell_text(const wxDataViewItem& item, unsigned column) const;
+    // Widens the Field column to the widest name at its depth, up to a
+    // limit; never narrows it (the user's width stays).
+    void fit_names();
+
+    static constexpr int MAX_NAME_WIDTH = 320;
 
 private:
     FieldTreeModel* _model;

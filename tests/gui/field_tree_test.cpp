@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -659,4 +660,40 @@ TEST_F(FieldTreeTest, EditableValuesShowThePencil) {
     wxCommandEvent copy;
     panel->_on_copy_value(copy);
     EXPECT_EQ(clipboard_text(), "ABC");
+}
+
+// The Field column widens to show the names at their depth, up to its limit,
+// and keeps a width the user gave it.
+TEST_F(FieldTreeTest, FieldColumnWidensToTheNames) {
+    wxDataViewColumn* names = tree()->GetColumn(FieldTreeModel::NAME);
+    // GTK gives a column its new width when it lays the view out.
+    auto settle = [] {
+        gui::wait_until([] { return false; }, 200);
+        gui::drain();
+    };
+    const int before = names->GetWidth();
+    load();
+    EXPECT_EQ(names->GetWidth(), before);  // the short names fit already
+
+    auto t = FieldTree::create();
+    EdidField& root = t->make(NodeKind::cta_block, "CTA-861 Extension Block", 128, 128, {});
+    EdidField& blocks = leaf(*t, root, NodeKind::data_blocks, "Data Blocks", 132, 20);
+    EdidField& block = leaf(*t, blocks, NodeKind::cta_value, "HDMI Forum EDID Extension Override Data Block", 132, 3);
+    const char* longest = "Maximum Fixed Rate Link Bandwidth";
+    leaf(*t, block, NodeKind::cta_value, longest, 134, 1);
+    panel->populate(trees.base, {t->root_handle()});
+    settle();
+    wxClientDC dc(tree());
+    dc.SetFont(tree()->GetFont());
+    const int text = dc.GetTextExtent(longest).x;
+    EXPECT_GT(names->GetWidth(), before);
+    EXPECT_GE(names->GetWidth(),
+              std::min(text + 4 * tree()->FromDIP(18), tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH)));
+    EXPECT_LE(names->GetWidth(), tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH));
+
+    names->SetWidth(tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH) + 50);
+    settle();
+    panel->populate(make_base_tree(), {t->root_handle()});
+    settle();
+    EXPECT_EQ(names->GetWidth(), tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH) + 50);
 }

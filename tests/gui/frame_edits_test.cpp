@@ -602,6 +602,8 @@ TEST_F(FrameEdits, AddTimingByFormulaThroughTheWindow) {
     const wxDataViewItem group = row("Detailed Timing Descriptors");
     ASSERT_TRUE(group.IsOk());
     view->EnsureVisible(wxDataViewItem(group.GetID()));
+    // The rows stand where GTK lays them out once it has widened the Field column.
+    gui::wait_until([] { return false; }, 200);
     gui::drain();
     const wxRect r = view->GetItemRect(wxDataViewItem(group.GetID()));
     wxUIActionSimulator sim;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
@@ -144,7 +145,12 @@ TEST(ProgramStart, HelpAndVersionAnswerWithoutAWindowOrADisplay) {
 
 TEST_F(FrameStartup, ShowsTheEmptyWindow) {
     EXPECT_EQ(frame->GetTitle(), "Vantrel v0.0.1");
-    EXPECT_EQ(frame->GetSize(), wxSize(1200, 700));
+    // Room for the hex view's rows and the tree's columns, within the screen.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_EQ(frame->GetSize(), wxSize(std::min(frame->hex()->content_width() + frame->FromDIP(4) +
+                                                    frame->FromDIP(Vantrel_Frame::FIRST_TREE_WIDTH),
+                                                area.width * 9 / 10),
+                                       std::min(700, area.height * 9 / 10)));
     EXPECT_FALSE(frame->document().has_value());
     EXPECT_EQ(frame->status_text(0), "No data loaded");
     EXPECT_EQ(frame->status_text(1), "");
@@ -169,13 +175,17 @@ TEST_F(FrameStartup, ShowsTheEmptyWindow) {
     EXPECT_TRUE(frame->hex()->data().empty());
 }
 
-TEST_F(FrameStartup, SashStandsAt520AndStaysWhereTheUserPutsIt) {
+// A first run (no remembered geometry) shows the hex view's whole rows,
+// offsets to characters, and leaves the tree its room.
+TEST_F(FrameStartup, SashFirstShowsWholeHexRowsAndStaysWhereTheUserPutsIt) {
     wxSplitterWindow* splitter = frame->splitter();
     EXPECT_TRUE(splitter->IsSplit());
     EXPECT_EQ(splitter->GetSplitMode(), wxSPLIT_VERTICAL);
     EXPECT_EQ(splitter->GetMinimumPaneSize(), 200);
     EXPECT_TRUE(splitter->HasFlag(wxSP_LIVE_UPDATE));
-    EXPECT_EQ(splitter->GetSashPosition(), 520);
+    EXPECT_EQ(splitter->GetSashPosition(), frame->hex()->content_width() + frame->FromDIP(4));
+    EXPECT_GE(frame->hex()->GetSize().x, frame->hex()->content_width());
+    EXPECT_GE(splitter->GetWindow2()->GetSize().x, 500);
 
     splitter->SetSashPosition(700);
     gui::drain();
@@ -1070,6 +1080,9 @@ TEST_F(FrameSync, ClickOnARowTintsItsBytes) {
     FieldTreeView* tree = frame->tree()->tree();
     wxDataViewCtrl* view = tree;
     const wxDataViewItem item = frame->tree()->item_of(target);
+    // The rows stand where GTK lays them out once it has widened the Field column.
+    gui::wait_until([] { return false; }, 200);
+    gui::drain();
     const wxRect rect = view->GetItemRect(wxDataViewItem(item.GetID()));
     ASSERT_FALSE(rect.IsEmpty());
 
