@@ -282,6 +282,9 @@ void Vantrel_Frame::_show_change(const vantrel::EditResult& result) {
     const vantrel::EdidData& doc = *document();
     hex_viewer->show_changes(*doc.raw, result.runs);
     field_tree->refresh(doc.base_block, doc.extension_blocks, result.layout_changed || result.blocks_changed);
+    // The tint is the selected row's bytes: the refresh selects none, and
+    // bytes tinted before an edit may now belong to another node.
+    _tint_selection();
     _show_texts();
 }
 
@@ -402,6 +405,7 @@ void Vantrel_Frame::_step_history(bool back) {
         if (!selected.empty())
             if (const vantrel::EdidField* node = vantrel::NodePaths(*document()).find(selected))
                 field_tree->select_field(node);
+        _tint_selection();
         SetStatusText(to_wx((back ? "Undone: " : "Redone: ") + vantrel::text::visible(result.label)), 0);
     });
 }
@@ -499,11 +503,22 @@ void Vantrel_Frame::_on_tree_selection(FieldSelectedEvent& event) {
         hex_viewer->highlight_bytes(event.offset, event.length);
         return;
     }
+    _tint(*field);
+}
+
+void Vantrel_Frame::_tint(const vantrel::EdidField& field) {
     // A bit-packed field tints the bytes its value lies in.
     std::vector<std::pair<long, long>> runs;
-    for (const vantrel::ByteRange& r : field->byte_ranges())
+    for (const vantrel::ByteRange& r : field.byte_ranges())
         runs.emplace_back(static_cast<long>(r.offset), static_cast<long>(r.length));
     hex_viewer->highlight_runs(std::move(runs));
+}
+
+void Vantrel_Frame::_tint_selection() {
+    if (const vantrel::EdidField* node = field_tree->field_of(field_tree->tree()->GetSelection()))
+        _tint(*node);
+    else
+        hex_viewer->clear_highlight();
 }
 
 // ---------------------------------------------------------------- file drops

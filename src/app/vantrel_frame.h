@@ -177,6 +177,9 @@ public:
     // --- selection sync and edit handlers, bound at the splitter
     void _on_hex_selection(HexByteSelectedEvent& event);
     void _on_tree_selection(FieldSelectedEvent& event);
+    void _tint(const vantrel::EdidField& field);
+    // Tints the bytes of the tree's selected row, or none.
+    void _tint_selection();
     void _on_hex_byte_edited(HexByteEditedEvent& event);
     void _on_field_edited(FieldEditedEvent& event);
     void _on_svd_add(SvdAddRequestEvent& event);

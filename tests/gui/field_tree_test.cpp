@@ -667,10 +667,11 @@ TEST_F(FieldTreeTest, EditableValuesShowThePencil) {
 TEST_F(FieldTreeTest, FieldColumnWidensToTheNames) {
     wxDataViewColumn* names = tree()->GetColumn(FieldTreeModel::NAME);
     // GTK gives a column its new width when it lays the view out.
-    auto settle = [] {
-        gui::wait_until([] { return false; }, 200);
+    auto settle = [&](int width) {
+        gui::wait_until([&] { return names->GetWidth() == width; });
         gui::drain();
     };
+    const int limit = tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH);
     const int before = names->GetWidth();
     load();
     EXPECT_EQ(names->GetWidth(), before);  // the short names fit already
@@ -679,21 +680,20 @@ TEST_F(FieldTreeTest, FieldColumnWidensToTheNames) {
     EdidField& root = t->make(NodeKind::cta_block, "CTA-861 Extension Block", 128, 128, {});
     EdidField& blocks = leaf(*t, root, NodeKind::data_blocks, "Data Blocks", 132, 20);
     EdidField& block = leaf(*t, blocks, NodeKind::cta_value, "HDMI Forum EDID Extension Override Data Block", 132, 3);
-    const char* longest = "Maximum Fixed Rate Link Bandwidth";
+    const char* longest = "Maximum Fixed Rate Link Bandwidth of Every Lane";
     leaf(*t, block, NodeKind::cta_value, longest, 134, 1);
     panel->populate(trees.base, {t->root_handle()});
-    settle();
+    settle(limit);
+    // Four levels deep, the name needs more than the limit gives.
     wxClientDC dc(tree());
     dc.SetFont(tree()->GetFont());
-    const int text = dc.GetTextExtent(longest).x;
-    EXPECT_GT(names->GetWidth(), before);
-    EXPECT_GE(names->GetWidth(),
-              std::min(text + 4 * tree()->FromDIP(18), tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH)));
-    EXPECT_LE(names->GetWidth(), tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH));
+    ASSERT_GT(dc.GetTextExtent(longest).x + 4 * tree()->FromDIP(18), limit);
+    EXPECT_EQ(names->GetWidth(), limit);
 
-    names->SetWidth(tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH) + 50);
-    settle();
+    names->SetWidth(limit + 50);
+    settle(limit + 50);
     panel->populate(make_base_tree(), {t->root_handle()});
-    settle();
-    EXPECT_EQ(names->GetWidth(), tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH) + 50);
+    gui::wait_until([] { return false; }, 100);
+    gui::drain();
+    EXPECT_EQ(names->GetWidth(), limit + 50);
 }
