@@ -174,6 +174,9 @@ void Vantrel_Frame::_build_menus() {
     auto* recent_menu = new wxMenu();
     _recent = std::make_unique<wxFileHistory>(RECENT_FILES);
     _recent->UseMenu(recent_menu);
+    // Every entry by its full path: by default those in the first one's folder
+    // showed as bare names beside the full paths of the others.
+    _recent->SetMenuPathStyle(wxFH_PATH_SHOW_ALWAYS);
     m_menuFile->Insert(1, NewControlId(), wxT("Open &Recent"), recent_menu, wxT("Open a file opened or saved lately"));
     _display_id = NewControlId();
     m_menuFile->Insert(2, _display_id, wxT("Open From &Display..."), wxT("Load the EDID of a connected display"));

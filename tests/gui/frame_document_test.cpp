@@ -336,6 +336,21 @@ TEST_F(FrameDocument, RecentFilesListOpenedAndSavedFilesAcrossRuns) {
     EXPECT_EQ(recent->GetCount(), 9u);
 }
 
+// Open Recent names every file by its full path, in the first file's folder or not.
+TEST_F(FrameDocument, RecentFilesShowTheirFullPaths) {
+    fs::create_directory(tmp / "other");
+    open_file("other/one.bin", edid_with_product(1));
+    open_file("two.bin", edid_with_product(2));
+    open_file("three.bin", edid_with_product(3));
+    wxMenu* menu = frame->GetMenuBar()->GetMenu(0)->FindItemByPosition(1)->GetSubMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<wxString> labels;
+    for (const wxMenuItem* item : menu->GetMenuItems()) labels.push_back(item->GetItemLabelText());
+    EXPECT_EQ(labels, (std::vector<wxString>{"1 " + to_wx((tmp / "three.bin").string()),
+                                             "2 " + to_wx((tmp / "two.bin").string()),
+                                             "3 " + to_wx((tmp / "other" / "one.bin").string())}));
+}
+
 // A recent path that is there but is no file to load (a folder, a FIFO, a
 // link to a device) is named for what it is, in the box a drop of it shows,
 // and stays in the list; only a path that leads nowhere is "File not found".
