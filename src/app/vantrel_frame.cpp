@@ -310,11 +310,25 @@ void Vantrel_Frame::_show_error(const wxString& message) {
 
 // ---------------------------------------------------------------- actions
 
+wxAboutDialogInfo about_info(const wxIcon& icon) {
+    wxAboutDialogInfo info;
+    info.SetName(to_wx(app_display_name()));
+    info.SetVersion(to_wx(std::string(APP_VERSION)));
+    info.SetDescription(
+        wxT("View, check, edit and compare the EDID of a display, and try or install it on a "
+            "connector.\n\nDecodes the base block (EDID 1.3 and 1.4), CTA-861 extension blocks, "
+            "DisplayID 1.x and 2.x extension blocks and block maps; other extension blocks show their "
+            "payload raw."));
+    info.SetCopyright(wxT("Copyright (c) 2026 Vantrel developers"));
+    info.SetLicence(
+        wxT("MIT License: free to use, copy, modify and distribute, without warranty. The whole text "
+            "is the file LICENSE of the source and the copyright file of the package."));
+    if (icon.IsOk()) info.SetIcon(icon);
+    return info;
+}
+
 void Vantrel_Frame::_on_about(wxCommandEvent&) {
-    const std::string text = fmt::format(
-        "{} {}\n\nInteractive EDID hex viewer, parser, and editor.\nSupports EDID 1.3/1.4 and CTA-861 extensions.",
-        name, version);
-    wxMessageBox(to_wx(text), wxT("About"), wxOK | wxICON_INFORMATION, this);
+    wxAboutBox(about_info(GetIcon()), this);
 }
 
 void Vantrel_Frame::_on_help(wxCommandEvent&) {

@@ -8,6 +8,7 @@
 // (vantrel_frame_settings.cpp), the edit handlers (vantrel_frame_edits.cpp)
 // and the Display menu (vantrel_frame_display.cpp).
 
+#include <wx/aboutdlg.h>
 #include <wx/dnd.h>
 #include <wx/modalhook.h>
 
@@ -52,6 +53,10 @@ std::string describe(std::exception_ptr error);
 // The last resort for an exception that no handler caught: a diagnostic line
 // and the same "Error" box, so the user learns that the action did not happen.
 void report_unhandled_exception(wxWindow* parent, std::exception_ptr error);
+
+// What Help > About shows in the toolkit's about box: the name, version,
+// what the program decodes, its copyright and licence, the window's icon.
+wxAboutDialogInfo about_info(const wxIcon& icon = wxIcon());
 
 // Counts the program's modal dialogs while they are up, message boxes and
 // file dialogs included.

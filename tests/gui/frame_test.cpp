@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
@@ -313,11 +314,29 @@ TEST_F(FrameStartup, MakesNoFolderUntilThereIsSomethingToKeep) {
     gui::drain();
 }
 
-TEST_F(FrameStartup, AboutBoxNamesProgramAndVersion) {
+// Help > About is the toolkit's own about box: name, version, what is
+// decoded, copyright and licence.
+TEST_F(FrameStartup, AboutBoxNamesProgramVersionWhatItDecodesAndItsLicence) {
     wxCommandEvent e;
-    wxTEST_DIALOG(frame->_on_about(e), ExpectBox("Vantrel v0.0.1\n\nInteractive EDID hex viewer, parser, and editor.\n"
-                                                 "Supports EDID 1.3/1.4 and CTA-861 extensions.",
-                                                 "About", wxICON_INFORMATION));
+    frame->_on_about(e);
+    gui::drain();
+    GtkAboutDialog* about = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next)
+        if (GTK_IS_ABOUT_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            about = GTK_ABOUT_DIALOG(w->data);
+    g_list_free(windows);
+    ASSERT_NE(about, nullptr);
+    EXPECT_STREQ(gtk_about_dialog_get_program_name(about), "Vantrel");
+    EXPECT_STREQ(gtk_about_dialog_get_version(about), "v" VANTREL_VERSION);
+    const std::string comments = gtk_about_dialog_get_comments(about);
+    for (const char* decoded : {"EDID 1.3 and 1.4", "CTA-861", "DisplayID 1.x and 2.x", "block maps"})
+        EXPECT_NE(comments.find(decoded), std::string::npos) << decoded << " in " << comments;
+    // The toolkit writes "(c)" as the sign.
+    EXPECT_STREQ(gtk_about_dialog_get_copyright(about), "Copyright \u00A9 2026 Vantrel developers");
+    EXPECT_EQ(std::string(gtk_about_dialog_get_license(about)).rfind("MIT License", 0), 0u);
+    gtk_widget_destroy(GTK_WIDGET(about));
+    gui::drain();
 }
 
 TEST_F(FrameStartup, HelpIsAFileUrlOfThePageBesideTheProgram) {
