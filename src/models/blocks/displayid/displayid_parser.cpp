@@ -42,19 +42,12 @@ void show_padding(EdidField& f, ByteSpan bytes) {
         text::append_hex_pairs(f.display_value, bytes);
 }
 
-// An ASCII text field: bytes above 0x7F show as U+FFFD; trailing NUL bytes
+// An ASCII text field, as text::ascii_text shows one; trailing NUL bytes
 // and blanks are padding.
 std::string ascii_text(ByteSpan bytes) {
     std::size_t end = bytes.size();
     while (end > 0 && (bytes[end - 1] == 0x00 || bytes[end - 1] == 0x20)) --end;
-    std::string out;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (bytes[i] < 0x80)
-            out.push_back(static_cast<char>(bytes[i]));
-        else
-            out += "\xEF\xBF\xBD";
-    }
-    return out;
+    return text::ascii_text(bytes.first(end));
 }
 
 // Product type of a 1.x section, byte 3.
