@@ -3,6 +3,8 @@
 #include <wx/dcclient.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "wx_strings.h"
 
@@ -130,16 +132,15 @@ wxString FieldTreeView::cell_text(const wxDataViewItem& item, unsigned column) c
 
 namespace {
 
-// The widest of the rows' names, each after its depth's indent.
-int widest_name(const wxDC& dc, const std::vector<std::unique_ptr<FieldTreeModel::Row>>& rows, int indent,
-                int depth_offset) {
-    int widest = 0;
+// The deepest level of each name: names repeat (every block has a
+// Checksum), so each is measured once, however many rows a document has.
+void deepest_levels(const std::vector<std::unique_ptr<FieldTreeModel::Row>>& rows, int depth,
+                    std::unordered_map<std::string_view, int>& out) {
     for (const auto& row : rows) {
-        widest = std::max(widest, depth_offset + dc.GetTextExtent(shown(row->node->name)).x);
-        if (!row->children.empty())
-            widest = std::max(widest, widest_name(dc, row->children, indent, depth_offset + indent));
+        int& deepest = out.try_emplace(row->node->name, depth).first->second;
+        deepest = std::max(deepest, depth);
+        if (!row->children.empty()) deepest_levels(row->children, depth + 1, out);
     }
-    return widest;
 }
 
 }  // namespace
@@ -149,9 +150,14 @@ void FieldTreeView::fit_names() {
     // before the name at every level: about 18 pixels each at the usual
     // sizes, and some room after the text.
     const int indent = FromDIP(20);
+    std::unordered_map<std::string_view, int> levels;
+    deepest_levels(_model->top_rows(), 1, levels);
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    const int wanted = widest_name(dc, _model->top_rows(), indent, indent) + FromDIP(16);
+    int widest = 0;
+    for (const auto& [name, depth] : levels)
+        widest = std::max(widest, depth * indent + dc.GetTextExtent(shown(name)).x);
+    const int wanted = widest + FromDIP(16);
     wxDataViewColumn* names = GetColumn(FieldTreeModel::NAME);
     const int width = std::min(wanted, FromDIP(MAX_NAME_WIDTH));
     if (width > names->GetWidth()) names->SetWidth(width);
