@@ -195,6 +195,9 @@ public:
     void _on_data_block_delete(DataBlockDeleteRequestEvent& event);
     void _on_edit_field(wxCommandEvent& event);
     void _on_field_read_only(FieldReadOnlyEvent& event);
+    // The base block's slots and timings (vantrel_frame_base_edits.cpp).
+    void _on_descriptor_change(DescriptorChangeRequestEvent& event);
+    void _on_make_preferred(MakePreferredRequestEvent& event);
 
     static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "blocks/cta/cta_parser.h"
+#include "document/base_edits.h"
 #include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "view_events.h"
@@ -341,6 +342,9 @@ void FieldTreePanel::activate(const wxDataViewItem& item) {
         _on_delete_dtd_request(*node);
     } else if (node->can_edit()) {
         _edit_field(*node);
+    } else if (vantrel::is_base_descriptor_slot(*node) && node->is(vantrel::NodeKind::display_descriptor)) {
+        // A dummy or unknown descriptor has nothing to edit but its kind.
+        _on_change_descriptor_request(*node);
     } else if (is_detailed_timing(*node)) {
         // A timing of the base block is edited as one, in the timing dialog.
         _on_edit_timing_request(*node);
@@ -400,6 +404,14 @@ void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_f
     post_view_event(this, new DataBlockDeleteRequestEvent(data_block_field.handle()));
 }
 
+void FieldTreePanel::_on_change_descriptor_request(const EdidField& slot_field) {
+    post_view_event(this, new DescriptorChangeRequestEvent(slot_field.handle()));
+}
+
+void FieldTreePanel::_on_make_preferred_request(const EdidField& dtd_field) {
+    post_view_event(this, new MakePreferredRequestEvent(dtd_field.handle()));
+}
+
 // --- context menu
 
 void FieldTreePanel::_on_right_down(wxDataViewEvent& event) {
@@ -455,6 +467,12 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
     if (node && is_detailed_timing(*node)) {
         if (!is_extension_dtd(*node)) menu->AppendSeparator();
         add_action("Edit Timing...", [this, node] { _on_edit_timing_request(*node); });
+        add_action("Make Preferred", [this, node] { _on_make_preferred_request(*node); });
+    }
+    // Any of the base block's four slots can hold another kind of descriptor.
+    if (node && vantrel::is_base_descriptor_slot(*node)) {
+        if (!is_detailed_timing(*node)) menu->AppendSeparator();
+        add_action("Change Descriptor...", [this, node] { _on_change_descriptor_request(*node); });
     }
     return menu;
 }

@@ -62,6 +62,8 @@ public:
     void _on_delete_dtd_request(const vantrel::EdidField& dtd_field);
     void _on_edit_timing_request(const vantrel::EdidField& dtd_field);
     void _on_delete_data_block_request(const vantrel::EdidField& data_block_field);
+    void _on_change_descriptor_request(const vantrel::EdidField& slot_field);
+    void _on_make_preferred_request(const vantrel::EdidField& dtd_field);
 
     // Expansion paths ("/EDID Base Block/Descriptor Blocks") of the expanded rows.
     std::unordered_set<std::string> _get_expanded_names() const;

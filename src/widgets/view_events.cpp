@@ -9,6 +9,8 @@ wxDEFINE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
+wxDEFINE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);
+wxDEFINE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 wxDEFINE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 wxDEFINE_EVENT(EVT_FIELD_READ_ONLY, FieldReadOnlyEvent);
@@ -49,6 +51,12 @@ DtdEditRequestEvent::DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::
 
 DataBlockDeleteRequestEvent::DataBlockDeleteRequestEvent(vantrel::FieldPtr data_block_field_)
     : wxCommandEvent(EVT_DATA_BLOCK_DELETE_REQUEST), data_block_field(std::move(data_block_field_)) {}
+
+DescriptorChangeRequestEvent::DescriptorChangeRequestEvent(vantrel::FieldPtr slot_field_)
+    : wxCommandEvent(EVT_DESCRIPTOR_CHANGE_REQUEST), slot_field(std::move(slot_field_)) {}
+
+MakePreferredRequestEvent::MakePreferredRequestEvent(vantrel::FieldPtr dtd_field_)
+    : wxCommandEvent(EVT_MAKE_PREFERRED_REQUEST), dtd_field(std::move(dtd_field_)) {}
 
 ProblemSelectedEvent::ProblemSelectedEvent(std::string path_, long offset_, long length_)
     : wxCommandEvent(EVT_PROBLEM_SELECTED), path(std::move(path_)), offset(offset_), length(length_) {}

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/base_edits.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
 
@@ -122,6 +123,17 @@ public:
     // The timing of slot `dtd` (the base block's or a CTA-861 block's) replaced by `dtd_bytes`.
     [[nodiscard]] EditResult replace_dtd(const EdidField& dtd, std::span<const std::uint8_t> dtd_bytes);
     [[nodiscard]] EditResult delete_data_block(const EdidField& data_block);
+
+    // --- the base block's edits (base_edits.h).
+    // The base block slot `slot`, whatever it holds, made the 18 bytes of
+    // `bytes`: a detailed timing or a display descriptor (new_display_descriptor).
+    [[nodiscard]] EditResult change_descriptor(const EdidField& slot, std::span<const std::uint8_t> bytes);
+    // The detailed timing `dtd` moved to the first timing slot of its block
+    // (the base block's or a CTA-861 block's): in the base block, the preferred timing.
+    [[nodiscard]] EditResult make_preferred(const EdidField& dtd);
+    // The EDID 1.4 color encodings of a digital base block: the Force RGB
+    // preset's part of the base block is this with neither YCrCb encoding.
+    [[nodiscard]] EditResult set_color_encodings(ColorEncodings encodings);
 
     [[nodiscard]] EditResult undo();
     [[nodiscard]] EditResult redo();
