@@ -20,11 +20,11 @@ public:
     // Shows `findings`; rows that would not change are left as they are.
     void set_findings(const std::vector<vantrel::Finding>& findings);
 
-    wxListCtrl* list() const { return _list; }
-    wxString caption() const { return _caption->GetLabel(); }
+    [[nodiscard]] wxListCtrl* list() const { return _list; }
+    [[nodiscard]] wxString caption() const { return _caption->GetLabel(); }
     // The chosen finding, whole; empty with none chosen.
-    wxString detail() const { return _detail->GetValue(); }
-    const std::vector<vantrel::Finding>& findings() const { return _findings; }
+    [[nodiscard]] wxString detail() const { return _detail->GetValue(); }
+    [[nodiscard]] const std::vector<vantrel::Finding>& findings() const { return _findings; }
 
 private:
     void _on_selected(wxListEvent& event);
