@@ -56,7 +56,7 @@ void report_unhandled_exception(wxWindow* parent, std::exception_ptr error);
 
 // What Help > About shows in the toolkit's about box: the name, version,
 // what the program decodes, its copyright and licence, the window's icon.
-wxAboutDialogInfo about_info(const wxIcon& icon = wxIcon());
+[[nodiscard]] wxAboutDialogInfo about_info(const wxIcon& icon = wxIcon());
 
 // Counts the program's modal dialogs while they are up, message boxes and
 // file dialogs included.
@@ -136,7 +136,7 @@ public:
     wxMenuItem* undo_item() const { return _undo_item; }
     wxMenuItem* redo_item() const { return _redo_item; }
     int problems_id() const { return _problems_id; }
-    int edit_field_id() const { return _edit_field_id; }
+    [[nodiscard]] int edit_field_id() const { return _edit_field_id; }
     // The tree's share of a first window: its Field and Value columns and some description.
     static constexpr int FIRST_TREE_WIDTH = 820;
     HexViewerPanel* hex() const { return hex_viewer; }

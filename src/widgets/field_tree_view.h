@@ -35,7 +35,7 @@ public:
     static wxString text(const Row& row, unsigned column);
     // What the cell shows and a screen reader reads: the text, and after an
     // editable node's value the pencil of EDITABLE_MARK.
-    static wxString cell_text(const Row& row, unsigned column);
+    [[nodiscard]] static wxString cell_text(const Row& row, unsigned column);
 
     [[nodiscard]] unsigned GetColumnCount() const override { return COLUMN_COUNT; }
     [[nodiscard]] wxString GetColumnType(unsigned) const override { return "string"; }

@@ -46,5 +46,5 @@ inline constexpr int LABEL_GAP = 4;
 // each side) centred under it; the others on row 1, in order, each after
 // its swatch, two gaps apart, from the first such part's left end, moved
 // left to end by the bar's end. No two overlap.
-std::array<PartLabel, 4> place_labels(const std::array<int, 4>& widths, const std::array<int, 4>& text_widths,
-                                      int bar_width);
+[[nodiscard]] std::array<PartLabel, 4> place_labels(const std::array<int, 4>& widths,
+                                                    const std::array<int, 4>& text_widths, int bar_width);

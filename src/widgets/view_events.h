@@ -109,7 +109,7 @@ public:
 class FieldReadOnlyEvent : public wxCommandEvent {
 public:
     explicit FieldReadOnlyEvent(vantrel::FieldPtr field_);
-    wxEvent* Clone() const override { return new FieldReadOnlyEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new FieldReadOnlyEvent(*this); }
     vantrel::FieldPtr field;
 };
 
@@ -118,7 +118,7 @@ public:
 class DescriptorChangeRequestEvent : public wxCommandEvent {
 public:
     explicit DescriptorChangeRequestEvent(vantrel::FieldPtr slot_field_);
-    wxEvent* Clone() const override { return new DescriptorChangeRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new DescriptorChangeRequestEvent(*this); }
     vantrel::FieldPtr slot_field;
 };
 
@@ -126,7 +126,7 @@ public:
 class MakePreferredRequestEvent : public wxCommandEvent {
 public:
     explicit MakePreferredRequestEvent(vantrel::FieldPtr dtd_field_);
-    wxEvent* Clone() const override { return new MakePreferredRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new MakePreferredRequestEvent(*this); }
     vantrel::FieldPtr dtd_field;
 };
 

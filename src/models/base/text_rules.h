@@ -52,9 +52,9 @@ std::string visible(std::string_view s);
 // character, and a backslash that would read as the start of such an escape
 // as \x5C; every other byte as it is. escaped_byte() reads an escape back,
 // so that the text shown, typed back, gives the same bytes.
-std::string ascii_text(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::string ascii_text(std::span<const std::uint8_t> bytes);
 // The byte of a "\xNN" (two hex digits, either case) at `pos` of `s`.
-std::optional<std::uint8_t> escaped_byte(std::string_view s, std::size_t pos);
+[[nodiscard]] std::optional<std::uint8_t> escaped_byte(std::string_view s, std::size_t pos);
 // visible() of `s` appended to `out`.
 void append_visible(std::string& out, std::string_view s);
 // visible() of at most `max_chars` characters of `s`, ending in an ellipsis

@@ -12,10 +12,10 @@ namespace vantrel {
 
 // The reason, to follow "NAME cannot be edited: ", without a final stop;
 // empty for a node with an encoder.
-std::string_view read_only_reason(const EdidField& node);
+[[nodiscard]] std::string_view read_only_reason(const EdidField& node);
 
 // "WHO cannot be edited: REASON", WHO being the node's name or path as the
 // caller shows it.
-std::string cannot_edit_message(std::string_view who, const EdidField& node);
+[[nodiscard]] std::string cannot_edit_message(std::string_view who, const EdidField& node);
 
 }  // namespace vantrel
