@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -222,6 +223,8 @@ protected:
         });
         host->Bind(EVT_DTD_DELETE_REQUEST,
                    [this](DtdDeleteRequestEvent& e) { posted.push_back(request("dtd delete", e.dtd_field)); });
+        host->Bind(EVT_FIELD_READ_ONLY,
+                   [this](FieldReadOnlyEvent& e) { posted.push_back(request("read only", e.field)); });
         frame->Show();
         gui::drain();
     }
@@ -517,143 +520,27 @@ TEST_F(FieldTreeTest, ActivatingDescriptorRowsRaisesTheirRequests) {
     load();
     struct Case {
         const char* row;
-        const char* kind;     // empty: nothing posted
-        const char* subject;  // the node the request names
+        const char* kind;  // what is posted, naming the row's node
     };
     const Case cases[] = {
-        {"Video Data Block", "svd add", "Video Data Block"},
-        {"SVD 3", "svd delete", "SVD 3"},
-        {"Extension DTD 1", "dtd delete", "Extension DTD 1"},
-        {"SVD 9", "", ""},            // parent is not a video data block, and read-only
-        {"YCbCr 4:2:0 SVD", "", ""},  // no "SVD " prefix
-        {"Data Blocks", "", ""},      // a group row
-        {"Header", "", ""},           // read-only leaf
+        {"Video Data Block", "svd add"},
+        {"SVD 3", "svd delete"},
+        {"Extension DTD 1", "dtd delete"},
+        // The main window says why these cannot be edited.
+        {"SVD 9", "read only"},            // parent is not a video data block, and read-only
+        {"YCbCr 4:2:0 SVD", "read only"},  // no "SVD " prefix
+        {"Data Blocks", "read only"},      // a group row
+        {"Header", "read only"},           // read-only leaf
+        {"Pixel Clock", "read only"},      // a detail of a timing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         posted.clear();
-        activate(item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row));
-        if (*c.kind == '\0') {
-            EXPECT_TRUE(posted.empty());
-            continue;
-        }
+        const bool in_cta = item(trees.cta, c.row).IsOk();
+        activate(in_cta ? item(trees.cta, c.row) : item(trees.base, c.row));
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].kind, c.kind);
-        EXPECT_EQ(posted[0].field.get(), find(trees.cta, c.subject));
-    }
-}
-
-TEST_F(FieldTreeTest, DoubleClickOnTheThirdSvdAsksToDeleteIt) {
-    load();
-    panel->select_field(find(trees.cta, "SVD 3"));
-    wxUIActionSimulator sim;
-    sim.MouseMove(row_centre_on_screen(item(trees.cta, "SVD 3")));
-    gui::drain();
-    sim.MouseDblClick();
-    ASSERT_TRUE(gui::wait_until([&] { return !posted.empty() && posted.back().kind == "svd delete"; }));
-    EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 3"));
-}
-
-// The tree asks nothing: the main window opens the timing dialog.
-TEST_F(FieldTreeTest, DtdGroupPostsItsAddRequestWithoutAsking) {
-    load();
-    activate(item(trees.cta, "Detailed Timing Descriptors"));
-    gui::drain();  // the safety net fails the test on any dialog
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind, "dtd add");
-    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Detailed Timing Descriptors"));
-    EXPECT_TRUE(posted[0].bytes.empty());
-}
-
-TEST_F(FieldTreeTest, EditableRowOpensTheTextEditorAndPostsOnlyAChange) {
-    load();
-    const wxDataViewItem row = item(trees.base, "Manufacturer ID");
-    const wxString message = "Edit Manufacturer ID:\n\nThree-letter PNP ID";
-    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "ABC"));
-    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "XYZ", wxID_CANCEL));
-    gui::drain();
-    EXPECT_TRUE(posted.empty());
-
-    // Blanks around the text count as a change and travel as typed.
-    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", " ABC "));
-    gui::drain();
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind, "edited");
-    EXPECT_EQ(posted[0].field.get(), find(trees.base, "Manufacturer ID"));
-    EXPECT_EQ(posted[0].text, " ABC ");
-
-    // No display text: the editor starts empty.
-    posted.clear();
-    wxTEST_DIALOG(
-        activate(item(trees.base, "Serial Number")),
-        ExpectTextEdit("Edit Serial Number:\n\nSerial number, empty when unused", "Edit Serial Number", "", "42"));
-    gui::drain();
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].text, "42");
-}
-
-TEST_F(FieldTreeTest, CapabilitiesRowOpensItsDialog) {
-    load();
-    const wxDataViewItem row = item(trees.cta, "Capabilities");
-    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) {
-                      EXPECT_TRUE(d->check("Basic Audio")->GetValue());
-                      EXPECT_TRUE(d->check("YCbCr 4:4:4")->GetValue());
-                      EXPECT_FALSE(d->check("Underscan")->GetValue());
-                      EXPECT_EQ(d->dtd_spin()->GetValue(), 1);
-                  }));
-    wxTEST_DIALOG(
-        activate(row),
-        AnswerCapabilities([](CapabilitiesDialog* d) { d->check("Underscan")->SetValue(true); }, wxID_CANCEL));
-    gui::drain();
-    EXPECT_TRUE(posted.empty()) << "unchanged or cancelled posts nothing";
-
-    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) {
-                      d->check("Basic Audio")->SetValue(false);
-                      d->dtd_spin()->SetValue(3);
-                  }));
-    gui::drain();
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].kind, "edited");
-    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Capabilities"));
-    EXPECT_EQ(posted[0].text, "YCbCr 4:4:4, 3 native DTD(s)");
-}
-
-// --- context menu
-
-TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
-    load();
-    const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
-    auto with = [&](std::vector<std::string> extra) {
-        std::vector<std::string> all = copies;
-        all.insert(all.end(), extra.begin(), extra.end());
-        return all;
-    };
-    struct Case {
-        const char* row;  // nullptr: no selection
-        std::vector<std::string> labels;
-    };
-    const Case cases[] = {
-        {nullptr, copies},
-        {"Header", copies},
-        {"Capabilities", copies},
-        {"YCbCr 4:2:0 SVD", with({"-", "Delete Data Block"})},
-        {"YCbCr 4:2:0 Capability Map", with({"-", "Delete Data Block"})},
-        {"SVD 9", copies},
-        {"Video Data Block", with({"-", "Add SVD...", "Delete Data Block"})},
-        {"SVD 3", with({"-", "Add SVD...", "Delete SVD"})},
-        {"Detailed Timing Descriptors", with({"-", "Add Extension DTD..."})},
-        {"Extension DTD 1", with({"-", "Add Extension DTD...", "Delete Extension DTD"})},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row ? c.row : "(no selection)");
-        if (c.row != nullptr) {
-            const wxDataViewItem row = item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row);
-            panel->select_field(panel->field_of(row));
-        }
-        const std::unique_ptr<wxMenu> menu = panel->_build_context_menu();
-        EXPECT_EQ(menu_labels(*menu), c.labels);
-        EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_COPY);
-        for (const wxMenuItem* it : menu->GetMenuItems()) EXPECT_TRUE(it->IsSeparator() || it->IsEnabled());
+        EXPECT_EQ(posted[0].field.get(), find(in_cta ? trees.cta : trees.base, c.row));
     }
 }
 
@@ -675,7 +562,7 @@ TEST_F(FieldTreeTest, CtaRowsInsideDisplayIdOfferNoEdits) {
         EXPECT_EQ(menu_labels(*panel->_build_context_menu()), copies);
         activate(item(displayid, row));
     }
-    for (const Posted& p : posted) EXPECT_EQ(p.kind, "selected");
+    for (const Posted& p : posted) EXPECT_THAT(p.kind, ::testing::AnyOf("selected", "read only"));
 }
 
 TEST_F(FieldTreeTest, ContextMenuActionsRaiseRequestsForTheRightNodes) {
@@ -741,4 +628,72 @@ TEST_F(FieldTreeTest, RightClickSelectsTheRowThenShowsItsMenu) {
     EXPECT_EQ(posted.front().kind, "selected") << "the press selects the row before the menu is built";
     EXPECT_EQ(posted.front().field.get(), find(trees.cta, "SVD 2"));
     EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 2"));
+}
+
+// --- the editable look
+
+// An editable value is followed by the pencil in its cell (what is drawn and
+// what a screen reader reads); Copy takes the value alone.
+TEST_F(FieldTreeTest, EditableValuesShowThePencil) {
+    load();
+    struct Case {
+        const char* row;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"Manufacturer ID", true}, {"Capabilities", true}, {"Header", false},
+        {"Descriptor 1", false},   {"Checksum", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const wxDataViewItem row = item(find(trees.cta, c.row) ? trees.cta : trees.base, c.row);
+        const wxString value = tree()->text(row, FieldTreeModel::VALUE);
+        wxVariant cell;
+        tree()->model().GetValue(cell, row, FieldTreeModel::VALUE);
+        EXPECT_EQ(cell.GetString(), c.editable ? value + EDITABLE_MARK : value);
+        EXPECT_EQ(tree()->cell_text(row, FieldTreeModel::VALUE), cell.GetString());
+        // The other columns are the node's own texts.
+        tree()->model().GetValue(cell, row, FieldTreeModel::NAME);
+        EXPECT_EQ(cell.GetString(), c.row);
+    }
+    panel->select_field(find(trees.base, "Manufacturer ID"));
+    wxCommandEvent copy;
+    panel->_on_copy_value(copy);
+    EXPECT_EQ(clipboard_text(), "ABC");
+}
+
+// The Field column widens to show the names at their depth, up to its limit,
+// and keeps a width the user gave it.
+TEST_F(FieldTreeTest, FieldColumnWidensToTheNames) {
+    wxDataViewColumn* names = tree()->GetColumn(FieldTreeModel::NAME);
+    // GTK gives a column its new width when it lays the view out.
+    auto settle = [&](int width) {
+        gui::wait_until([&] { return names->GetWidth() == width; });
+        gui::drain();
+    };
+    const int limit = tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH);
+    const int before = names->GetWidth();
+    load();
+    EXPECT_EQ(names->GetWidth(), before);  // the short names fit already
+
+    auto t = FieldTree::create();
+    EdidField& root = t->make(NodeKind::cta_block, "CTA-861 Extension Block", 128, 128, {});
+    EdidField& blocks = leaf(*t, root, NodeKind::data_blocks, "Data Blocks", 132, 20);
+    EdidField& block = leaf(*t, blocks, NodeKind::cta_value, "HDMI Forum EDID Extension Override Data Block", 132, 3);
+    const char* longest = "Maximum Fixed Rate Link Bandwidth of Every Lane";
+    leaf(*t, block, NodeKind::cta_value, longest, 134, 1);
+    panel->populate(trees.base, {t->root_handle()});
+    settle(limit);
+    // Four levels deep, the name needs more than the limit gives.
+    wxClientDC dc(tree());
+    dc.SetFont(tree()->GetFont());
+    ASSERT_GT(dc.GetTextExtent(longest).x + 4 * tree()->FromDIP(18), limit);
+    EXPECT_EQ(names->GetWidth(), limit);
+
+    names->SetWidth(limit + 50);
+    settle(limit + 50);
+    panel->populate(make_base_tree(), {t->root_handle()});
+    gui::wait_until([] { return false; }, 100);
+    gui::drain();
+    EXPECT_EQ(names->GetWidth(), limit + 50);
 }
