@@ -630,6 +630,118 @@ TEST_F(FieldTreeTest, RightClickSelectsTheRowThenShowsItsMenu) {
     EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 2"));
 }
 
+TEST_F(FieldTreeTest, DoubleClickOnTheThirdSvdAsksToDeleteIt) {
+    load();
+    panel->select_field(find(trees.cta, "SVD 3"));
+    wxUIActionSimulator sim;
+    sim.MouseMove(row_centre_on_screen(item(trees.cta, "SVD 3")));
+    gui::drain();
+    sim.MouseDblClick();
+    ASSERT_TRUE(gui::wait_until([&] { return !posted.empty() && posted.back().kind == "svd delete"; }));
+    EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 3"));
+}
+
+// The tree asks nothing: the main window opens the timing dialog.
+TEST_F(FieldTreeTest, DtdGroupPostsItsAddRequestWithoutAsking) {
+    load();
+    activate(item(trees.cta, "Detailed Timing Descriptors"));
+    gui::drain();  // the safety net fails the test on any dialog
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].kind, "dtd add");
+    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Detailed Timing Descriptors"));
+    EXPECT_TRUE(posted[0].bytes.empty());
+}
+
+TEST_F(FieldTreeTest, EditableRowOpensTheTextEditorAndPostsOnlyAChange) {
+    load();
+    const wxDataViewItem row = item(trees.base, "Manufacturer ID");
+    const wxString message = "Edit Manufacturer ID:\n\nThree-letter PNP ID";
+    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "ABC"));
+    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", "XYZ", wxID_CANCEL));
+    gui::drain();
+    EXPECT_TRUE(posted.empty());
+
+    // Blanks around the text count as a change and travel as typed.
+    wxTEST_DIALOG(activate(row), ExpectTextEdit(message, "Edit Manufacturer ID", "ABC", " ABC "));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].kind, "edited");
+    EXPECT_EQ(posted[0].field.get(), find(trees.base, "Manufacturer ID"));
+    EXPECT_EQ(posted[0].text, " ABC ");
+
+    // No display text: the editor starts empty.
+    posted.clear();
+    wxTEST_DIALOG(
+        activate(item(trees.base, "Serial Number")),
+        ExpectTextEdit("Edit Serial Number:\n\nSerial number, empty when unused", "Edit Serial Number", "", "42"));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].text, "42");
+}
+
+TEST_F(FieldTreeTest, CapabilitiesRowOpensItsDialog) {
+    load();
+    const wxDataViewItem row = item(trees.cta, "Capabilities");
+    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) {
+                      EXPECT_TRUE(d->check("Basic Audio")->GetValue());
+                      EXPECT_TRUE(d->check("YCbCr 4:4:4")->GetValue());
+                      EXPECT_FALSE(d->check("Underscan")->GetValue());
+                      EXPECT_EQ(d->dtd_spin()->GetValue(), 1);
+                  }));
+    wxTEST_DIALOG(
+        activate(row),
+        AnswerCapabilities([](CapabilitiesDialog* d) { d->check("Underscan")->SetValue(true); }, wxID_CANCEL));
+    gui::drain();
+    EXPECT_TRUE(posted.empty()) << "unchanged or cancelled posts nothing";
+
+    wxTEST_DIALOG(activate(row), AnswerCapabilities([](CapabilitiesDialog* d) {
+                      d->check("Basic Audio")->SetValue(false);
+                      d->dtd_spin()->SetValue(3);
+                  }));
+    gui::drain();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].kind, "edited");
+    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Capabilities"));
+    EXPECT_EQ(posted[0].text, "YCbCr 4:4:4, 3 native DTD(s)");
+}
+
+TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
+    load();
+    const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> all = copies;
+        all.insert(all.end(), extra.begin(), extra.end());
+        return all;
+    };
+    struct Case {
+        const char* row;  // nullptr: no selection
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {nullptr, copies},
+        {"Header", copies},
+        {"Capabilities", copies},
+        {"YCbCr 4:2:0 SVD", with({"-", "Delete Data Block"})},
+        {"YCbCr 4:2:0 Capability Map", with({"-", "Delete Data Block"})},
+        {"SVD 9", copies},
+        {"Video Data Block", with({"-", "Add SVD...", "Delete Data Block"})},
+        {"SVD 3", with({"-", "Add SVD...", "Delete SVD"})},
+        {"Detailed Timing Descriptors", with({"-", "Add Extension DTD..."})},
+        {"Extension DTD 1", with({"-", "Add Extension DTD...", "Delete Extension DTD"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row ? c.row : "(no selection)");
+        if (c.row != nullptr) {
+            const wxDataViewItem row = item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row);
+            panel->select_field(panel->field_of(row));
+        }
+        const std::unique_ptr<wxMenu> menu = panel->_build_context_menu();
+        EXPECT_EQ(menu_labels(*menu), c.labels);
+        EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), wxID_COPY);
+        for (const wxMenuItem* it : menu->GetMenuItems()) EXPECT_TRUE(it->IsSeparator() || it->IsEnabled());
+    }
+}
+
 // --- the editable look
 
 // An editable value is followed by the pencil in its cell (what is drawn and
