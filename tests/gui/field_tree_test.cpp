@@ -786,7 +786,10 @@ TEST_F(FieldTreeTest, FieldColumnWidensToTheNames) {
     const int limit = tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH);
     const int before = names->GetWidth();
     load();
-    EXPECT_EQ(names->GetWidth(), before);  // the short names fit already
+    // The short names need less than the limit; the column only ever widens.
+    // (Its first width is GTK's and differs between builds.)
+    EXPECT_GE(names->GetWidth(), before);
+    EXPECT_LT(names->GetWidth(), limit);
 
     auto t = FieldTree::create();
     EdidField& root = t->make(NodeKind::cta_block, "CTA-861 Extension Block", 128, 128, {});
