@@ -476,7 +476,8 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
             const EdidData after = load_edid_document(raw);
             const EdidField* again = nullptr;
             for (const EdidField* f : editable_fields(after))
-                if (f->kind == field.kind && f->byte_offset == field.byte_offset) again = f;
+                // Flags of one byte share their kind and offset: the name tells them apart.
+                if (f->kind == field.kind && f->byte_offset == field.byte_offset && f->name == field.name) again = f;
             ASSERT_NE(again, nullptr) << where << " went";
             EXPECT_EQ(again->display_value, field.display_value) << where;
         }

@@ -41,6 +41,8 @@ std::size_t _add_hdmi_forum_fields(FieldTree& tree, EdidField& node, std::span<c
                                    std::size_t offset, std::size_t n);
 void _parse_hdr_static(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
                        EdidField& parent);
+void _parse_video_capability(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
+                             EdidField& parent);
 void _parse_colorimetry(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
                         EdidField& parent);
 void _parse_ycbcr420_vdb(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,

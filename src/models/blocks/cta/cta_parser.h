@@ -24,6 +24,8 @@ inline constexpr int TAG_EXTENDED = 7;
 // IEEE OUIs of vendor-specific data blocks.
 inline constexpr std::uint32_t OUI_HDMI_LICENSING = 0x000C03;
 inline constexpr std::uint32_t OUI_HDMI_FORUM = 0xC45DD8;
+// AMD, whose block carries the FreeSync range.
+inline constexpr std::uint32_t OUI_AMD = 0x00001A;
 // The OUI in the three bytes from `at`, stored least significant byte first.
 constexpr std::uint32_t oui_at(std::span<const std::uint8_t> bytes, std::size_t at) {
     return bytes[at] | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16);
