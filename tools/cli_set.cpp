@@ -15,6 +15,7 @@
 #include "blocks/cta/cta_parser.h"
 #include "blocks/extension_blocks.h"
 #include "cli_commands.h"
+#include "cli_set_cta.h"
 #include "cli_support.h"
 #include "codecs/edid_fields.h"
 #include "document/edid_document.h"
@@ -300,6 +301,8 @@ const std::vector<OptionRule> SET_OPTIONS = {
     {"--add-svd", true, true},  {"--delete-svd", true, true},
     {"--add-dtd", true, true},  {"--delete-dtd", true, true},
     {"--edit-dtd", true, true}, {"--delete-data-block", true, true},
+    {"--preset", true, true},   {"--add-data-block", true, true},
+    {"--add-sad", true, true},  {"--delete-sad", true, true},
     {"--block", true, true},    {"--output", true},
     {"--in-place", false},
 };
@@ -373,6 +376,14 @@ int run_set(const std::vector<std::string>& args) {
                 edit_dtd(session, value);
             else if (name == "--delete-data-block")
                 delete_data_block(session, value);
+            else if (name == "--preset")
+                take(set_preset(session, value));
+            else if (name == "--add-data-block")
+                take(set_add_data_block(session, value, block));
+            else if (name == "--add-sad")
+                take(set_add_sad(session, value, block));
+            else if (name == "--delete-sad")
+                take(set_delete_sad(session, value));
         } catch (const Refusal& refusal) {
             write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_path(value), refusal.message));
             return finish_output(EXIT_FAILED);

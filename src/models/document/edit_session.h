@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/cta_edits.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
 
@@ -122,6 +123,18 @@ public:
     // The timing of slot `dtd` (the base block's or a CTA-861 block's) replaced by `dtd_bytes`.
     [[nodiscard]] EditResult replace_dtd(const EdidField& dtd, std::span<const std::uint8_t> dtd_bytes);
     [[nodiscard]] EditResult delete_data_block(const EdidField& data_block);
+
+    // --- CTA-861 data blocks and presets (edit_session_cta.cpp).
+    // A data block of `bytes` (header byte and payload) behind the last data
+    // block of the CTA-861 block that holds `node` (the block's root or any
+    // node of it); refused for bytes of no data block or no room.
+    [[nodiscard]] EditResult add_data_block(const EdidField& node, std::span<const std::uint8_t> bytes);
+    // A short audio descriptor typed as the tree shows one, at the end of the
+    // audio data block `audio_block`.
+    [[nodiscard]] EditResult add_sad(const EdidField& audio_block, const std::string& text);
+    [[nodiscard]] EditResult delete_sad(const EdidField& sad);
+    // One row of PRESETS (cta_edits.h) over every block, one undo step.
+    [[nodiscard]] EditResult apply_preset(const Preset& preset);
 
     [[nodiscard]] EditResult undo();
     [[nodiscard]] EditResult redo();

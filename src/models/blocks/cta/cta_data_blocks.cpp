@@ -246,7 +246,7 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     const std::size_t n = payload_length(db, length);
     const std::size_t sads = n / 3;
     EdidField& node =
-        tree.make(NodeKind::cta_value, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+        tree.make(NodeKind::audio_data_block, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SAD(s)"), sads);
     node.describe(
         "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel count, "
@@ -258,8 +258,8 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const int channels = (b0 & 0x07) + 1;
         const ShortText format_name(audio_format_name(code), "Format {}", code);
 
-        EdidField& sad = make_fmt(tree, NodeKind::cta_value, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"),
-                                  j, format_name.view());
+        EdidField& sad = make_fmt(tree, NodeKind::sad, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"), j,
+                                  format_name.view());
         sad.value = Value(code);
         const SadBytes stored = {b0, b1, b2};
         sad.display_value.assign(sad_text(stored));

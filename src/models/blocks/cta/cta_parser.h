@@ -38,7 +38,10 @@ bool is_svd(const EdidField& n);  // an "SVD n" of a video data block
 bool is_dtd_group(const EdidField& n);
 bool is_extension_dtd(const EdidField& n);  // an "Extension DTD n" of the descriptor area
 bool is_capabilities(const EdidField& n);
-bool is_cta_data_block(const EdidField& n);  // any data block of the collection
+bool is_cta_data_block(const EdidField& n);
+bool is_audio_data_block(const EdidField& n);
+bool is_sad(
+    const EdidField& n);  // a short audio descriptor of an audio data block  // any data block of the collection
 // A slot that holds a timing (a non-zero clock): a "Detailed Timing n" of the
 // base block's descriptors, or an "Extension DTD n" of a CTA-861 block.
 bool is_detailed_timing(const EdidField& n);
