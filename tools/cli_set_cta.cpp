@@ -27,32 +27,6 @@ EditResult refused(std::string message) {
     return r;
 }
 
-constexpr std::string_view HEX_FORMS = "hex bytes, the header byte first (\"E3 05 C0 00\" or \"E305C000\")";
-
-// "E3 05 C0 00", "E3,05,C0,00", "0xE3 0x05" or "E305C000".
-std::optional<vantrel::Bytes> parse_hex_bytes(const std::string& text) {
-    std::string digits;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ' ' || c == ',' || c == ':' || c == '\t') {
-            if (digits.size() % 2 != 0) digits.insert(digits.end() - 1, '0');  // "5" between separators is 05
-            continue;
-        }
-        if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') && digits.size() % 2 == 0) {
-            ++i;
-            continue;
-        }
-        if (vantrel::text::hex_value(static_cast<unsigned char>(c)) < 0) return std::nullopt;
-        digits += c;
-    }
-    if (digits.empty() || digits.size() % 2 != 0) return std::nullopt;
-    vantrel::Bytes out;
-    for (std::size_t i = 0; i < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(vantrel::text::hex_value(static_cast<unsigned char>(digits[i])) * 16 +
-                                                vantrel::text::hex_value(static_cast<unsigned char>(digits[i + 1]))));
-    return out;
-}
-
 // The CTA-861 block roots the option may write: block `block` alone, or all.
 std::vector<const EdidField*> cta_roots(const EdidData& doc, std::optional<std::size_t> block, std::string* why) {
     std::vector<const EdidField*> out;
@@ -81,8 +55,9 @@ EditResult set_preset(EditSession& session, const std::string& name) {
 }
 
 EditResult set_add_data_block(EditSession& session, const std::string& hex, std::optional<std::size_t> block) {
-    const std::optional<vantrel::Bytes> bytes = parse_hex_bytes(hex);
-    if (!bytes) return refused(fmt::format("'{}' is not {}", vantrel::text::quoted_piece(hex), HEX_FORMS));
+    const std::optional<vantrel::Bytes> bytes = vantrel::parse_data_block_hex(hex);
+    if (!bytes)
+        return refused(fmt::format("'{}' is not {}", vantrel::text::quoted_piece(hex), vantrel::DATA_BLOCK_HEX_FORMS));
     if (std::optional<std::string> why = vantrel::data_block_bytes_refusal(*bytes)) return refused(*why);
     std::string why;
     const std::vector<const EdidField*> roots = cta_roots(*session.document(), block, &why);

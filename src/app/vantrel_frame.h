@@ -182,6 +182,9 @@ public:
     void _on_dtd_delete(DtdDeleteRequestEvent& event);
     void _on_dtd_edit(DtdEditRequestEvent& event);
     void _on_data_block_delete(DataBlockDeleteRequestEvent& event);
+    // The CTA-861 data block edits and the presets (vantrel_frame_cta.cpp).
+    void _on_cta_edit(CtaEditRequestEvent& event);
+    void _apply_preset(const vantrel::Preset& preset);
 
     static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 
@@ -198,6 +201,8 @@ private:
     void _register_drop_targets();
     void _build_menus();
     void _build_display_menu();
+    // Edit > Presets: a row of the presets table each.
+    void _build_presets_menu(wxMenu& edit);
     // The display connector chosen for `purpose`, or nullopt (cancelled, or said why not).
     std::optional<std::string> _choose_connector(const DisplayChoicePurpose& purpose);
     // The document's bytes where the kernel may be given them; nullopt after saying why not.

@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -55,6 +56,8 @@ public:
     void _on_delete_dtd_request(const vantrel::EdidField& dtd_field);
     void _on_edit_timing_request(const vantrel::EdidField& dtd_field);
     void _on_delete_data_block_request(const vantrel::EdidField& data_block_field);
+    void _add_cta_menu_items(const vantrel::FieldPtr& node,
+                             const std::function<void(const char*, std::function<void()>)>& add_action, wxMenu& menu);
 
     // Expansion paths ("/EDID Base Block/Descriptor Blocks") of the expanded rows.
     std::unordered_set<std::string> _get_expanded_names() const;

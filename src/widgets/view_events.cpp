@@ -10,6 +10,7 @@ wxDEFINE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDEFINE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
+wxDEFINE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
 wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 
 HexByteSelectedEvent::HexByteSelectedEvent(long offset_, long length_)
@@ -48,6 +49,9 @@ DtdEditRequestEvent::DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::
 
 DataBlockDeleteRequestEvent::DataBlockDeleteRequestEvent(vantrel::FieldPtr data_block_field_)
     : wxCommandEvent(EVT_DATA_BLOCK_DELETE_REQUEST), data_block_field(std::move(data_block_field_)) {}
+
+CtaEditRequestEvent::CtaEditRequestEvent(Action action_, vantrel::FieldPtr node_, std::string text_)
+    : wxCommandEvent(EVT_CTA_EDIT_REQUEST), action(action_), node(std::move(node_)), text(std::move(text_)) {}
 
 ProblemSelectedEvent::ProblemSelectedEvent(std::string path_, long offset_, long length_)
     : wxCommandEvent(EVT_PROBLEM_SELECTED), path(std::move(path_)), offset(offset_), length(length_) {}

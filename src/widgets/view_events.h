@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tree/edid_field.h"
@@ -104,6 +105,23 @@ public:
     vantrel::FieldPtr data_block_field;
 };
 
+// An edit of a CTA-861 block's data blocks asked for on `node`: the main
+// window asks for what it needs (the bytes, the descriptor, a yes) and
+// makes it through the session.
+class CtaEditRequestEvent : public wxCommandEvent {
+public:
+    enum class Action {
+        add_data_block,  // on the block's data blocks or any of them
+        add_sad,         // on an audio data block
+        delete_sad,      // on a short audio descriptor
+    };
+    CtaEditRequestEvent(Action action_, vantrel::FieldPtr node_, std::string text_ = {});
+    wxEvent* Clone() const override { return new CtaEditRequestEvent(*this); }
+    Action action;
+    vantrel::FieldPtr node;
+    std::string text;  // the bytes or the descriptor as typed; empty: ask for it
+};
+
 // A finding chosen in the Problems pane: the node it names and its bytes.
 class ProblemSelectedEvent : public wxCommandEvent {
 public:
@@ -125,6 +143,7 @@ wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
+wxDECLARE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
 
 // Sets the event's id and object to the posting panel and queues it on the
 // panel's parent; never processed synchronously.

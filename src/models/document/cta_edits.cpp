@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/text_rules.h"
 #include "blocks/cta/cta_parser.h"
 #include "codecs/cta_block_fields.h"
 #include "layout/edid_layout.h"
@@ -70,6 +71,35 @@ std::string block_name(std::size_t start) {
 }
 
 }  // namespace
+
+std::optional<Bytes> parse_data_block_hex(std::string_view text) {
+    Bytes out;
+    std::size_t i = 0;
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ':'; };
+    while (i < text.size()) {
+        if (separator(text[i])) {
+            ++i;
+            continue;
+        }
+        // One piece: an optional 0x, then hex digits in pairs (a lone digit is a byte of its own).
+        if (text.size() - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+        const std::size_t start = i;
+        while (i < text.size() && !separator(text[i])) {
+            if (text::hex_value(static_cast<unsigned char>(text[i])) < 0) return std::nullopt;
+            ++i;
+        }
+        std::size_t k = start;
+        if ((i - start) % 2 != 0) {
+            if (i - start != 1) return std::nullopt;
+            out.push_back(static_cast<std::uint8_t>(text::hex_value(static_cast<unsigned char>(text[k++]))));
+        }
+        for (; k < i; k += 2)
+            out.push_back(static_cast<std::uint8_t>(text::hex_value(static_cast<unsigned char>(text[k])) * 16 +
+                                                    text::hex_value(static_cast<unsigned char>(text[k + 1]))));
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
 
 bool cut_cta_data_block(Block block, const CtaDataBlockSpan& db) {
     if (db.end() > CTA_CHECKSUM_POS) return false;

@@ -24,6 +24,12 @@ namespace vantrel {
 // reaches into the checksum. The checksum is the caller's.
 bool cut_cta_data_block(std::span<std::uint8_t, 128> block, const CtaDataBlockSpan& db);
 
+// A data block typed as hex bytes, the header byte first: "E3 05 C0 00",
+// "E3,05,C0,00", "0xE3 0x05 0xC0 0x00" or "E305C000"; nullopt otherwise.
+std::optional<Bytes> parse_data_block_hex(std::string_view text);
+inline constexpr std::string_view DATA_BLOCK_HEX_FORMS =
+    "hex bytes, the header byte first (\"E3 05 C0 00\" or \"E305C000\")";
+
 // Why `bytes` (a header byte and its payload) is no data block to add, or
 // nullopt: a tag of 1 to 7 and as many payload bytes as the header counts.
 std::optional<std::string> data_block_bytes_refusal(std::span<const std::uint8_t> bytes);
