@@ -56,7 +56,8 @@ for option in $(grep -oE '^ +--[a-z-]*' <<<"$help" | tr -d ' ' | sort -u) \
     $(sed -nE '/^(Usage:|  or:)/p' <<<"$help" | grep -oE -- '--[a-z-]+' | sort -u); do
     grep -qx -- "$option" <<<"$all_options" || fail "no command offers $option"
 done
-expect "--add-dtd --add-svd" set x.bin --add-
+expect "--add-data-block --add-dtd --add-sad --add-svd" set x.bin --add-
+expect "force-rgb" set x.bin --preset ""
 expect "--in-place" set x.bin --field "A=B" --in
 expect "--json" check --j
 expect "--json" list --j
