@@ -223,3 +223,83 @@ TEST_F(CtaEdits, AddSadRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Video codes 16, 4, 97 and 96 in one video data block, an audio block behind it.
+const Bytes VDB4 = {0x44, 0x90, 0x04, 0x61, 0x60};
+
+TEST_F(CtaEdits, YCbCr420BlocksFromTheVideoCodes) {
+    struct Case {
+        const char* label;
+        Bytes data_blocks;
+        Ycbcr420Block kind;
+        std::vector<int> vics;
+        Bytes after;  // the collection after
+    };
+    const std::vector<Case> cases = {
+        // Bits by the codes' places: 97 is the third, 96 the fourth.
+        {"Map", cat({VDB4, AUDIO}), Ycbcr420Block::capability_map, {97, 96}, cat({VDB4, AUDIO, {0xE2, 0x0F, 0x0C}})},
+        // A map there already gives way to the new one.
+        {"MapReplaced",
+         cat({VDB4, {0xE2, 0x0F, 0x01}, AUDIO}),
+         Ycbcr420Block::capability_map,
+         {4},
+         cat({VDB4, AUDIO, {0xE2, 0x0F, 0x02}})},
+        // The codes leave the video block for the 4:2:0 one, in the order given.
+        {"VideoBlock",
+         cat({VDB4, AUDIO}),
+         Ycbcr420Block::video_data_block,
+         {96, 97},
+         cat({{0x42, 0x90, 0x04}, AUDIO, {0xE3, 0x0E, 0x60, 0x61}})},
+        // A 4:2:0 video block there keeps its codes; a map keeps marking the codes it marked, at their new places.
+        {"VideoBlockKeepsTheOthers",
+         cat({VDB4, {0xE2, 0x0E, 0x5F}, {0xE2, 0x0F, 0x0A}}),
+         Ycbcr420Block::video_data_block,
+         {97},
+         cat({{0x43, 0x90, 0x04, 0x60}, {0xE2, 0x0F, 0x06}, {0xE3, 0x0E, 0x5F, 0x61}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open(edid_with({cta_with(c.data_blocks)}));
+        const EditResult r = session.make_ycbcr420_block(cta_root(), c.kind, c.vics);
+        ASSERT_TRUE(r.done()) << r.message;
+        EXPECT_EQ(bytes(), edid_with({cta_with(c.after)}));
+        expect_checksums();
+        expect_one_undo_step();
+    }
+}
+
+TEST_F(CtaEdits, YCbCr420Refusals) {
+    struct Case {
+        const char* label;
+        Bytes data_blocks;
+        Ycbcr420Block kind;
+        std::vector<int> vics;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"NotInTheVideoBlock", VDB4, Ycbcr420Block::capability_map, {5}, "VIC 5 is in no video data block"},
+        {"LastCode", {0x41, 0x90}, Ycbcr420Block::video_data_block, {16}, "last code of its video data block"},
+        {"NoCodes", VDB4, Ycbcr420Block::capability_map, {}, "No video code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        open(edid_with({cta_with(c.data_blocks)}));
+        const EditResult r = session.make_ycbcr420_block(cta_root(), c.kind, c.vics);
+        EXPECT_FALSE(r.done());
+        EXPECT_NE(r.message.find(c.why), std::string::npos) << r.message;
+        EXPECT_EQ(bytes(), original);
+    }
+}
+
+TEST(VicList, ReadsCodesApart) {
+    EXPECT_EQ(parse_vic_list("97,96"), (std::vector<int>{97, 96}));
+    EXPECT_EQ(parse_vic_list(" 97 , 96 16"), (std::vector<int>{97, 96, 16}));
+    EXPECT_EQ(parse_vic_list(""), std::nullopt);
+    EXPECT_EQ(parse_vic_list("97;96"), std::nullopt);
+    EXPECT_EQ(parse_vic_list("0"), std::nullopt);
+    EXPECT_EQ(parse_vic_list("256"), std::nullopt);
+}
+
+}  // namespace

@@ -297,13 +297,14 @@ void delete_dtd(EditSession& session, const std::string& text, std::optional<std
 }
 
 const std::vector<OptionRule> SET_OPTIONS = {
-    {"--field", true, true},    {"--byte", true, true},
-    {"--add-svd", true, true},  {"--delete-svd", true, true},
-    {"--add-dtd", true, true},  {"--delete-dtd", true, true},
-    {"--edit-dtd", true, true}, {"--delete-data-block", true, true},
-    {"--preset", true, true},   {"--add-data-block", true, true},
-    {"--add-sad", true, true},  {"--delete-sad", true, true},
-    {"--block", true, true},    {"--output", true},
+    {"--field", true, true},        {"--byte", true, true},
+    {"--add-svd", true, true},      {"--delete-svd", true, true},
+    {"--add-dtd", true, true},      {"--delete-dtd", true, true},
+    {"--edit-dtd", true, true},     {"--delete-data-block", true, true},
+    {"--preset", true, true},       {"--add-data-block", true, true},
+    {"--add-sad", true, true},      {"--delete-sad", true, true},
+    {"--ycbcr420-map", true, true}, {"--ycbcr420-vdb", true, true},
+    {"--block", true, true},        {"--output", true},
     {"--in-place", false},
 };
 
@@ -384,6 +385,10 @@ int run_set(const std::vector<std::string>& args) {
                 take(set_add_sad(session, value, block));
             else if (name == "--delete-sad")
                 take(set_delete_sad(session, value));
+            else if (name == "--ycbcr420-map")
+                take(set_ycbcr420(session, vantrel::Ycbcr420Block::capability_map, value, block));
+            else if (name == "--ycbcr420-vdb")
+                take(set_ycbcr420(session, vantrel::Ycbcr420Block::video_data_block, value, block));
         } catch (const Refusal& refusal) {
             write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_path(value), refusal.message));
             return finish_output(EXIT_FAILED);

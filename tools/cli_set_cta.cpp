@@ -82,6 +82,23 @@ EditResult set_add_sad(EditSession& session, const std::string& text, std::optio
                     block ? fmt::format("in block {}", *block) : std::string("in any CTA-861 block")));
 }
 
+EditResult set_ycbcr420(EditSession& session, vantrel::Ycbcr420Block kind, const std::string& vics,
+                        std::optional<std::size_t> block) {
+    const std::optional<std::vector<int>> codes = vantrel::parse_vic_list(vics);
+    if (!codes)
+        return refused(fmt::format("'{}' is not a list of video codes (97,96)", vantrel::text::quoted_piece(vics)));
+    std::string why;
+    const std::vector<const EdidField*> roots = cta_roots(*session.document(), block, &why);
+    if (roots.empty()) return refused(why);
+    EditResult first;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        EditResult r = session.make_ycbcr420_block(*roots[i], kind, *codes);
+        if (r.done()) return r;
+        if (i == 0) first = std::move(r);
+    }
+    return first;
+}
+
 EditResult set_delete_sad(EditSession& session, const std::string& path) {
     const vantrel::NodePaths paths(*session.document());
     const EdidField* node = paths.find(path);

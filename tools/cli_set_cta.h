@@ -21,6 +21,11 @@ vantrel::EditResult set_add_data_block(vantrel::EditSession& session, const std:
 // of the first audio data block (of block `block`).
 vantrel::EditResult set_add_sad(vantrel::EditSession& session, const std::string& text,
                                 std::optional<std::size_t> block);
+// --ycbcr420-map VICS and --ycbcr420-vdb VICS: a 4:2:0 block made from
+// those codes of the video data blocks of the first CTA-861 block that has
+// them all (or of block `block`).
+vantrel::EditResult set_ycbcr420(vantrel::EditSession& session, vantrel::Ycbcr420Block kind, const std::string& vics,
+                                 std::optional<std::size_t> block);
 // --delete-sad PATH: the short audio descriptor the node path names.
 vantrel::EditResult set_delete_sad(vantrel::EditSession& session, const std::string& path);
 

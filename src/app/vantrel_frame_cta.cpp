@@ -2,12 +2,14 @@
 // what it needs, then makes the edit through the session and shows it.
 
 #include <fmt/format.h>
+#include <wx/choicdlg.h>
 #include <wx/menu.h>
 #include <wx/textdlg.h>
 
 #include <string>
 
 #include "base/text_rules.h"
+#include "blocks/cta/cta_parser.h"
 #include "document/cta_edits.h"
 #include "vantrel_frame.h"
 
@@ -78,6 +80,38 @@ void Vantrel_Frame::_on_cta_edit(CtaEditRequestEvent& event) {
                     event.text.empty() ? ask(SAD_PROMPT, "Add SAD", SAD_START) : std::optional<std::string>(event.text);
                 if (!text) return;
                 _finish_edit(_session.add_sad(*node, *text), "SAD added");
+                break;
+            }
+            case Action::ycbcr420_map:
+            case Action::ycbcr420_vdb: {
+                const bool map = event.action == Action::ycbcr420_map;
+                std::vector<int> vics;
+                if (!event.text.empty()) {
+                    vics = vantrel::parse_vic_list(event.text).value_or(std::vector<int>{});
+                } else {
+                    std::vector<int> codes;
+                    wxArrayString choices;
+                    for (const vantrel::EdidField* svd : node->children) {
+                        if (!vantrel::is_svd(*svd)) continue;
+                        codes.push_back(static_cast<int>(svd->value.as_int()));
+                        choices.Add(to_wx(svd->display_value));
+                    }
+                    wxMultiChoiceDialog dialog(
+                        this,
+                        map ? "The video formats that take YCbCr 4:2:0 beside their other samplings:"
+                            : "The video formats that take YCbCr 4:2:0 only (they leave the Video Data Block):",
+                        map ? "Make 4:2:0 Capability Map" : "Make 4:2:0 Video Data Block", choices);
+                    if (dialog.ShowModal() != wxID_OK) return;
+                    for (int index : dialog.GetSelections())
+                        if (index >= 0 && static_cast<std::size_t>(index) < codes.size())
+                            vics.push_back(codes[static_cast<std::size_t>(index)]);
+                }
+                if (vics.empty()) return;
+                _finish_edit(
+                    _session.make_ycbcr420_block(
+                        *node, map ? vantrel::Ycbcr420Block::capability_map : vantrel::Ycbcr420Block::video_data_block,
+                        vics),
+                    map ? "4:2:0 capability map made" : "4:2:0 video data block made");
                 break;
             }
             case Action::delete_sad:

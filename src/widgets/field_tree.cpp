@@ -457,6 +457,10 @@ void FieldTreePanel::_add_cta_menu_items(const FieldPtr& node,
     if (!group && !is_cta_data_block(*node) && !is_sad(*node)) return;
     if (group) menu.AppendSeparator();
     if (is_audio_data_block(*node)) add_action("Add SAD...", request(Action::add_sad, node));
+    if (is_video_data_block(*node)) {
+        add_action("Make 4:2:0 Capability Map...", request(Action::ycbcr420_map, node));
+        add_action("Make 4:2:0 Video Data Block...", request(Action::ycbcr420_vdb, node));
+    }
     if (is_sad(*node)) {
         menu.AppendSeparator();
         add_action("Add SAD...", request(Action::add_sad, node->parent->handle()));

@@ -114,6 +114,8 @@ public:
         add_data_block,  // on the block's data blocks or any of them
         add_sad,         // on an audio data block
         delete_sad,      // on a short audio descriptor
+        ycbcr420_map,    // on a video data block: the 4:2:0 capability map of codes chosen
+        ycbcr420_vdb,    // on a video data block: codes chosen moved to the 4:2:0 video data block
     };
     CtaEditRequestEvent(Action action_, vantrel::FieldPtr node_, std::string text_ = {});
     wxEvent* Clone() const override { return new CtaEditRequestEvent(*this); }

@@ -4,6 +4,7 @@
 // gives back the exact bytes.
 
 #include <gtest/gtest.h>
+#include <wx/choicdlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -221,6 +222,53 @@ TEST_F(FrameCta, AddDataBlockAndSadsThroughTheContextMenu) {
     undo_once();
     undo_once();
     EXPECT_EQ(bytes(), original);
+}
+
+// Chooses the rows `picked` of a multiple choice.
+class PickSome : public wxExpectModalBase<wxMultiChoiceDialog, PickSome> {
+public:
+    explicit PickSome(wxArrayInt picked) : picked_(std::move(picked)) {}
+
+protected:
+    int OnInvoked(wxMultiChoiceDialog* dlg) const override {
+        dlg->SetSelections(picked_);
+        // What OK does before the dialog ends: the checks become its selections.
+        dlg->TransferDataFromWindow();
+        return wxID_OK;
+    }
+
+private:
+    wxArrayInt picked_;
+};
+
+TEST_F(FrameCta, YCbCr420BlocksFromTheVideoBlocksMenu) {
+    const Bytes original = vt::read_bytes(vt::corpus_dir() / "071.bin");
+    struct Case {
+        const char* item;
+        vantrel::Ycbcr420Block kind;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Make 4:2:0 Capability Map...", vantrel::Ycbcr420Block::capability_map, "4:2:0 capability map made"},
+        {"Make 4:2:0 Video Data Block...", vantrel::Ycbcr420Block::video_data_block, "4:2:0 video data block made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        load_bytes(original);
+        const FieldPtr vdb = node_of_kind(vantrel::NodeKind::video_data_block);
+        // The first and third of the block's codes: 118 and 97.
+        wxArrayInt picked;
+        picked.Add(0);
+        picked.Add(2);
+        wxTEST_DIALOG(ASSERT_TRUE(choose(vdb, c.item)); gui::drain(), PickSome(picked));
+        EXPECT_EQ(bytes(), session_result(original, [&](vantrel::EditSession& s) {
+                      (void)s.make_ycbcr420_block(*s.document()->extension_blocks.at(0), c.kind, {118, 97});
+                  }));
+        EXPECT_NE(bytes(), original);
+        EXPECT_EQ(frame->status_text(0), c.status);
+        undo_once();
+        EXPECT_EQ(bytes(), original);
+    }
 }
 
 }  // namespace

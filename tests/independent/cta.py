@@ -75,6 +75,25 @@ def freesync_range(p: bytes) -> tuple[int, int]:
     return after[2], after[3]
 
 
+# --- CTA-861 7.5.11 and 7.5.12: the YCbCr 4:2:0 blocks.
+def video_codes(block: bytes) -> list[int]:
+    """The codes of the video data blocks in their order (codes 193 up have no native flag)."""
+    out = []
+    for db in cta_data_blocks(block):
+        if db.tag == TAG_VIDEO:
+            out += [b if b >= 193 or b < 128 else b & 0x7F for b in db.payload]
+    return out
+
+
+def ycbcr420_map_codes(block: bytes) -> list[int]:
+    """The codes the capability map marks: bit i, the i-th code of the video data blocks."""
+    codes, db = video_codes(block), extended_block(block, EXT_YCBCR420_MAP)
+    if db is None:
+        return []
+    bits = db.body
+    return [c for i, c in enumerate(codes) if i // 8 < len(bits) and bits[i // 8] & (1 << (i % 8))]
+
+
 # --- CTA-861 7.5.13: HDR static metadata.
 def hdr_max_cd_m2(cv: int) -> float:
     return 50 * 2 ** (cv / 32)

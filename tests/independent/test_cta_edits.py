@@ -80,6 +80,17 @@ class CtaEdits(unittest.TestCase):
         found = [db for db in cta_data_blocks(blocks(after)[1]) if db.extended_tag == cta.EXT_VIDEO_CAPABILITY]
         self.assertEqual(found[-1].payload, bytes([0x00, 0xC0]))
 
+    def test_ycbcr420_blocks(self):
+        after = self.edit("071.bin", "--ycbcr420-map", "118,97")
+        self.assertEqual(sorted(cta.ycbcr420_map_codes(blocks(after)[1])), [97, 118])
+        before_map = cta.ycbcr420_map_codes(blocks((CORPUS / "071.bin").read_bytes())[1])
+        after = self.edit("071.bin", "--ycbcr420-vdb", "118 117")
+        b = blocks(after)[1]
+        self.assertEqual(list(cta.extended_block(b, cta.EXT_YCBCR420_VIDEO).body), [118, 117])
+        self.assertNotIn(118, cta.video_codes(b))
+        # The map marks the same codes at their new places.
+        self.assertEqual(cta.ycbcr420_map_codes(b), before_map)
+
     def test_force_rgb(self):
         for name in ("049.bin", "071.bin"):
             with self.subTest(name):

@@ -11,6 +11,7 @@
 #include "blocks/cta/cta_parser.h"
 #include "codecs/cta_block_fields.h"
 #include "layout/edid_layout.h"
+#include "tables/timing_tables.h"
 
 namespace vantrel {
 
@@ -188,6 +189,134 @@ std::optional<std::string> delete_short_audio_descriptor(Bytes& raw, std::size_t
     (*block)[db->pos] = static_cast<std::uint8_t>((*block)[db->pos] - SAD_LENGTH);
     (*block)[2] = static_cast<std::uint8_t>((*block)[2] - SAD_LENGTH);
     fix_block_checksum(*block);
+    return std::nullopt;
+}
+
+std::optional<std::vector<int>> parse_vic_list(std::string_view text) {
+    std::vector<int> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == ' ' || text[i] == ',' || text[i] == '\t') {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != ',' && text[i] != '\t') ++i;
+        const std::optional<std::int64_t> v = text::parse_decimal(text.substr(start, i - start));
+        if (!v || *v < 1 || *v > 255) return std::nullopt;
+        out.push_back(static_cast<int>(*v));
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> make_ycbcr420_block(Bytes& raw, std::size_t block_start, Ycbcr420Block kind,
+                                               const std::vector<int>& vics) {
+    const std::optional<Block> target = cta_block_at(raw, block_start);
+    if (!target) return fmt::format("{} is no CTA-861 block", block_name(block_start));
+    if (vics.empty()) return std::string("No video code given");
+    // The edit is made on a copy, which replaces the block only when it is done.
+    std::array<std::uint8_t, BLOCK_SIZE> copy{};
+    std::copy(target->begin(), target->end(), copy.begin());
+    const Block b(copy);
+    const int ext = kind == Ycbcr420Block::capability_map ? EXT_TAG_YCBCR420_MAP : EXT_TAG_YCBCR420_VIDEO;
+
+    // The codes of the video data blocks in their order.
+    struct Svd {
+        int vic;
+    };
+    std::vector<Svd> svds;
+    for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks)
+        if (db.tag == TAG_VIDEO)
+            for (std::size_t i = db.pos + 1; i < db.end(); ++i) svds.push_back({svd_code(b[i]).vic});
+    std::vector<std::size_t> chosen;
+    for (int vic : vics) {
+        const auto it = std::find_if(svds.begin(), svds.end(), [vic](const Svd& s) { return s.vic == vic; });
+        if (it == svds.end())
+            return fmt::format("VIC {} is in no video data block of {}", vic, block_name(block_start));
+        const auto index = static_cast<std::size_t>(it - svds.begin());
+        if (std::find(chosen.begin(), chosen.end(), index) == chosen.end()) chosen.push_back(index);
+    }
+
+    // The block of the kind already there gives way; a 4:2:0 video data block's codes stay in the new one.
+    Bytes payload = {static_cast<std::uint8_t>(ext)};
+    for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks) {
+        if (db.tag != TAG_EXTENDED || db.length < 1 || b[db.pos + 1] != ext) continue;
+        if (kind == Ycbcr420Block::video_data_block)
+            payload.insert(payload.end(), b.begin() + static_cast<std::ptrdiff_t>(db.pos + 2),
+                           b.begin() + static_cast<std::ptrdiff_t>(db.end()));
+        if (!cut_cta_data_block(b, db))
+            return fmt::format("The YCbCr 4:2:0 block of {} reaches into its checksum", block_name(block_start));
+        break;
+    }
+    if (kind == Ycbcr420Block::capability_map) {
+        std::size_t last = 0;
+        for (std::size_t i : chosen) last = std::max(last, i);
+        payload.resize(1 + last / 8 + 1, 0);
+        for (std::size_t i : chosen)
+            payload[1 + i / 8] = static_cast<std::uint8_t>(payload[1 + i / 8] | (1u << (i % 8)));
+    } else {
+        // A capability map marks codes by their place, which the codes leaving change:
+        // what it marked is marked again where it stands after.
+        const auto video_codes = [&b] {
+            std::vector<int> out;
+            for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks)
+                if (db.tag == TAG_VIDEO)
+                    for (std::size_t i = db.pos + 1; i < db.end(); ++i) out.push_back(svd_code(b[i]).vic);
+            return out;
+        };
+        const auto find_map = [&b]() -> std::optional<CtaDataBlockSpan> {
+            for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks)
+                if (db.tag == TAG_EXTENDED && db.length >= 2 && b[db.pos + 1] == EXT_TAG_YCBCR420_MAP) return db;
+            return std::nullopt;
+        };
+        std::vector<int> marked;
+        if (const std::optional<CtaDataBlockSpan> map = find_map())
+            for (std::size_t i = 0; i < svds.size() && i / 8 + 2 <= map->length; ++i)
+                if ((b[map->pos + 2 + i / 8] & (1u << (i % 8))) != 0) marked.push_back(svds[i].vic);
+        // The codes leave their video data blocks, each found where it stands now.
+        for (std::size_t i : chosen) {
+            const int vic = svds[i].vic;
+            bool moved = false;
+            for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks) {
+                if (db.tag != TAG_VIDEO) continue;
+                for (std::size_t at = db.pos + 1; at < db.end() && !moved; ++at) {
+                    if (svd_code(b[at]).vic != vic) continue;
+                    if (db.length <= 1)
+                        return fmt::format("VIC {} is the last code of its video data block, which keeps one", vic);
+                    std::copy(b.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                              b.begin() + static_cast<std::ptrdiff_t>(CTA_CHECKSUM_POS),
+                              b.begin() + static_cast<std::ptrdiff_t>(at));
+                    b[CTA_CHECKSUM_POS - 1] = 0;
+                    b[db.pos] = static_cast<std::uint8_t>(b[db.pos] - 1);
+                    b[2] = static_cast<std::uint8_t>(b[2] - 1);
+                    moved = true;
+                }
+                if (moved) break;
+            }
+            payload.push_back(static_cast<std::uint8_t>(vic));
+        }
+        if (const std::optional<CtaDataBlockSpan> map = find_map()) {
+            std::fill(b.begin() + static_cast<std::ptrdiff_t>(map->pos + 2),
+                      b.begin() + static_cast<std::ptrdiff_t>(map->end()), std::uint8_t{0});
+            const std::vector<int> now = video_codes();
+            for (int vic : marked) {
+                const auto it = std::find(now.begin(), now.end(), vic);
+                if (it == now.end()) continue;  // gone to the 4:2:0 video data block
+                const auto i = static_cast<std::size_t>(it - now.begin());
+                b[map->pos + 2 + i / 8] = static_cast<std::uint8_t>(b[map->pos + 2 + i / 8] | (1u << (i % 8)));
+            }
+        }
+    }
+    if (payload.size() > MAX_PAYLOAD) return std::string("A YCbCr 4:2:0 block holds 30 codes at most");
+    Bytes bytes = {static_cast<std::uint8_t>((TAG_EXTENDED << 5) | payload.size())};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    const CtaLayout layout = read_cta_layout(b);
+    if (!insert_in_collection(b, layout, cta_dtd_area_start(layout.dtd_offset), bytes))
+        return fmt::format("Cannot add the YCbCr 4:2:0 block: {} has no {} free bytes before its checksum",
+                           block_name(block_start), bytes.size());
+    fix_block_checksum(b);
+    std::copy(copy.begin(), copy.end(), target->begin());
     return std::nullopt;
 }
 

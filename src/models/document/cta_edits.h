@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/edid_data.h"
 #include "layout/cta_layout.h"
@@ -42,6 +43,19 @@ std::optional<std::string> add_cta_data_block(Bytes& raw, std::size_t block_star
 std::optional<std::string> add_short_audio_descriptor(Bytes& raw, std::size_t header_offset,
                                                       const std::array<std::uint8_t, 3>& sad);
 std::optional<std::string> delete_short_audio_descriptor(Bytes& raw, std::size_t header_offset, std::size_t sad_offset);
+
+// The YCbCr 4:2:0 blocks made from the codes of the video data blocks of
+// the CTA-861 block at `block_start`. The capability map marks `vics` among
+// those codes, in their order, as taking 4:2:0 beside their other samplings;
+// the 4:2:0 video data block takes `vics` out of the video data blocks as
+// formats of 4:2:0 only. A block of the kind already there gives way to the
+// new one (the video data block's codes kept in it). Each code must be one
+// of the video data blocks'.
+enum class Ycbcr420Block { capability_map, video_data_block };
+std::optional<std::string> make_ycbcr420_block(Bytes& raw, std::size_t block_start, Ycbcr420Block kind,
+                                               const std::vector<int>& vics);
+// "97, 96" or "97 96": the codes, each 1 to 255; nullopt otherwise.
+std::optional<std::vector<int>> parse_vic_list(std::string_view text);
 
 // --- Presets: one edit of many bytes each, one undo step.
 struct Preset {

@@ -133,6 +133,10 @@ public:
     // audio data block `audio_block`.
     [[nodiscard]] EditResult add_sad(const EdidField& audio_block, const std::string& text);
     [[nodiscard]] EditResult delete_sad(const EdidField& sad);
+    // A YCbCr 4:2:0 block made from the codes `vics` of the video data blocks
+    // of the CTA-861 block that holds `node` (make_ycbcr420_block).
+    [[nodiscard]] EditResult make_ycbcr420_block(const EdidField& node, Ycbcr420Block kind,
+                                                 const std::vector<int>& vics);
     // One row of PRESETS (cta_edits.h) over every block, one undo step.
     [[nodiscard]] EditResult apply_preset(const Preset& preset);
 

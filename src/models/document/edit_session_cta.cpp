@@ -46,6 +46,15 @@ EditResult EditSession::delete_sad(const EdidField& sad) {
     });
 }
 
+EditResult EditSession::make_ycbcr420_block(const EdidField& node, Ycbcr420Block kind, const std::vector<int>& vics) {
+    const std::size_t block = block_of(node.byte_offset);
+    return _apply_at(
+        node, kind == Ycbcr420Block::capability_map ? "Make 4:2:0 Capability Map" : "Make 4:2:0 Video Data Block",
+        [&]() -> std::optional<std::string> {
+            return vantrel::make_ycbcr420_block(*_doc->raw, block * BLOCK_SIZE, kind, vics);
+        });
+}
+
 EditResult EditSession::apply_preset(const Preset& preset) {
     if (!_doc || _doc->raw->size() < BLOCK_SIZE)
         return _apply(std::string(preset.name), 0, 0, [] { return std::optional<std::string>("No EDID to change"); });
