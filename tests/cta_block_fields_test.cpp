@@ -183,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                                {0x6A, 0x1A, 0x00, 0x00, 0x02, 0x01, 0x28, 0x90, 0x00, 0x00, 0xAA}},
                       EditCase{"MinAboveMax", FREESYNC, "Minimum Refresh Rate", "145", {}, "1 to 144 Hz"},
                       EditCase{"MinZero", FREESYNC, "Minimum Refresh Rate", "0 Hz", {}, "1 to 144 Hz"},
+                      // Without its maximum the block bounds the minimum by the byte alone.
+                      EditCase{"MinWithoutMax",
+                               {0x66, 0x1A, 0x00, 0x00, 0x01, 0x01, 0x28},
+                               "Minimum Refresh Rate",
+                               "200",
+                               {0x66, 0x1A, 0x00, 0x00, 0x01, 0x01, 0xC8}},
                       EditCase{"Max",
                                FREESYNC,
                                "Maximum Refresh Rate",

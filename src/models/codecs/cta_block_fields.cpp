@@ -453,7 +453,8 @@ Bytes encode_freesync_max(const std::string& text, std::span<const std::uint8_t>
 }
 
 std::uint8_t encode_freesync_min(const std::string& text, std::span<const std::uint8_t> after_oui) {
-    const unsigned max = std::min(freesync_max_hz(after_oui), 255u);
+    // A block that ends before its maximum bounds the minimum by the byte alone.
+    const unsigned max = after_oui.size() > 3 ? std::min(freesync_max_hz(after_oui), 255u) : 255u;
     const std::optional<std::int64_t> hz = parse_with_unit(text, "Hz");
     if (!hz || *hz < 1 || *hz > max)
         throw InvalidValue(fmt::format("The minimum refresh rate takes 1 to {} Hz: not above the maximum", max));

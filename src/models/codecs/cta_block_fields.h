@@ -84,7 +84,7 @@ SadBytes encode_sad(const std::string& text, const SadBytes& old = {});
 double hdr_max_luminance(std::uint8_t cv);
 // Minimum: the maximum x (CV/255)^2 / 100 cd/m2.
 double hdr_min_luminance(std::uint8_t cv, std::uint8_t max_cv);
-// "464.8 cd/m² (code value 103)": the luminance to four significant digits.
+// "465.5 cd/m² (code value 103)": the luminance to four significant digits.
 std::string hdr_luminance_text(double cd_m2, std::uint8_t cv);
 // A luminance in cd/m² ("500 cd/m²", "cd/m2" or "nits"), a code value ("code
 // value 103", or the bare number), or both as shown, where they must agree:
