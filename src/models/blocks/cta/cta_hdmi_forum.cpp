@@ -56,12 +56,9 @@ constexpr std::array<std::string_view, 8> DSC_SLICES = {"Not supported",      "1
                                                         "4 slices, 340 MHz",  "8 slices, 340 MHz", "8 slices, 400 MHz",
                                                         "12 slices, 400 MHz", "16 slices, 400 MHz"};
 
-template <std::size_t N>
-void show_code(EdidField& f, const std::array<std::string_view, N>& names, unsigned code) {
-    if (code < N)
-        f.display_value.assign(names[code]);
-    else
-        f.set_display(FMT_COMPILE("Reserved ({})"), code);
+// The text the code's editor takes back.
+void show_code(EdidField& f, std::span<const std::string_view> names, unsigned code) {
+    f.display_value.assign(code_name_text(code, names));
 }
 
 }  // namespace
