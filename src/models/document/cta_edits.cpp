@@ -365,10 +365,7 @@ std::optional<std::string> force_rgb(EdidData& doc) {
 
 const std::array<Preset, 1> PRESETS = {{
     {"Force RGB", "force-rgb",
-     "Clears YCbCr support everywhere a graphics driver reads it, for a display that shows washed-out colours: the "
-     "CTA-861 4:4:4 and 4:2:2 flags, an EDID 1.4 digital base block's colour encodings, DC_Y444 and the 4:2:0 deep "
-     "colour flags; the 4:2:0 data blocks are deleted",
-     &force_rgb},
+     "Clear YCbCr support everywhere a graphics driver reads it (washed-out colours over HDMI)", &force_rgb},
 }};
 
 const Preset* find_preset(std::string_view cli_name) {

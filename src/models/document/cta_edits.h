@@ -61,7 +61,7 @@ std::optional<std::vector<int>> parse_vic_list(std::string_view text);
 struct Preset {
     std::string_view name;      // the menu item and the undo step
     std::string_view cli_name;  // `vantrel-cli set --preset NAME`
-    std::string_view help;      // what it does, for the status bar and --help
+    std::string_view help;      // what it does, in a line of the status bar
     // Writes the preset into the document's bytes, checksums set; the
     // refusal, or nullopt.
     std::optional<std::string> (*apply)(EdidData& doc);
