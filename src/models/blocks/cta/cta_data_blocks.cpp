@@ -176,8 +176,16 @@ void _parse_ycbcr420_map(FieldTree& tree, ByteSpan db, std::size_t offset, const
 
 }  // namespace
 
+namespace {
+// The nodes were made just now in this tree, none of them const.
+void drop_encoders(EdidField& node) {
+    node.encoder = nullptr;
+    for (const EdidField* c : node.children) drop_encoders(const_cast<EdidField&>(*c));
+}
+}  // namespace
+
 void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offset, const CtaCollection& collection,
-                        EdidField& parent) {
+                        EdidField& parent, bool editable) {
     // The codes of the video data blocks, in their order: what a 4:2:0 capability map marks.
     std::vector<int> video_codes;
     for (const CtaDataBlockSpan& span : collection.blocks)
@@ -210,6 +218,7 @@ void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offse
                 node = &generic_data_block(tree, db, offset, span.tag, length);
                 break;
         }
+        if (!editable) drop_encoders(*node);
         parent.add(*node);
     }
 }
