@@ -67,6 +67,25 @@ class CtaEdits(unittest.TestCase):
         self.assertAlmostEqual(cta.hdr_max_cd_m2(body[2]), 1000, delta=1000 * 0.011)
         self.assertAlmostEqual(cta.hdr_min_cd_m2(body[4], body[2]), 0.05, delta=0.01)
 
+    def test_speakers_colorimetry_video_capability(self):
+        db = "CTA-861 Extension Block > Data Blocks"
+        after = self.edit("049.bin", "--field", f"{db} > Speaker Allocation Data Block > Front Center (FC)=Yes",
+                          "--field", f"{db} > Speaker Allocation Data Block > Low Frequency Effects (LFE)=yes",
+                          "--field", f"{db} > Colorimetry Data Block > Colorimetry Standards=BT2020RGB, opRGB",
+                          "--field", f"{db} > Video Capability Data Block > RGB Quantization Range Selectable=No",
+                          "--field", f"{db} > Video Capability Data Block > CE Scan=Always underscanned",
+                          "--field", f"{HDMI} > Max TMDS Clock=600")
+        b = blocks(after)[1]
+        speakers = [d for d in cta_data_blocks(b) if d.tag == cta.TAG_SPEAKER][0].payload
+        # CTA-861 7.5.3: bit 0 FL/FR, bit 1 LFE, bit 2 FC.
+        self.assertEqual(speakers[0] & 0x07, 0x07)
+        self.assertEqual(cta.extended_block(b, cta.EXT_COLORIMETRY).body[0], 0x90)  # bit 7 BT2020RGB, bit 4 opRGB
+        vcdb = cta.extended_block(b, cta.EXT_VIDEO_CAPABILITY).body[0]
+        self.assertEqual(vcdb & 0x40, 0)        # QS
+        self.assertEqual(vcdb & 0x80, 0x80)     # QY stays
+        self.assertEqual(vcdb & 0x03, 2)        # S_CE: always underscanned
+        self.assertEqual(cta.hdmi_max_tmds_mhz(cta.vendor_block(b, cta.OUI_HDMI).payload), 600)
+
     def test_add_sad(self):
         before = cta.sads(blocks((CORPUS / "049.bin").read_bytes())[1])
         after = self.edit("049.bin", "--add-sad", "AC-3, 6ch, 32/44.1/48 kHz, max 640 kbps")
