@@ -222,16 +222,17 @@ std::optional<std::string> make_ycbcr420_block(Bytes& raw, std::size_t block_sta
     const int ext = kind == Ycbcr420Block::capability_map ? EXT_TAG_YCBCR420_MAP : EXT_TAG_YCBCR420_VIDEO;
 
     // The codes of the video data blocks in their order.
-    struct Svd {
-        int vic;
+    const auto video_codes = [&b] {
+        std::vector<int> out;
+        for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks)
+            if (db.tag == TAG_VIDEO)
+                for (std::size_t i = db.pos + 1; i < db.end(); ++i) out.push_back(svd_code(b[i]).vic);
+        return out;
     };
-    std::vector<Svd> svds;
-    for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks)
-        if (db.tag == TAG_VIDEO)
-            for (std::size_t i = db.pos + 1; i < db.end(); ++i) svds.push_back({svd_code(b[i]).vic});
+    const std::vector<int> svds = video_codes();
     std::vector<std::size_t> chosen;
     for (int vic : vics) {
-        const auto it = std::find_if(svds.begin(), svds.end(), [vic](const Svd& s) { return s.vic == vic; });
+        const auto it = std::find(svds.begin(), svds.end(), vic);
         if (it == svds.end())
             return fmt::format("VIC {} is in no video data block of {}", vic, block_name(block_start));
         const auto index = static_cast<std::size_t>(it - svds.begin());
@@ -258,13 +259,6 @@ std::optional<std::string> make_ycbcr420_block(Bytes& raw, std::size_t block_sta
     } else {
         // A capability map marks codes by their place, which the codes leaving change:
         // what it marked is marked again where it stands after.
-        const auto video_codes = [&b] {
-            std::vector<int> out;
-            for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks)
-                if (db.tag == TAG_VIDEO)
-                    for (std::size_t i = db.pos + 1; i < db.end(); ++i) out.push_back(svd_code(b[i]).vic);
-            return out;
-        };
         const auto find_map = [&b]() -> std::optional<CtaDataBlockSpan> {
             for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks)
                 if (db.tag == TAG_EXTENDED && db.length >= 2 && b[db.pos + 1] == EXT_TAG_YCBCR420_MAP) return db;
@@ -273,10 +267,10 @@ std::optional<std::string> make_ycbcr420_block(Bytes& raw, std::size_t block_sta
         std::vector<int> marked;
         if (const std::optional<CtaDataBlockSpan> map = find_map())
             for (std::size_t i = 0; i < svds.size() && i / 8 + 2 <= map->length; ++i)
-                if ((b[map->pos + 2 + i / 8] & (1u << (i % 8))) != 0) marked.push_back(svds[i].vic);
+                if ((b[map->pos + 2 + i / 8] & (1u << (i % 8))) != 0) marked.push_back(svds[i]);
         // The codes leave their video data blocks, each found where it stands now.
         for (std::size_t i : chosen) {
-            const int vic = svds[i].vic;
+            const int vic = svds[i];
             bool moved = false;
             for (const CtaDataBlockSpan& db : read_cta_layout(b).collection.blocks) {
                 if (db.tag != TAG_VIDEO) continue;
