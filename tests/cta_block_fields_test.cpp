@@ -300,3 +300,38 @@ INSTANTIATE_TEST_SUITE_P(
     label);
 
 }  // namespace
+
+namespace {
+
+// Every editable field of the data blocks of every real EDID takes the text
+// it shows and writes the very bytes it holds.
+TEST(CtaFieldCorpus, ShownTextWritesTheBytesItShows) {
+    std::size_t fields = 0;
+    for (const auto& path : corpus_files()) {
+        const Bytes original = read_bytes(path);
+        if (original.size() < 128) continue;
+        SCOPED_TRACE(path.filename().string());
+        auto raw = std::make_shared<Bytes>(original);
+        EdidData doc = load_edid_document(raw);
+        for (const FieldPtr& root : doc.extension_blocks) {
+            if (!root->is(NodeKind::cta_block)) continue;
+            for (const EdidField* leaf : root->all_leaves()) {
+                if (!leaf->can_edit() || leaf->ancestor(NodeKind::data_blocks) == nullptr) continue;
+                ++fields;
+                std::string why;
+                EXPECT_TRUE(doc.update_field(*leaf, std::string(leaf->display_value), &why))
+                    << leaf->name << " '" << leaf->display_value << "': " << why;
+                // Every byte but the block's checksum, which every edit sets right.
+                for (std::size_t i = 0; i < raw->size(); ++i) {
+                    if (i == root->byte_offset + 127) continue;
+                    EXPECT_EQ((*raw)[i], original[i])
+                        << leaf->name << " '" << leaf->display_value << "' changed byte " << i;
+                }
+                *raw = original;
+            }
+        }
+    }
+    EXPECT_GT(fields, 500u);
+}
+
+}  // namespace
