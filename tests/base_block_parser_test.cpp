@@ -148,19 +148,20 @@ TEST(BaseBlockParser, DisplayParametersAndTimingGroups) {
     const EdidField& established = child(*root, "Established Timings");
     EXPECT_EQ(established.value,
               Value(std::vector<std::string>{"640x480 @ 60 Hz (VGA)", "800x600 @ 60 Hz", "1024x768 @ 60 Hz"}));
-    ASSERT_EQ(established.children.size(), 3u);
-    // Each in the byte of its bit: 640x480 and 800x600 in byte 35, 1024x768 in byte 36.
-    const std::size_t bytes[] = {35, 35, 36};
-    for (std::size_t i = 0; i < 3; ++i) {
+    // Every timing of the table as a flag, each in the byte of its bit: 640x480
+    // (bit 5) and 800x600 (bit 0) in byte 35, 1024x768 (bit 3) in byte 36.
+    ASSERT_EQ(established.children.size(), 17u);
+    for (std::size_t i = 0; i < 17; ++i) {
         const EdidField* t = established.children[i];
-        EXPECT_EQ(t->byte_offset, bytes[i]);
+        const bool set = i == 2 || i == 7 || i == 12;
+        EXPECT_EQ(t->byte_offset, 35 + i / 8);
         EXPECT_EQ(t->byte_length, 1u);
-        EXPECT_EQ(t->value, Value(true));
-        EXPECT_EQ(t->display_value, "Supported");
+        EXPECT_EQ(t->value, Value(set));
+        EXPECT_EQ(t->display_value, set ? "Supported" : "Not supported");
         EXPECT_EQ(t->description, t->name);
-        EXPECT_FALSE(t->can_edit());
+        EXPECT_TRUE(t->can_edit());
     }
-    EXPECT_EQ(established.children[1]->name, "800x600 @ 60 Hz");
+    EXPECT_EQ(established.children[7]->name, "800x600 @ 60 Hz");
 
     const EdidField& standard = child(*root, "Standard Timings");
     ASSERT_EQ(standard.children.size(), 8u);
@@ -180,11 +181,34 @@ TEST(BaseBlockParser, DisplayParametersAndTimingGroups) {
     EXPECT_TRUE(standard.children[7]->value.is_nothing());
 }
 
-TEST(BaseBlockParser, NoEstablishedTimingMakesTheGroupALeaf) {
-    const FieldPtr root = parse_base_block(make_base_block());
-    const EdidField& established = child(*root, "Established Timings");
-    EXPECT_TRUE(established.is_leaf());
+// With no bit set, every timing still shows as a flag to set; a
+// manufacturer's bit of byte 37 shows only where it is set.
+TEST(BaseBlockParser, EstablishedTimingsAreFlags) {
+    Bytes b = make_base_block();
+    const FieldPtr none = parse_base_block(b);
+    const EdidField& established = child(*none, "Established Timings");
     EXPECT_EQ(established.display_value, "None");
+    ASSERT_EQ(established.children.size(), 17u);
+    for (const EdidField* t : established.children) EXPECT_EQ(t->display_value, "Not supported");
+
+    put_bytes(b, 37, {0x82});
+    const FieldPtr with = parse_base_block(b);
+    const EdidField& flags = child(*with, "Established Timings");
+    ASSERT_EQ(flags.children.size(), 18u);
+    EXPECT_EQ(flags.children[16]->display_value, "Supported");
+    EXPECT_EQ(flags.children[17]->name, "Manufacturer-specific (byte 37 bit 1)");
+    // Each writes its own bit of its byte.
+    struct Case {
+        std::size_t child;
+        const char* text;
+        std::uint8_t byte;
+    };
+    for (const Case& c : {Case{2, "Supported", 0x20}, Case{0, "yes", 0x80}, Case{16, "Not supported", 0x02},
+                          Case{17, "No", 0x80}, Case{12, "1", 0x08}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(flags.children[c.child]->encoder(c.text), Bytes{c.byte});
+    }
+    EXPECT_THROW(flags.children[0]->encoder("perhaps"), InvalidValue);
 }
 
 TEST(BaseBlockParser, DescriptorSlots) {
@@ -212,7 +236,7 @@ TEST(BaseBlockParser, DescriptorSlots) {
                                                       {{59, 1}, {61, 1}}, {{60, 1}, {61, 1}}, {{62, 1}, {65, 1}},
                                                       {{63, 1}, {65, 1}}, {{64, 1}, {65, 1}}, {{64, 1}, {65, 1}},
                                                       {{66, 3}},          {{71, 1}},          {{54, 8}}};
-    ASSERT_EQ(dtd.children.size(), 12u);
+    ASSERT_EQ(dtd.children.size(), 13u);
     for (std::size_t i = 0; i < 12; ++i) {
         const EdidField& d = *dtd.children[i];
         EXPECT_EQ(d.name, detail[i]);
@@ -291,7 +315,7 @@ TEST(BaseBlockParser, SlotKindsAndNumbers) {
     EXPECT_EQ(slots[1]->description,
               "Unknown Descriptor (0x00) descriptor (tag 0x00). Manufacturer-defined descriptor.");
     EXPECT_EQ(slots[2]->name, "Detailed Timing 3");
-    EXPECT_EQ(slots[2]->children.size(), 12u);
+    EXPECT_EQ(slots[2]->children.size(), 13u);
     EXPECT_EQ(slots[3]->name, "Unknown Descriptor (0xFB)");
     EXPECT_EQ(slots[3]->description, "Unknown Descriptor (0xFB) descriptor (tag 0xFB). Additional white point data.");
     for (const EdidField* s : slots) EXPECT_FALSE(s->can_edit()) << s->name;
@@ -415,9 +439,10 @@ TEST(BaseBlockParser, LookupOfAByteFindsTheNodeThatHoldsIt) {
         {0x44, "Image Size"},
         {0x45, "Detailed Timing 1"},
         {0x47, "Interlaced"},
-        // Byte 35 holds two established timings' bits, byte 36 one.
+        // Bytes 35 and 36 hold eight established timings each, byte 37 one.
         {35, "Established Timings"},
-        {36, "1024x768 @ 60 Hz"},
+        {36, "Established Timings"},
+        {37, "1152x870 @ 75 Hz (Apple Macintosh II)"},
         {8, "Manufacturer ID"},
         {127, "Checksum"},
     };

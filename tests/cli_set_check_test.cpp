@@ -314,6 +314,15 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
           "CTA-861 Extension Block > Data Blocks > Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x)) > "
           "Max TMDS Clock=341 MHz"},
          "The maximum TMDS clock takes 0 to 1275 MHz in steps of 5"},
+        // The base block's slots: the preferred timing stays a timing, kinds and texts are checked.
+        {{"--set-descriptor", BASE_DTD + "=dummy"}, "holds the preferred timing and stays a detailed timing"},
+        {{"--set-descriptor", MONITOR_NAME + "=name:fourteen chars"}, "Text must be at most 13 characters"},
+        {{"--set-descriptor", MONITOR_NAME + "=unused"}, "'unused' is no descriptor kind: give timing, range-limits"},
+        {{"--set-descriptor", MONITOR_NAME + "=dummy:x"}, "dummy takes no text"},
+        {{"--set-descriptor", MONITOR_NAME + "=timing:h_active=0"}, "horizontal active is 0 pixels"},
+        {{"--set-descriptor", EXT_DTD_2 + "=dummy"}, "is not one of the base block's descriptor slots"},
+        {{"--make-preferred", BASE_DTD}, "is the first timing of its block already: the preferred timing"},
+        {{"--make-preferred", MONITOR_NAME}, "Monitor Name is not a detailed timing"},
         // The edit before the refused one is not saved either.
         {{"--byte", "0x10=0x2A", "--delete-dtd", "9"}, "no Extension DTD 9"},
     };

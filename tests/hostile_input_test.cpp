@@ -474,11 +474,11 @@ TEST(HostileCorpus, EveryEditableFieldTakesItsOwnDisplayTextBack) {
             }
 
             const EdidData after = load_edid_document(raw);
-            const EdidField* again = nullptr;
-            for (const EdidField* f : editable_fields(after))
-                // Flags of one byte share their kind and offset: the name tells them apart.
-                if (f->kind == field.kind && f->byte_offset == field.byte_offset && f->name == field.name) again = f;
-            ASSERT_NE(again, nullptr) << where << " went";
+            // The same bytes give the same tree: the field is where it was, the k-th editable one.
+            const std::vector<const EdidField*> fields = editable_fields(after);
+            ASSERT_LT(k, fields.size()) << where << " went";
+            const EdidField* again = fields[k];
+            ASSERT_TRUE(again->kind == field.kind && again->byte_offset == field.byte_offset) << where << " went";
             EXPECT_EQ(again->display_value, field.display_value) << where;
         }
     }

@@ -18,6 +18,7 @@
 #include "cli_set_cta.h"
 #include "cli_support.h"
 #include "codecs/edid_fields.h"
+#include "document/base_edits.h"
 #include "document/edid_document.h"
 #include "document/edit_session.h"
 #include "document/node_paths.h"
@@ -255,10 +256,81 @@ std::pair<const EdidField*, std::string> split_node_path(const vantrel::NodePath
         fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(arg.substr(0, eq)))};
 }
 
+// --- the base block's slots and timings
+
+// A timing from `spec` (either form --add-dtd takes, starting where the
+// dialog does) into a base block slot that holds none.
+void place_timing(EditSession& session, const EdidField& slot, const std::string& spec, std::string_view option,
+                  const std::string& arg) {
+    const EdidData& doc = *session.document();
+    const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
+    const ArgTiming timing = arg_timing(doc, spec, start, std::nullopt, option);
+    take(session.change_descriptor(slot, timing.bytes));
+    warn(option, arg, timing.warning);
+}
+
+// PATH=KIND[:TEXT]: the slot at PATH made a descriptor of KIND; "timing"
+// takes a timing SPEC after its colon (the dialog's starting timing without).
+void set_descriptor(EditSession& session, const std::string& arg) {
+    const EdidData& doc = *session.document();
+    const vantrel::NodePaths paths(doc);
+    const auto [node, spec] = split_node_path(paths, arg, "--set-descriptor", "PATH=KIND[:TEXT]");
+    if (!vantrel::is_base_descriptor_slot(*node))
+        throw Refusal{fmt::format("{} is not one of the base block's descriptor slots", quoted_path(paths.of(*node)))};
+    const std::size_t colon = spec.find(':');
+    const std::string keyword = spec.substr(0, std::min(colon, spec.size()));
+    const std::string rest = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+    const vantrel::DescriptorKindName* kind = vantrel::descriptor_kind_named(keyword);
+    if (kind == nullptr) {
+        std::string kinds;
+        for (const vantrel::DescriptorKindName& k : vantrel::DESCRIPTOR_KINDS)
+            kinds += (kinds.empty() ? "" : ", ") + std::string(k.keyword);
+        throw Refusal{fmt::format("'{}' is no descriptor kind: give {}", quoted_piece(keyword), kinds)};
+    }
+    if (kind->kind == vantrel::DescriptorKind::detailed_timing) {
+        if (rest.empty()) {
+            const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
+            take(session.change_descriptor(*node, vantrel::encode_new_timing(start)));
+        } else {
+            place_timing(session, *node, rest, "--set-descriptor", arg);
+        }
+        return;
+    }
+    if (!kind->takes_text && !rest.empty()) throw Refusal{fmt::format("{} takes no text", kind->keyword)};
+    vantrel::Bytes bytes;
+    try {
+        bytes = vantrel::new_display_descriptor(kind->kind, rest, *doc.raw);
+    } catch (const vantrel::InvalidValue& e) {
+        throw Refusal{e.what()};
+    }
+    take(session.change_descriptor(*node, bytes));
+}
+
+void make_preferred(EditSession& session, const std::string& path) {
+    const vantrel::NodePaths paths(*session.document());
+    const EdidField* node = paths.find(path);
+    if (node == nullptr)
+        throw Refusal{fmt::format("no node '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
+    if (!vantrel::is_detailed_timing(*node))
+        throw Refusal{fmt::format("{} is not a detailed timing", quoted_path(path))};
+    take(session.make_preferred(*node));
+}
+
 void edit_dtd(EditSession& session, const std::string& arg) {
     const EdidData& doc = *session.document();
     const vantrel::NodePaths paths(doc);
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
+    // An unused slot takes a custom mode; a slot holding another descriptor is --set-descriptor's to change.
+    if (!vantrel::is_detailed_timing(*node) && vantrel::is_base_descriptor_slot(*node) &&
+        vantrel::slot_is_unused(*doc.raw, *node)) {
+        place_timing(session, *node, spec, "--edit-dtd", arg);
+        return;
+    }
+    if (!vantrel::is_detailed_timing(*node) && vantrel::is_base_descriptor_slot(*node))
+        throw Refusal{
+            fmt::format("{} is not a detailed timing nor an unused slot: --set-descriptor "
+                        "\"PATH=timing:SPEC\" makes it one",
+                        quoted_path(paths.of(*node)))};
     if (!vantrel::is_detailed_timing(*node))
         throw Refusal{fmt::format("{} is not a detailed timing", quoted_path(paths.of(*node)))};
     const vantrel::FixedBytes<18> stored = vantrel::fixed_at<18>(*doc.raw, node->byte_offset);
@@ -297,14 +369,24 @@ void delete_dtd(EditSession& session, const std::string& text, std::optional<std
 }
 
 const std::vector<OptionRule> SET_OPTIONS = {
-    {"--field", true, true},        {"--byte", true, true},
-    {"--add-svd", true, true},      {"--delete-svd", true, true},
-    {"--add-dtd", true, true},      {"--delete-dtd", true, true},
-    {"--edit-dtd", true, true},     {"--delete-data-block", true, true},
-    {"--preset", true, true},       {"--add-data-block", true, true},
-    {"--add-sad", true, true},      {"--delete-sad", true, true},
-    {"--ycbcr420-map", true, true}, {"--ycbcr420-vdb", true, true},
-    {"--block", true, true},        {"--output", true},
+    {"--field", true, true},
+    {"--byte", true, true},
+    {"--add-svd", true, true},
+    {"--delete-svd", true, true},
+    {"--add-dtd", true, true},
+    {"--delete-dtd", true, true},
+    {"--edit-dtd", true, true},
+    {"--delete-data-block", true, true},
+    {"--set-descriptor", true, true},
+    {"--make-preferred", true, true},
+    {"--preset", true, true},
+    {"--add-data-block", true, true},
+    {"--add-sad", true, true},
+    {"--delete-sad", true, true},
+    {"--ycbcr420-map", true, true},
+    {"--ycbcr420-vdb", true, true},
+    {"--block", true, true},
+    {"--output", true},
     {"--in-place", false},
 };
 
@@ -377,6 +459,10 @@ int run_set(const std::vector<std::string>& args) {
                 edit_dtd(session, value);
             else if (name == "--delete-data-block")
                 delete_data_block(session, value);
+            else if (name == "--set-descriptor")
+                set_descriptor(session, value);
+            else if (name == "--make-preferred")
+                make_preferred(session, value);
             else if (name == "--preset")
                 take(set_preset(session, value));
             else if (name == "--add-data-block")

@@ -136,6 +136,8 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_splitter->Bind(EVT_DATA_BLOCK_DELETE_REQUEST, &Vantrel_Frame::_on_data_block_delete, this);
     m_splitter->Bind(EVT_PROBLEM_SELECTED, &Vantrel_Frame::_on_problem_selected, this);
     m_splitter->Bind(EVT_CTA_EDIT_REQUEST, &Vantrel_Frame::_on_cta_edit, this);
+    m_splitter->Bind(EVT_DESCRIPTOR_CHANGE_REQUEST, &Vantrel_Frame::_on_descriptor_change, this);
+    m_splitter->Bind(EVT_MAKE_PREFERRED_REQUEST, &Vantrel_Frame::_on_make_preferred, this);
 
     _register_drop_targets();
     _dialogs.Register();

@@ -185,6 +185,9 @@ public:
     // The CTA-861 data block edits and the presets (vantrel_frame_cta.cpp).
     void _on_cta_edit(CtaEditRequestEvent& event);
     void _apply_preset(const vantrel::Preset& preset);
+    // The base block's slots and timings (vantrel_frame_base_edits.cpp).
+    void _on_descriptor_change(DescriptorChangeRequestEvent& event);
+    void _on_make_preferred(MakePreferredRequestEvent& event);
 
     static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 

@@ -13,6 +13,7 @@
 
 #include "blocks/cta/cta_parser.h"
 #include "blocks/extension_blocks.h"
+#include "document/base_edits.h"
 #include "document/edid_document.h"
 #include "edit_dialogs.h"
 #include "view_events.h"
@@ -328,6 +329,9 @@ void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
         _on_delete_dtd_request(*node);
     } else if (node->can_edit()) {
         _edit_field(*node);
+    } else if (vantrel::is_base_descriptor_slot(*node) && node->is(vantrel::NodeKind::display_descriptor)) {
+        // A dummy or unknown descriptor has nothing to edit but its kind.
+        _on_change_descriptor_request(*node);
     }
 }
 
@@ -380,6 +384,14 @@ void FieldTreePanel::_on_edit_timing_request(const EdidField& dtd_field) {
 
 void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_field) {
     post_view_event(this, new DataBlockDeleteRequestEvent(data_block_field.handle()));
+}
+
+void FieldTreePanel::_on_change_descriptor_request(const EdidField& slot_field) {
+    post_view_event(this, new DescriptorChangeRequestEvent(slot_field.handle()));
+}
+
+void FieldTreePanel::_on_make_preferred_request(const EdidField& dtd_field) {
+    post_view_event(this, new MakePreferredRequestEvent(dtd_field.handle()));
 }
 
 // --- context menu
@@ -438,6 +450,12 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
     if (node && is_detailed_timing(*node)) {
         if (!is_extension_dtd(*node)) menu->AppendSeparator();
         add_action("Edit Timing...", [this, node] { _on_edit_timing_request(*node); });
+        add_action("Make Preferred", [this, node] { _on_make_preferred_request(*node); });
+    }
+    // Any of the base block's four slots can hold another kind of descriptor.
+    if (node && vantrel::is_base_descriptor_slot(*node)) {
+        if (!is_detailed_timing(*node)) menu->AppendSeparator();
+        add_action("Change Descriptor...", [this, node] { _on_change_descriptor_request(*node); });
     }
     return menu;
 }

@@ -58,6 +58,8 @@ public:
     void _on_delete_data_block_request(const vantrel::EdidField& data_block_field);
     void _add_cta_menu_items(const vantrel::FieldPtr& node,
                              const std::function<void(const char*, std::function<void()>)>& add_action, wxMenu& menu);
+    void _on_change_descriptor_request(const vantrel::EdidField& slot_field);
+    void _on_make_preferred_request(const vantrel::EdidField& dtd_field);
 
     // Expansion paths ("/EDID Base Block/Descriptor Blocks") of the expanded rows.
     std::unordered_set<std::string> _get_expanded_names() const;

@@ -9,6 +9,8 @@ wxDEFINE_EVENT(EVT_SVD_DELETE_REQUEST, SvdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_ADD_REQUEST, DtdAddRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
+wxDEFINE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);
+wxDEFINE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 wxDEFINE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
 wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
@@ -52,6 +54,11 @@ DataBlockDeleteRequestEvent::DataBlockDeleteRequestEvent(vantrel::FieldPtr data_
 
 CtaEditRequestEvent::CtaEditRequestEvent(Action action_, vantrel::FieldPtr node_, std::string text_)
     : wxCommandEvent(EVT_CTA_EDIT_REQUEST), action(action_), node(std::move(node_)), text(std::move(text_)) {}
+DescriptorChangeRequestEvent::DescriptorChangeRequestEvent(vantrel::FieldPtr slot_field_)
+    : wxCommandEvent(EVT_DESCRIPTOR_CHANGE_REQUEST), slot_field(std::move(slot_field_)) {}
+
+MakePreferredRequestEvent::MakePreferredRequestEvent(vantrel::FieldPtr dtd_field_)
+    : wxCommandEvent(EVT_MAKE_PREFERRED_REQUEST), dtd_field(std::move(dtd_field_)) {}
 
 ProblemSelectedEvent::ProblemSelectedEvent(std::string path_, long offset_, long length_)
     : wxCommandEvent(EVT_PROBLEM_SELECTED), path(std::move(path_)), offset(offset_), length(length_) {}

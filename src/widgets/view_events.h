@@ -124,6 +124,23 @@ public:
     std::string text;  // the bytes or the descriptor as typed; empty: ask for it
 };
 
+// A base block descriptor slot to make another kind of descriptor: the main
+// window asks which kind, and its text or timing.
+class DescriptorChangeRequestEvent : public wxCommandEvent {
+public:
+    explicit DescriptorChangeRequestEvent(vantrel::FieldPtr slot_field_);
+    wxEvent* Clone() const override { return new DescriptorChangeRequestEvent(*this); }
+    vantrel::FieldPtr slot_field;
+};
+
+// A detailed timing to move to the first timing slot of its block.
+class MakePreferredRequestEvent : public wxCommandEvent {
+public:
+    explicit MakePreferredRequestEvent(vantrel::FieldPtr dtd_field_);
+    wxEvent* Clone() const override { return new MakePreferredRequestEvent(*this); }
+    vantrel::FieldPtr dtd_field;
+};
+
 // A finding chosen in the Problems pane: the node it names and its bytes.
 class ProblemSelectedEvent : public wxCommandEvent {
 public:
@@ -146,6 +163,8 @@ wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 wxDECLARE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
+wxDECLARE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);
+wxDECLARE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 
 // Sets the event's id and object to the posting panel and queues it on the
 // panel's parent; never processed synchronously.

@@ -27,4 +27,11 @@ std::optional<std::uint8_t> parse_byte_value(std::string_view text) {
     return static_cast<std::uint8_t>(*v);
 }
 
+std::optional<std::int64_t> parse_count_with_unit(std::string_view text, std::string_view unit) {
+    std::string_view t = text::trim(text);
+    if (t.size() > unit.size() && text::to_upper_ascii(t.substr(t.size() - unit.size())) == text::to_upper_ascii(unit))
+        t = t.substr(0, t.size() - unit.size());
+    return text::parse_decimal(t);
+}
+
 }  // namespace vantrel

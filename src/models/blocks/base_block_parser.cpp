@@ -10,6 +10,7 @@
 #include "base/format_text.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
+#include "tables/timing_tables.h"
 
 namespace vantrel {
 
@@ -49,6 +50,8 @@ public:
         return fixed_at<L>(block_, n);
     }
 
+    FieldTree& tree() { return tree_; }
+
 private:
     FieldTree& tree_;
     FixedBytes<128> block_;
@@ -72,20 +75,23 @@ void add_display_parameters(BlockBuilder& b, EdidField& root, ByteSpan block, in
     EdidField& group = b.node(root, NodeKind::display_parameters, "Basic Display Parameters", 20, 5,
                               "Display input type, screen size, gamma, and feature support.");
     group.children.reserve(4);
-    b.leaf(group, NodeKind::video_input, "Video Input Definition", 20, 1,
-           decode_video_input(b.bytes<20, 1>(), revision),
-           "Bit 7: 1=Digital, 0=Analog. For digital: bits 6-4 = color bit depth, bits 3-0 = interface type. "
-           "For analog: signal levels and sync support.");
+    EdidField& input = b.leaf(
+        group, NodeKind::video_input, "Video Input Definition", 20, 1, decode_video_input(b.bytes<20, 1>(), revision),
+        "Bit 7: 1=Digital, 0=Analog. For digital: bits 6-4 = color bit depth, bits 3-0 = interface type. "
+        "For analog: signal levels and sync support.");
+    add_video_input_children(b.tree(), input, revision);
     b.leaf(group, NodeKind::screen_size, "Screen Size", 21, 2, decode_screen_size(b.bytes<21, 2>()),
            "Horizontal and vertical screen size in cm. If one dimension is 0, the other contains the aspect ratio.",
            encode_screen_size);
     b.leaf(group, NodeKind::gamma, "Display Gamma", 23, 1, decode_gamma(b.bytes<23, 1>()),
            "Display gamma = (value + 100) / 100. Range 1.00-3.54. 0xFF means gamma is in extension block.",
            encode_gamma);
-    b.leaf(group, NodeKind::feature_support, "Feature Support", 24, 1,
-           decode_feature_support(b.bytes<24, 1>(), revision, bit(block[20], 7)),
-           "DPMS power management, display color type, sRGB default color space, preferred timing mode, continuous "
-           "frequency support.");
+    EdidField& features =
+        b.leaf(group, NodeKind::feature_support, "Feature Support", 24, 1,
+               decode_feature_support(b.bytes<24, 1>(), revision, bit(block[20], 7)),
+               "DPMS power management, display color type, sRGB default color space, preferred timing mode, continuous "
+               "frequency support.");
+    add_feature_support_children(b.tree(), features, revision, bit(block[20], 7));
     b.leaf(root, NodeKind::chromaticity, "Chromaticity Coordinates", 25, 10, decode_chromaticity(b.bytes<25, 10>()),
            "CIE 1931 xy chromaticity coordinates for Red, Green, Blue primaries and White point. 10-bit precision per "
            "coordinate.");
@@ -97,22 +103,27 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
         "Bitmap of commonly supported display timings. Each bit indicates support for a specific "
         "resolution/refresh rate.");
     const ByteSpan established_raw = b.bytes<35, 3>();
-    const auto& names = established.value.as_text_list();
-    established.children.reserve(names.size());
-    // The names come in the order of their bits, byte 35's bit 7 first: each
-    // timing lives in the byte of its bit.
-    std::size_t next_bit = 0;
-    const auto byte_of_next = [&]() -> std::size_t {
-        for (; next_bit < 24; ++next_bit)
-            if (bit(established_raw[next_bit / 8], 7 - static_cast<unsigned>(next_bit % 8))) return next_bit++ / 8;
-        return 0;
-    };
-    for (const std::string& name : names) {
+    // Every timing of the table as a flag in the byte of its bit, byte 35's
+    // bit 7 first, set or not; the manufacturer's bits of byte 37 where set.
+    established.children.reserve(24);
+    for (std::size_t index = 0; index < 24; ++index) {
+        const std::size_t byte = index / 8;
+        const unsigned bit_no = 7 - static_cast<unsigned>(index % 8);
+        const bool set = bit(established_raw[byte], bit_no);
+        const bool named = index < established_timings().size();
+        if (!named && !set) continue;
+        const std::string name = named ? std::string(established_timings()[index].name)
+                                       : format_text(FMT_COMPILE("Manufacturer-specific (byte 37 bit {})"), bit_no);
         EdidField& t = tree.make(NodeKind::established_timing, name, block_offset + 35, 3, established_raw);
-        t.set_ranges({{block_offset + 35 + byte_of_next(), 1}});
-        t.value = Value(true);
-        t.display_value.assign("Supported");
+        t.set_ranges({{block_offset + 35 + byte, 1}});
+        t.value = Value(set);
+        t.display_value.assign(set ? "Supported" : "Not supported");
         t.describe_copy(name);
+        const std::uint8_t old = established_raw[byte];
+        t.encoder = [old, bit_no](const std::string& text) {
+            return Bytes{
+                static_cast<std::uint8_t>(parse_supported(text) ? old | (1u << bit_no) : old & ~(1u << bit_no))};
+        };
         established.add(t);
     }
 
@@ -127,6 +138,33 @@ void add_timings(FieldTree& tree, BlockBuilder& b, EdidField& root, std::size_t 
         fmt::format_to(std::back_inserter(name), FMT_COMPILE("Standard Timing {}"), i);
         b.leaf(standard, NodeKind::standard_timing, std::string_view(name.data(), name.size()), n, 2,
                decode_standard_timing(b.bytes<2>(n)), standard_timing_description(i), encode_standard_timing);
+    }
+}
+
+// Each DMT mode of the established timings III as a flag of its bit, as the
+// established timings of bytes 35-37 are.
+void add_established_iii_children(FieldTree& tree, EdidField& node, std::size_t offset) {
+    constexpr std::size_t FIRST = 6;
+    const std::span<const std::uint8_t> slot = node.raw_bytes;
+    if (slot.size() != DESCRIPTOR_LENGTH) return;
+    node.children.reserve(ESTABLISHED_TIMINGS_III.size());
+    for (std::size_t index = 0; index < ESTABLISHED_TIMINGS_III.size(); ++index) {
+        const std::size_t byte = FIRST + index / 8;
+        const unsigned bit_no = 7 - static_cast<unsigned>(index % 8);
+        const DmtMode* mode = find_dmt(ESTABLISHED_TIMINGS_III[index]);
+        if (mode == nullptr) continue;
+        const bool set = bit(slot[byte], bit_no);
+        EdidField& t =
+            tree.make(NodeKind::established_timing, mode->description, offset + byte, 1, slot.subspan(byte, 1));
+        t.value = Value(set);
+        t.display_value.assign(set ? "Supported" : "Not supported");
+        t.describe_copy(mode->description);
+        const std::uint8_t old = slot[byte];
+        t.encoder = [old, bit_no](const std::string& text) {
+            return Bytes{
+                static_cast<std::uint8_t>(parse_supported(text) ? old | (1u << bit_no) : old & ~(1u << bit_no))};
+        };
+        node.add(t);
     }
 }
 
@@ -160,7 +198,7 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
         node.describe(
             "Detailed Timing Descriptor specifying pixel clock, active/blanking pixels, sync timing, and image size.");
         if (node.value.is_nonempty_record()) {
-            node.children.reserve(12);
+            node.children.reserve(13);
             _add_detailed_timing_children(tree, node);
         }
         return node;
@@ -174,10 +212,11 @@ EdidField& _parse_descriptor_block(FieldTree& tree, FixedBytes<DESCRIPTOR_LENGTH
     node.set_description(FMT_COMPILE("{} descriptor (tag 0x{:02X}). {}"), d.type_name, tag,
                          _get_descriptor_description(tag));
     if (tag == TAG_NAME || tag == TAG_SERIAL || tag == TAG_TEXT) node.encoder = make_text_encoder(tag, slot);
+    if (tag == TAG_EST_TIMINGS_III) add_established_iii_children(tree, node, offset);
     if (tag == TAG_RANGE_LIMITS && node.value.kind() == ValueKind::record) {
         // The decoder's display text is already format_range_limits of the record.
         node.children.reserve(5);
-        _add_range_limits_children(tree, node, node.value, offset);
+        _add_range_limits_children(tree, node, node.value, offset, edid_revision);
     }
     return node;
 }

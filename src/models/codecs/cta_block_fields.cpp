@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/text_rules.h"
-#include "layout/edid_layout.h"
 
 namespace vantrel {
 
@@ -459,16 +458,6 @@ std::uint8_t encode_freesync_min(const std::string& text, std::span<const std::u
     if (!hz || *hz < 1 || *hz > max)
         throw InvalidValue(fmt::format("The minimum refresh rate takes 1 to {} Hz: not above the maximum", max));
     return static_cast<std::uint8_t>(*hz);
-}
-
-// --- The base block's colour encodings
-
-bool base_has_colour_encodings(std::span<const std::uint8_t> base) {
-    return base.size() > FEATURE_SUPPORT_OFFSET && is_edid_1_4(base) && (base[VIDEO_INPUT_OFFSET] & 0x80) != 0;
-}
-
-std::uint8_t with_colour_encodings(std::uint8_t feature_support, bool ycrcb444, bool ycrcb422) {
-    return static_cast<std::uint8_t>((feature_support & ~0x18u) | (ycrcb444 ? 0x08u : 0u) | (ycrcb422 ? 0x10u : 0u));
 }
 
 }  // namespace vantrel

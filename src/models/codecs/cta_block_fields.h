@@ -132,16 +132,4 @@ Bytes encode_freesync_max(const std::string& text, std::span<const std::uint8_t>
 // Byte 2 for the minimum typed: 1 to the maximum.
 std::uint8_t encode_freesync_min(const std::string& text, std::span<const std::uint8_t> after_oui);
 
-// --- The base block's colour encodings (VESA E-EDID 1.4, 3.6.4): bits 4-3
-// of the feature support byte of an EDID 1.4 digital display, bit 3 YCrCb
-// 4:4:4 and bit 4 YCrCb 4:2:2 beside RGB 4:4:4, which every such display
-// takes. The one writer of those bits: the colour encodings editor and the
-// Force RGB preset both go through it.
-inline constexpr std::size_t FEATURE_SUPPORT_OFFSET = 24;
-inline constexpr std::size_t VIDEO_INPUT_OFFSET = 20;
-// The base block's feature byte holds colour encodings: EDID 1.4 or later
-// and a digital input. `base` holds at least the base block's 128 bytes.
-bool base_has_colour_encodings(std::span<const std::uint8_t> base);
-std::uint8_t with_colour_encodings(std::uint8_t feature_support, bool ycrcb444, bool ycrcb422);
-
 }  // namespace vantrel

@@ -77,6 +77,27 @@ Bytes encode_gamma(const std::string& text);
 // analog display, they are the display type.
 Decoded decode_feature_support(FixedBytes<1> data, int edid_revision = 3, bool digital = false);
 Decoded decode_chromaticity(FixedBytes<10> data);
+// Bits 4-3 of the feature support byte as the display type (EDID 1.3, and an analog display).
+inline constexpr std::array<std::string_view, 4> DISPLAY_TYPES = {"Monochrome or grayscale", "RGB color",
+                                                                  "Non-RGB color", "Undefined"};
+// A flag leaf's text: Yes or No in any letter case, or 1 or 0; anything else is refused.
+bool parse_yes_no(const std::string& text);
+// An established timing's: Supported or Not supported as the leaf shows it, or a flag's text.
+bool parse_supported(const std::string& text);
+// The color encodings of bits 4-3 (bit 3 YCrCb 4:4:4, bit 4 YCrCb 4:2:2) as
+// the leaf shows them, "RGB 4:4:4, YCrCb 4:4:4", and back: a list in any
+// order and letter case, RGB 4:4:4 taken as said.
+std::string color_encodings_text(unsigned code);
+unsigned encode_color_encodings(const std::string& text);
+// The video input byte for the field's text: "Digital" or "Analog", then as
+// the field shows them the bit depth and interface (EDID 1.4) or the signal
+// level; the bits the text does not name are kept from `old` while the input
+// stays of its kind, and start at zero when it changes.
+std::uint8_t encode_video_input(const std::string& text, std::uint8_t old, int edid_revision);
+// The leaves of the video input definition's bits and of the feature
+// support's, each over its byte and editable.
+void add_video_input_children(FieldTree& tree, EdidField& node, int edid_revision);
+void add_feature_support_children(FieldTree& tree, EdidField& node, int edid_revision, bool digital);
 
 // --- Established and standard timings (bytes 35-53)
 struct AspectRatio {
@@ -202,7 +223,7 @@ NewTiming new_timing_of(FixedBytes<18> data);
 // and its stereo mode (bits 6, 5 and 0 of byte 17).
 Bytes keep_unshown_timing_parts(FixedBytes<18> old, Bytes edited);
 
-// Appends the twelve read-only detail leaves of an 18-byte DTD node (base
+// Appends the thirteen read-only detail leaves of an 18-byte DTD node (base
 // block or CTA-861 block), each over the bytes its value lies in.
 void _add_detailed_timing_children(FieldTree& tree, EdidField& parent);
 // The detail leaves of a timing of another layout (DisplayID), each covering
@@ -227,7 +248,21 @@ struct RangeLimitRates {
 RangeLimitRates read_range_limits(FixedBytes<18> data, int edid_revision);
 Record _decode_range_limits(FixedBytes<18> data, int edid_revision = 3);
 std::string format_range_limits(const Value& record);
-void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset);
+// The rates and the clock of a range limits descriptor, each a leaf of its own.
+enum class RangeLimit : std::uint8_t { min_v_hz, max_v_hz, min_h_khz, max_h_khz, max_pixel_clock_mhz };
+// The new bytes of the leaf of `which` in the range limits descriptor `slot`
+// for `text` as the leaf shows it ("75 Hz", "83 kHz", "170 MHz") or the bare
+// number: for a rate, bytes 4 (the offset flags) to its own byte, the bytes
+// between as they are; for the clock, byte 9. EDID 1.3 stores rates of 0 to
+// 255; from EDID 1.4 on a rate goes to 510, one above 255 storing the rate
+// less 255 with its offset flag set and one at or below clearing it. The
+// flags have no offset for a minimum alone: a minimum above 255 needs the
+// maximum's offset too, and a maximum keeps it while its minimum has one.
+// The clock is 0 to 2550 MHz in steps of 10.
+Bytes encode_range_limit(RangeLimit which, const std::string& text, FixedBytes<18> slot, int edid_revision);
+// The five leaves of a range limits node, each editable (encode_range_limit).
+void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset,
+                                int edid_revision);
 std::string_view _get_descriptor_description(std::uint8_t tag);
 Bytes encode_display_text(const std::string& text);  // 13 bytes
 Encoder make_text_encoder(std::uint8_t tag, FixedBytes<18> slot_bytes);

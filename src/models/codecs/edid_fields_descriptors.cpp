@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "base/bit_utils.h"
 #include "base/format_text.h"
 #include "base/text_rules.h"
+#include "base/value_parsers.h"
 #include "codecs/edid_fields.h"
 #include "layout/edid_layout.h"
 
@@ -94,29 +96,91 @@ std::string format_range_limits(const Value& record) {
                        i("min_h_khz"), i("max_h_khz"), i("max_pixel_clock_mhz"));
 }
 
-void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset) {
+Bytes encode_range_limit(RangeLimit which, const std::string& text, FixedBytes<18> slot, int edid_revision) {
+    constexpr std::size_t FLAGS = 4, CLOCK = 9;
+    if (which == RangeLimit::max_pixel_clock_mhz) {
+        const std::optional<std::int64_t> mhz = parse_count_with_unit(text, "MHz");
+        if (!mhz || *mhz < 0 || *mhz > 2550 || *mhz % 10 != 0)
+            throw InvalidValue("Max pixel clock must be 0-2550 MHz, in steps of 10 MHz");
+        return Bytes{static_cast<std::uint8_t>(*mhz / 10)};
+    }
+    const bool vertical = which == RangeLimit::min_v_hz || which == RangeLimit::max_v_hz;
+    const bool minimum = which == RangeLimit::min_v_hz || which == RangeLimit::min_h_khz;
+    const std::size_t k = 5 + static_cast<std::size_t>(which);
+    const std::string_view unit = vertical ? "Hz" : "kHz";
+    const bool offsets = edid_revision >= 4;
+    const std::int64_t most = offsets ? 510 : 255;
+    const std::optional<std::int64_t> rate = parse_count_with_unit(text, unit);
+    if (!rate || *rate < 0 || *rate > most)
+        throw InvalidValue(
+            offsets ? format_text(FMT_COMPILE("Rate must be 0-{} {}"), most, unit)
+                    : format_text(FMT_COMPILE("Rate must be 0-{} {}: EDID 1.3 has no offset for more"), most, unit));
+    std::array<std::uint8_t, DESCRIPTOR_LENGTH> d{};
+    std::copy(slot.begin(), slot.end(), d.begin());
+    const bool over = *rate > 255;
+    if (offsets) {
+        const unsigned shift = vertical ? 0 : 2;
+        const unsigned flags = bits(d[FLAGS], shift + 1, shift);
+        bool max_offset = flags >= 2, min_offset = flags == 3;
+        const std::string_view kind = vertical ? "vertical" : "horizontal";
+        if (minimum) {
+            min_offset = over;
+            if (min_offset && !max_offset)
+                throw InvalidValue(format_text(
+                    FMT_COMPILE("A minimum {} rate above 255 {} needs the maximum above 255 {} too: set the maximum "
+                                "first"),
+                    kind, unit, unit));
+        } else {
+            max_offset = over;
+            if (min_offset && !max_offset)
+                throw InvalidValue(format_text(
+                    FMT_COMPILE("The minimum {} rate is above 255 {}: the maximum must be above 255 {} too"), kind,
+                    unit, unit));
+        }
+        const unsigned stored = max_offset ? (min_offset ? 3u : 2u) : 0u;
+        d[FLAGS] = static_cast<std::uint8_t>((d[FLAGS] & ~(3u << shift)) | (stored << shift));
+    }
+    d[k] = static_cast<std::uint8_t>(over ? *rate - 255 : *rate);
+    static_assert(CLOCK > FLAGS);
+    return Bytes(d.begin() + FLAGS, d.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+}
+
+void _add_range_limits_children(FieldTree& tree, EdidField& node, const Value& record, std::size_t offset,
+                                int edid_revision) {
     const ByteSpan raw(node.raw_bytes.data(), node.raw_bytes.size());
     // Each rate is its own byte and, from EDID 1.4 on, its offset flag in byte 4.
     constexpr std::size_t FLAGS = 4;
-    const auto leaf = [&](std::string_view name, StaticText description, std::size_t k) -> EdidField& {
+    std::array<std::uint8_t, DESCRIPTOR_LENGTH> slot{};
+    if (raw.size() == DESCRIPTOR_LENGTH) std::copy(raw.begin(), raw.end(), slot.begin());
+    const auto leaf = [&](std::string_view name, StaticText description, RangeLimit which) -> EdidField& {
+        const std::size_t k = 5 + static_cast<std::size_t>(which);
         const std::size_t first = k == 9 ? k : FLAGS;
         EdidField& f =
             tree.make(NodeKind::range_limit, name, offset + first, k + 1 - first, raw.subspan(first, k + 1 - first));
         if (first != k) f.set_ranges({{offset + FLAGS, 1}, {offset + k, 1}});
         f.describe(description);
+        if (raw.size() == DESCRIPTOR_LENGTH)
+            f.encoder = [which, slot, edid_revision](const std::string& text) {
+                return encode_range_limit(which, text, slot, edid_revision);
+            };
         return node.add(f);
     };
     const auto i = [&](std::string_view key) { return record.get_int(key, 0); };
     node.children.reserve(node.children.size() + 5);
-    assign_joined(leaf("Min Vertical Rate", "Minimum vertical refresh rate supported", 5).display_value, i("min_v_hz"),
-                  " Hz");
-    assign_joined(leaf("Max Vertical Rate", "Maximum vertical refresh rate supported", 6).display_value, i("max_v_hz"),
-                  " Hz");
-    assign_joined(leaf("Min Horizontal Rate", "Minimum horizontal line rate supported", 7).display_value,
-                  i("min_h_khz"), " kHz");
-    assign_joined(leaf("Max Horizontal Rate", "Maximum horizontal line rate supported", 8).display_value,
-                  i("max_h_khz"), " kHz");
-    assign_joined(leaf("Max Pixel Clock", "Maximum supported pixel clock frequency", 9).display_value,
+    assign_joined(
+        leaf("Min Vertical Rate", "Minimum vertical refresh rate supported", RangeLimit::min_v_hz).display_value,
+        i("min_v_hz"), " Hz");
+    assign_joined(
+        leaf("Max Vertical Rate", "Maximum vertical refresh rate supported", RangeLimit::max_v_hz).display_value,
+        i("max_v_hz"), " Hz");
+    assign_joined(
+        leaf("Min Horizontal Rate", "Minimum horizontal line rate supported", RangeLimit::min_h_khz).display_value,
+        i("min_h_khz"), " kHz");
+    assign_joined(
+        leaf("Max Horizontal Rate", "Maximum horizontal line rate supported", RangeLimit::max_h_khz).display_value,
+        i("max_h_khz"), " kHz");
+    assign_joined(leaf("Max Pixel Clock", "Maximum supported pixel clock frequency", RangeLimit::max_pixel_clock_mhz)
+                      .display_value,
                   i("max_pixel_clock_mhz"), " MHz");
 }
 

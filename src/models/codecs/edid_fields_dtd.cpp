@@ -253,6 +253,13 @@ void add_timing_leaves(FieldTree& tree, EdidField& parent, const DetailedTiming&
         .display_value.assign(t.interlaced ? "Yes" : "No");
     leaf("Refresh Rate", "Calculated vertical refresh rate", {run(0, 8)})
         .set_display(FMT_COMPILE("{:.2f} Hz"), t.refresh_hz);
+    // The line rate of a descriptor (base block, CTA-861), through the one reading of a timing's rates.
+    if (dtd)
+        leaf("Horizontal Rate", "Calculated horizontal line rate: the pixel clock over the horizontal total",
+             {run(0, 5)})
+            .set_display(FMT_COMPILE("{:.2f} kHz"), stored_timing_rates(t.pixel_clock_khz, t.h_active + t.h_blank,
+                                                                        t.v_active + t.v_blank, t.interlaced)
+                                                        .h_khz);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "base/text_rules.h"
 #include "blocks/cta/cta_parser.h"
-#include "codecs/cta_block_fields.h"
+#include "document/base_edits.h"
 #include "layout/edid_layout.h"
 #include "tables/timing_tables.h"
 
@@ -317,11 +317,10 @@ std::optional<std::string> make_ycbcr420_block(Bytes& raw, std::size_t block_sta
 // --- Presets
 
 std::optional<std::string> force_rgb(EdidData& doc) {
+    // The base block's part, where its bits 4-3 are colour encodings; elsewhere
+    // they are the display type, which stays (the refusal says so and is no fault here).
+    (void)write_color_encodings(doc, ColorEncodings{});
     Bytes& raw = *doc.raw;
-    if (raw.size() >= BLOCK_SIZE && base_has_colour_encodings(std::span<const std::uint8_t>(raw).first(BLOCK_SIZE))) {
-        raw[FEATURE_SUPPORT_OFFSET] = with_colour_encodings(raw[FEATURE_SUPPORT_OFFSET], false, false);
-        doc.recalculate_checksum(0);
-    }
     for (const FieldPtr& root : doc.extension_blocks) {
         if (!root->is(NodeKind::cta_block)) continue;
         const std::optional<Block> block = cta_block_at(raw, root->byte_offset);

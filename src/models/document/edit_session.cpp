@@ -176,6 +176,19 @@ EditResult EditSession::delete_data_block(const EdidField& data_block) {
     });
 }
 
+EditResult EditSession::change_descriptor(const EdidField& slot, std::span<const std::uint8_t> bytes) {
+    return _apply_at(slot, "Change Descriptor", [&] { return write_base_descriptor(*_doc, slot, bytes); });
+}
+
+EditResult EditSession::make_preferred(const EdidField& dtd) {
+    return _apply_at(dtd, "Make Preferred", [&] { return move_timing_first(*_doc, dtd); });
+}
+
+EditResult EditSession::set_color_encodings(ColorEncodings encodings) {
+    if (!_doc) return stale();
+    return _apply("Color Encodings edit", 0, 0, [&] { return write_color_encodings(*_doc, encodings); });
+}
+
 EditResult EditSession::undo() {
     return _step(true);
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/base_edits.h"
 #include "document/cta_edits.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
@@ -139,6 +140,16 @@ public:
                                                  const std::vector<int>& vics);
     // One row of PRESETS (cta_edits.h) over every block, one undo step.
     [[nodiscard]] EditResult apply_preset(const Preset& preset);
+    // --- the base block's edits (base_edits.h).
+    // The base block slot `slot`, whatever it holds, made the 18 bytes of
+    // `bytes`: a detailed timing or a display descriptor (new_display_descriptor).
+    [[nodiscard]] EditResult change_descriptor(const EdidField& slot, std::span<const std::uint8_t> bytes);
+    // The detailed timing `dtd` moved to the first timing slot of its block
+    // (the base block's or a CTA-861 block's): in the base block, the preferred timing.
+    [[nodiscard]] EditResult make_preferred(const EdidField& dtd);
+    // The EDID 1.4 color encodings of a digital base block: the Force RGB
+    // preset's part of the base block is this with neither YCrCb encoding.
+    [[nodiscard]] EditResult set_color_encodings(ColorEncodings encodings);
 
     [[nodiscard]] EditResult undo();
     [[nodiscard]] EditResult redo();

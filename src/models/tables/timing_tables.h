@@ -5,6 +5,7 @@
 // base block's bitmap. The decoder, the checker, the timing calculator and
 // the dialogs read these rows.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,6 +27,18 @@ struct DmtMode {
 };
 std::span<const DmtMode> dmt_modes();
 const DmtMode* find_dmt(int id);
+
+// The established timings III descriptor (tag F7, VESA E-EDID 1.4 table
+// 3.30): the DMT mode of each bit of bytes 6 to 11, byte 6 bit 7 first; byte
+// 11's bits 3-0 are reserved.
+inline constexpr std::array<int, 44> ESTABLISHED_TIMINGS_III = {
+    0x01, 0x02, 0x03, 0x07, 0x0E, 0x0C, 0x13, 0x15,  // byte 6
+    0x16, 0x17, 0x18, 0x19, 0x20, 0x21, 0x23, 0x25,  // byte 7
+    0x27, 0x2E, 0x2F, 0x30, 0x31, 0x29, 0x2A, 0x2B,  // byte 8
+    0x2C, 0x39, 0x3A, 0x3B, 0x3C, 0x33, 0x34, 0x35,  // byte 9
+    0x36, 0x37, 0x3E, 0x3F, 0x41, 0x42, 0x44, 0x45,  // byte 10
+    0x46, 0x47, 0x49, 0x4A,                          // byte 11, bits 7-4
+};
 
 // CTA-861 video identification codes 1 to 127 and 193 to 219.
 struct CtaVideoFormat {

@@ -36,6 +36,7 @@ enum class NodeKind : std::uint8_t {
     screen_size,
     gamma,
     feature_support,
+    byte_bits,  // a leaf of some bits of the video input or feature support byte
     chromaticity,
     established_timings,
     established_timing,
