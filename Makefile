@@ -6,7 +6,7 @@ XVFB = xvfb-run -a -s "-screen 0 1280x1024x24"
 # compiler with new warnings still gives a program and a test run.
 WERROR ?= OFF
 
-.PHONY: all deps configure build run test package golden bench test-sanitize coverage format format-check fuzz fuzz-run install clean
+.PHONY: all deps configure build run test package golden bench test-sanitize coverage format format-check tidy tidy-changed tidy-fix fuzz fuzz-run install clean
 
 all: build
 
@@ -35,7 +35,7 @@ package:
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD) && rm -f vantrel_*.deb && cpack -G DEB >/dev/null && ls "$$PWD"/vantrel_*.deb
 
-# Rewrites tests/golden/ from the current decodes; review the change with git diff.
+# Rewrites tests/golden/ from the current decodes and checks; review the change with git diff.
 golden: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vantrel-cli
 	tests/golden/golden.sh $(BUILD)/tools/vantrel-cli --update
@@ -86,6 +86,20 @@ format:
 format-check:
 	@scripts/install-deps.sh format
 	@clang-format --dry-run --Werror $(FORMAT_FILES) && echo "format-check: $(words $(FORMAT_FILES)) files in .clang-format's form"
+
+# clang-tidy with .clang-tidy's checks over src/ and tools/ through
+# $(BUILD)/compile_commands.json, as CI runs it. `make tidy-changed` checks
+# only what the branch changed since main (and the sources that include a
+# changed header); `make tidy-fix` applies clang-tidy's own fixes to those.
+tidy: configure
+	@scripts/install-deps.sh tidy
+	@scripts/tidy.sh $(BUILD) $(JOBS)
+tidy-changed: configure
+	@scripts/install-deps.sh tidy
+	@scripts/tidy.sh $(BUILD) $(JOBS) --changed
+tidy-fix: configure
+	@scripts/install-deps.sh tidy format
+	@scripts/tidy.sh $(BUILD) $(JOBS) --changed --fix
 
 # libFuzzer targets with ASan and UBSan (clang), seeded from fuzz/seeds/<target>/
 # and, for the targets that take EDID bytes, from the real EDIDs.

@@ -13,7 +13,7 @@ PACKAGES=(
   at-spi2-core python3-pyatspi dbus-daemon
 )
 # Extra groups, asked for by name: gui-tools (screenshots), fuzz (clang + libFuzzer
-# runtime), format (clang-format), bench (GNU time for peak memory), coverage
+# runtime), format (clang-format), tidy (clang-tidy and run-clang-tidy), bench (GNU time for peak memory), coverage
 # (gcovr), package
 # (`make package` and its check: man pages from the help text, the
 # dependencies worked out from the programs, lintian, the AppStream and desktop
@@ -24,6 +24,7 @@ for group in "$@"; do
     package) PACKAGES+=(help2man dpkg-dev file lintian appstream desktop-file-utils man-db libxml2-utils) ;;
     fuzz) PACKAGES+=(clang libclang-rt-14-dev) ;;
     format) PACKAGES+=(clang-format) ;;
+    tidy) PACKAGES+=(clang-tidy) ;;
     bench) PACKAGES+=(time) ;;
     coverage) PACKAGES+=(gcovr) ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;

@@ -383,7 +383,7 @@ TEST_P(DeleteDataBlock, MovesTheRestDownAndZeroesTheEnd) {
     expected.resize(127, 0);
     expected[2] = static_cast<std::uint8_t>(15 - size);
     for (std::size_t i = 0; i < 127; ++i) EXPECT_EQ(at(i), expected[i]) << i;
-    EXPECT_TRUE(std::equal(DTD_A.begin(), DTD_A.end(), buf->begin() + B + 15 - size));
+    EXPECT_TRUE(std::equal(DTD_A.begin(), DTD_A.end(), buf->begin() + static_cast<std::ptrdiff_t>(B + 15 - size)));
     EXPECT_TRUE(sums_to_zero(*buf, B));
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + B, buf->begin()));
 

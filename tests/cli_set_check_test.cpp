@@ -204,7 +204,7 @@ TEST_F(CliSet, EditingATimingKeepsItsBordersAndStereoMode) {
         const CommandResult r = run_cli({"set", in, "--output", out_, "--edit-dtd", BASE_DTD + "=" + spec});
         ASSERT_EQ(r.exit_code, 0) << r.err;
         const Bytes out = read_bytes(out_);
-        EXPECT_NE(Bytes(out.begin() + at, out.begin() + at + 15), Bytes(input.begin() + at, input.begin() + at + 15));
+        EXPECT_NE(Bytes(&out[at], &out[at + 15]), Bytes(&input[at], &input[at + 15]));
         EXPECT_EQ(out[at + 15], 8);
         EXPECT_EQ(out[at + 16], 3);
         EXPECT_EQ(out[at + 17] & 0x61, 0x41);

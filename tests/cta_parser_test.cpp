@@ -346,7 +346,7 @@ TEST(CtaDtdScan, ZeroClockSlotThatIsNotAllZeroIsShown) {
 }
 
 TEST(CtaDtdScan, StartsBehindTheHeaderWhenOffsetIsBelowFour) {
-    for (const int d : {0, 1, 3}) {
+    for (const unsigned d : {0U, 1U, 3U}) {
         Bytes block = make_cta_block(static_cast<std::uint8_t>(d));
         put_slot(block, 4, DTD_1080P);
         const FieldPtr root = parse_as_extension(block);

@@ -178,7 +178,7 @@ void expect_every_change_listed(const Bytes& a, const Bytes& b) {
         mark(run.offset, run.length);
         EXPECT_TRUE(differs(run.offset) && differs(run.offset + run.length - 1)) << run.offset;
         std::size_t differing = 0;
-        for (std::size_t i = run.offset; i < run.offset + run.length; ++i) differing += differs(i) ? 1 : 0;
+        for (std::size_t i = run.offset; i < run.offset + run.length; ++i) differing += differs(i) ? 1U : 0U;
         EXPECT_EQ(run.differing, differing) << run.offset;
     }
     if (d.more_bytes) mark(d.more_bytes->offset, d.more_bytes->length);

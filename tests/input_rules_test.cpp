@@ -571,7 +571,7 @@ TEST(PastedText, RefusesWhatItCannotReadForSure) {
     const std::string bad_repeat =
         "The '*' line of the hex dump cannot be expanded: the offsets around it do not follow from its bytes.";
     std::string hexdump;
-    for (int row = 0; row < 8; ++row)
+    for (std::size_t row = 0; row < 8; ++row)
         hexdump += fmt::format("{:08x}  {}  |................|\n", row * 16, hex_bytes(" ").substr(row * 48, 47));
     const std::string xrandr_line = "\t\t00ffffffffffff00044334124e61bc00\n";
     struct Case {

@@ -138,8 +138,8 @@ public:
     }
     TrySignals(const TrySignals&) = delete;
     TrySignals& operator=(const TrySignals&) = delete;
-    int fd() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] bool ok() const { return fd_ >= 0; }
 
 private:
     sigset_t set_{}, old_mask_{};
@@ -334,7 +334,7 @@ public:
     }
     BootSignals(const BootSignals&) = delete;
     BootSignals& operator=(const BootSignals&) = delete;
-    bool pending() const {
+    [[nodiscard]] bool pending() const {
         sigset_t p;
         sigemptyset(&p);
         ::sigpending(&p);

@@ -128,9 +128,9 @@ struct Args {
     std::vector<std::string> operands;
     // Options in order, with their value where the command's table says they take one.
     std::vector<std::pair<std::string, std::string>> options;
-    bool has(std::string_view name) const;
+    [[nodiscard]] bool has(std::string_view name) const;
     // The value given to `name`.
-    std::optional<std::string> value(std::string_view name) const;
+    [[nodiscard]] std::optional<std::string> value(std::string_view name) const;
 };
 struct OptionRule {
     std::string_view name;  // "--json"

@@ -20,7 +20,7 @@ void log_debug(const std::string& message) {
 fs::path resource_root_for(const fs::path& executable, const fs::path& cwd) {
     std::error_code ec;
     if (!executable.empty()) {
-        const fs::path data = (executable.parent_path() / VANTREL_DATA_FROM_BIN).lexically_normal();
+        fs::path data = (executable.parent_path() / VANTREL_DATA_FROM_BIN).lexically_normal();
         if (fs::is_regular_file(data / "icon" / "vt.ico", ec)) return data;
     }
     return fs::absolute(cwd, ec);
@@ -31,7 +31,7 @@ fs::path resource_root() {
     std::error_code cwd_error;
     const fs::path exe = fs::read_symlink("/proc/self/exe", exe_error);
     const fs::path cwd = fs::current_path(cwd_error);
-    const fs::path root = resource_root_for(exe_error ? fs::path() : exe, cwd);
+    fs::path root = resource_root_for(exe_error ? fs::path() : exe, cwd);
     log_debug(fmt::format("Resource root: {}", root.string()));
     return root;
 }

@@ -39,6 +39,7 @@ RootCommand::RootCommand(const std::string& cli, const std::vector<std::string>&
     std::vector<std::string> argv = {"pkexec", cli};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
+    raw.reserve(argv.size() + 1);
     for (std::string& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -29,12 +29,12 @@ public:
     RootCommand& operator=(const RootCommand&) = delete;
 
     // Why it could not start; empty when it runs.
-    const std::string& start_error() const { return start_error_; }
+    [[nodiscard]] const std::string& start_error() const { return start_error_; }
 
     void poll() override;
-    const std::string& output() const override { return output_; }
-    bool running() const override { return pid_ > 0 && !ended_; }
-    int exit_status() const override { return status_; }
+    [[nodiscard]] const std::string& output() const override { return output_; }
+    [[nodiscard]] bool running() const override { return pid_ > 0 && !ended_; }
+    [[nodiscard]] int exit_status() const override { return status_; }
     void send(std::string_view text) override;
     void close_input() override;
 
@@ -56,8 +56,8 @@ public:
     PrivateCopy(const PrivateCopy&) = delete;
     PrivateCopy& operator=(const PrivateCopy&) = delete;
     // Empty, with error() saying why, when it could not be written.
-    const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; }
+    [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] const std::string& error() const { return error_; }
 
 private:
     std::string path_, error_;

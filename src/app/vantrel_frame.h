@@ -57,7 +57,7 @@ void report_unhandled_exception(wxWindow* parent, std::exception_ptr error);
 // file dialogs included.
 class OpenDialogs : public wxModalDialogHook {
 public:
-    bool any() const { return open_ > 0; }
+    [[nodiscard]] bool any() const { return open_ > 0; }
 
 protected:
     int Enter(wxDialog*) override {
@@ -78,7 +78,8 @@ inline constexpr std::string_view PASTED_NAME = "Pasted EDID";
 inline constexpr std::string_view MSG_DROP_UNDER_DIALOG =
     "A dropped file is not opened while a dialog is open: close it, then drop the file again.";
 
-class Vantrel_Frame : public VantrelFrame {
+// The window over the generated VantrelFrame, named apart from it.
+class Vantrel_Frame : public VantrelFrame {  // NOLINT(readability-identifier-naming)
 public:
     explicit Vantrel_Frame(wxWindow* parent = nullptr);
 
@@ -188,8 +189,6 @@ public:
     // The base block's slots and timings (vantrel_frame_base_edits.cpp).
     void _on_descriptor_change(DescriptorChangeRequestEvent& event);
     void _on_make_preferred(MakePreferredRequestEvent& event);
-
-    static constexpr const std::array<std::uint8_t, 8>& _EDID_HEADER = vantrel::EDID_HEADER;
 
     std::string name;
     std::string version;

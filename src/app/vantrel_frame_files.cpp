@@ -39,7 +39,7 @@ public:
     using wxDataObjectSimple::GetDataHere;
     using wxDataObjectSimple::GetDataSize;
     using wxDataObjectSimple::SetData;
-    size_t GetDataSize() const override { return bytes.size(); }
+    [[nodiscard]] size_t GetDataSize() const override { return bytes.size(); }
     bool GetDataHere(void* buf) const override {
         std::copy(bytes.begin(), bytes.end(), static_cast<std::uint8_t*>(buf));
         return true;

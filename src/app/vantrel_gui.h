@@ -16,6 +16,7 @@ public:
     ~VantrelFrame() override;
 
 protected:
+    // NOLINTBEGIN(readability-identifier-naming): the form designer's names, as generated.
     wxMenuBar* m_menubar = nullptr;
     wxMenu* m_menuFile = nullptr;
     wxMenu* m_menuHelp = nullptr;
@@ -35,4 +36,5 @@ protected:
     void set_sash_position(int position) { m_sashPosition = position; }
     static constexpr int SASH_POSITION = 520;
     int m_sashPosition = SASH_POSITION;
+    // NOLINTEND(readability-identifier-naming)
 };

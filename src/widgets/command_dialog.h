@@ -26,10 +26,10 @@ public:
     // Takes in what it printed since the last call (standard output and
     // error as they came) and notices its end.
     virtual void poll() = 0;
-    virtual const std::string& output() const = 0;
-    virtual bool running() const = 0;
+    [[nodiscard]] virtual const std::string& output() const = 0;
+    [[nodiscard]] virtual bool running() const = 0;
     // Once it ended: its exit status, -1 when a signal ended it.
-    virtual int exit_status() const = 0;
+    [[nodiscard]] virtual int exit_status() const = 0;
     virtual void send(std::string_view text) = 0;
     virtual void close_input() = 0;
 };
@@ -55,17 +55,17 @@ public:
     // Reads the command once, as the timer does.
     void update();
 
-    bool asking() const { return _asking; }
-    int seconds_left() const { return _seconds_shown; }
-    Outcome outcome() const { return _outcome; }
-    bool finished() const { return _outcome != Outcome::running; }
-    wxString state_text() const;
-    wxString question_text() const;
-    wxString countdown_text() const;
-    wxString log_text() const;
-    wxButton* keep_button() const { return _keep; }
-    wxButton* back_button() const { return _back; }
-    wxButton* close_button() const { return _close; }
+    [[nodiscard]] bool asking() const { return _asking; }
+    [[nodiscard]] int seconds_left() const { return _seconds_shown; }
+    [[nodiscard]] Outcome outcome() const { return _outcome; }
+    [[nodiscard]] bool finished() const { return _outcome != Outcome::running; }
+    [[nodiscard]] wxString state_text() const;
+    [[nodiscard]] wxString question_text() const;
+    [[nodiscard]] wxString countdown_text() const;
+    [[nodiscard]] wxString log_text() const;
+    [[nodiscard]] wxButton* keep_button() const { return _keep; }
+    [[nodiscard]] wxButton* back_button() const { return _back; }
+    [[nodiscard]] wxButton* close_button() const { return _close; }
 
 private:
     void _finish();

@@ -8,7 +8,7 @@
 #include "wx_strings.h"
 
 DisplayChoiceDialog::DisplayChoiceDialog(wxWindow* parent, std::vector<vantrel::DrmConnector> connectors,
-                                         const std::string& folder, DisplayChoicePurpose purpose)
+                                         const std::string& folder, const DisplayChoicePurpose& purpose)
     : wxDialog(parent, wxID_ANY, purpose.title, wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       _connectors(std::move(connectors)),

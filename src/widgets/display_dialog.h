@@ -25,16 +25,16 @@ struct DisplayChoicePurpose {
 class DisplayChoiceDialog : public wxDialog {
 public:
     DisplayChoiceDialog(wxWindow* parent, std::vector<vantrel::DrmConnector> connectors, const std::string& folder,
-                        DisplayChoicePurpose purpose = {});
+                        const DisplayChoicePurpose& purpose = {});
 
     // The chosen connector's index, or -1.
-    int get_choice() const;
+    [[nodiscard]] int get_choice() const;
     // Selects the row of `index` (what a click does).
     void set_choice(int index);
 
-    wxListCtrl* list() const { return _list; }
-    wxString message() const;
-    const std::vector<vantrel::DrmConnector>& connectors() const { return _connectors; }
+    [[nodiscard]] wxListCtrl* list() const { return _list; }
+    [[nodiscard]] wxString message() const;
+    [[nodiscard]] const std::vector<vantrel::DrmConnector>& connectors() const { return _connectors; }
 
 private:
     void _update_ok();

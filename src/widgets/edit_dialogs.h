@@ -26,12 +26,12 @@ class TimingDiagram;
 class CapabilitiesDialog : public wxDialog {
 public:
     CapabilitiesDialog(wxWindow* parent, std::uint8_t current_byte);
-    std::uint8_t get_byte() const;
+    [[nodiscard]] std::uint8_t get_byte() const;
     // The byte as the capabilities leaf shows it, which its encoder reads back.
-    std::string get_value() const;
+    [[nodiscard]] std::string get_value() const;
 
-    wxCheckBox* check(std::string_view label) const;
-    wxSpinCtrl* dtd_spin() const { return _dtd_spin; }
+    [[nodiscard]] wxCheckBox* check(std::string_view label) const;
+    [[nodiscard]] wxSpinCtrl* dtd_spin() const { return _dtd_spin; }
 
 private:
     std::vector<std::pair<const vantrel::CapabilityFlag*, wxCheckBox*>> _checks;
@@ -55,14 +55,14 @@ public:
 
     // The descriptor for the numbers as they stand; nullopt while one of them
     // is not a number within its field's range (OK is disabled then).
-    std::optional<vantrel::NewTiming> current_timing() const;
-    vantrel::Bytes get_dtd_bytes() const;
-    wxString refresh_text() const { return _refresh_text->GetLabel(); }
+    [[nodiscard]] std::optional<vantrel::NewTiming> current_timing() const;
+    [[nodiscard]] vantrel::Bytes get_dtd_bytes() const;
+    [[nodiscard]] wxString refresh_text() const { return _refresh_text->GetLabel(); }
     // The warning line as one line; the label wraps it.
-    wxString warning_text() const { return _warning; }
+    [[nodiscard]] wxString warning_text() const { return _warning; }
 
     // The rows of the table methods' list, in the list's order.
-    const std::vector<vantrel::TimingRequest>& list_rows() const { return _list_rows; }
+    [[nodiscard]] const std::vector<vantrel::TimingRequest>& list_rows() const { return _list_rows; }
 
     // Controls, public for the window's tests.
     wxChoice* _method = nullptr;  // Manual, then the methods of the timing calculator
@@ -95,7 +95,7 @@ public:
     void _apply_method();
 
     // The method the choice stands on; nullopt for Manual.
-    std::optional<vantrel::TimingMethod> method() const;
+    [[nodiscard]] std::optional<vantrel::TimingMethod> method() const;
 
 private:
     // One label and spin control pair in `grid`; the controls are children of `parent`.
@@ -109,7 +109,7 @@ private:
         std::optional<vantrel::NewTiming> timing;
         std::string problem;
     };
-    Reading _read_numbers() const;
+    [[nodiscard]] Reading _read_numbers() const;
 
     vantrel::TimingContext _context;
     std::vector<vantrel::TimingRequest> _list_rows;

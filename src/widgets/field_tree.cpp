@@ -307,7 +307,7 @@ void FieldTreePanel::_collect_visible_rows(const std::vector<std::unique_ptr<Fie
                                            wxString& out) const {
     for (const auto& row : rows) {
         if (!out.empty()) out << '\n';
-        out.append(static_cast<std::size_t>(2 * depth), ' ');
+        out.append(2 * static_cast<std::size_t>(depth), ' ');
         out << row_line(*row);
         if (!row->children.empty() && _tree->IsExpanded(FieldTreeModel::item_of(*row)))
             _collect_visible_rows(row->children, depth + 1, out);

@@ -24,20 +24,20 @@ public:
 
     // Rows for the trees' nodes, in their order; the view starts again.
     void rebuild(const std::vector<vantrel::FieldPtr>& roots);
-    const std::vector<std::unique_ptr<Row>>& top_rows() const { return _top; }
+    [[nodiscard]] const std::vector<std::unique_ptr<Row>>& top_rows() const { return _top; }
 
     static Row* row_of(const wxDataViewItem& item) { return static_cast<Row*>(item.GetID()); }
     static wxDataViewItem item_of(const Row& row) { return wxDataViewItem(const_cast<Row*>(&row)); }
     static wxString text(const Row& row, unsigned column);
 
-    unsigned GetColumnCount() const override { return COLUMN_COUNT; }
-    wxString GetColumnType(unsigned) const override { return "string"; }
+    [[nodiscard]] unsigned GetColumnCount() const override { return COLUMN_COUNT; }
+    [[nodiscard]] wxString GetColumnType(unsigned) const override { return "string"; }
     void GetValue(wxVariant& value, const wxDataViewItem& item, unsigned column) const override;
     bool SetValue(const wxVariant&, const wxDataViewItem&, unsigned) override { return false; }
-    wxDataViewItem GetParent(const wxDataViewItem& item) const override;
-    bool IsContainer(const wxDataViewItem& item) const override;
+    [[nodiscard]] wxDataViewItem GetParent(const wxDataViewItem& item) const override;
+    [[nodiscard]] bool IsContainer(const wxDataViewItem& item) const override;
     // A row with children shows its value and description too.
-    bool HasContainerColumns(const wxDataViewItem&) const override { return true; }
+    [[nodiscard]] bool HasContainerColumns(const wxDataViewItem&) const override { return true; }
     unsigned GetChildren(const wxDataViewItem& item, wxDataViewItemArray& children) const override;
 
 private:
@@ -52,15 +52,15 @@ public:
     explicit FieldTreeView(wxWindow* parent);
     ~FieldTreeView() override;
 
-    FieldTreeModel& model() const { return *_model; }
+    [[nodiscard]] FieldTreeModel& model() const { return *_model; }
 
-    wxDataViewItem first_child(const wxDataViewItem& item) const;
-    wxDataViewItem next_sibling(const wxDataViewItem& item) const;
-    wxDataViewItem parent_of(const wxDataViewItem& item) const;
+    [[nodiscard]] wxDataViewItem first_child(const wxDataViewItem& item) const;
+    [[nodiscard]] wxDataViewItem next_sibling(const wxDataViewItem& item) const;
+    [[nodiscard]] wxDataViewItem parent_of(const wxDataViewItem& item) const;
     // Every row in display order, expanded or not.
-    wxDataViewItem first_item() const { return first_child(wxDataViewItem()); }
-    wxDataViewItem next_item(const wxDataViewItem& item) const;
-    wxString text(const wxDataViewItem& item, unsigned column = FieldTreeModel::NAME) const;
+    [[nodiscard]] wxDataViewItem first_item() const { return first_child(wxDataViewItem()); }
+    [[nodiscard]] wxDataViewItem next_item(const wxDataViewItem& item) const;
+    [[nodiscard]] wxString text(const wxDataViewItem& item, unsigned column = FieldTreeModel::NAME) const;
 
 private:
     FieldTreeModel* _model;

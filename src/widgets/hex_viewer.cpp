@@ -60,13 +60,15 @@ class AsciiTextData : public wxDataObject {
 public:
     explicit AsciiTextData(std::string text) : _text(std::move(text)) {}
 
-    wxDataFormat GetPreferredFormat(Direction = Get) const override { return _formats()[0]; }
-    size_t GetFormatCount(Direction dir = Get) const override { return dir == Get ? _formats().size() : 0; }
+    [[nodiscard]] wxDataFormat GetPreferredFormat(Direction = Get) const override { return _formats()[0]; }
+    [[nodiscard]] size_t GetFormatCount(Direction dir = Get) const override {
+        return dir == Get ? _formats().size() : 0;
+    }
     void GetAllFormats(wxDataFormat* formats, Direction dir = Get) const override {
         if (dir != Get) return;
         for (const wxDataFormat& f : _formats()) *formats++ = f;
     }
-    size_t GetDataSize(const wxDataFormat&) const override { return _text.size(); }
+    [[nodiscard]] size_t GetDataSize(const wxDataFormat&) const override { return _text.size(); }
     bool GetDataHere(const wxDataFormat&, void* buf) const override {
         std::copy(_text.begin(), _text.end(), static_cast<char*>(buf));
         return true;

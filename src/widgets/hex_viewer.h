@@ -53,11 +53,11 @@ public:
     void highlight_runs(std::vector<std::pair<long, long>> runs);
     void clear_highlight();
     // (offset, length) of the mouse selection; (-1, 0) when there is none.
-    std::pair<long, long> get_selection() const;
+    [[nodiscard]] std::pair<long, long> get_selection() const;
     // The cursor byte, or -1 without data.
-    long cursor() const { return _data.empty() ? -1 : _cursor; }
+    [[nodiscard]] long cursor() const { return _data.empty() ? -1 : _cursor; }
     // The first digit of a byte being typed, or -1.
-    int pending_digit() const { return _pending; }
+    [[nodiscard]] int pending_digit() const { return _pending; }
 
     // A box that the typed byte numbered `typed` (its HexByteEditedEvent's)
     // raised at `offset` stops the typing: keys typed from now on are dropped
@@ -66,27 +66,27 @@ public:
     void stop_typing(std::uint64_t typed, long offset);
     // Keys land again; the typed bytes sent before stay dropped.
     void resume_typing();
-    bool typing_stopped() const { return _stopped; }
+    [[nodiscard]] bool typing_stopped() const { return _stopped; }
     // While typing is stopped, a key goes nowhere; a hex digit is counted.
     void drop_key(const wxKeyEvent& event);
     // True, counting its two digits, for a typed byte sent after the one that
     // stopped the typing last and before typing resumed.
     bool drop_typed(std::uint64_t typed);
     // The digits dropped since the typing stopped last, and where it stopped (-1: never).
-    int dropped_digits() const { return _stop.digits; }
-    long stopped_at() const { return _stop.offset; }
+    [[nodiscard]] int dropped_digits() const { return _stop.digits; }
+    [[nodiscard]] long stopped_at() const { return _stop.offset; }
 
     // Read access for the window's tests.
-    const vantrel::Bytes& data() const { return _data; }
+    [[nodiscard]] const vantrel::Bytes& data() const { return _data; }
     // The tinted span, first byte to last; the runs within it.
-    long highlight_offset() const { return _highlight_offset; }
-    long highlight_length() const { return _highlight_length; }
-    const std::vector<std::pair<long, long>>& highlight_runs() const { return _highlight_runs; }
-    bool selecting() const { return _selecting; }
-    int char_width() const { return _char_w; }
-    int line_height() const { return _line_height; }
+    [[nodiscard]] long highlight_offset() const { return _highlight_offset; }
+    [[nodiscard]] long highlight_length() const { return _highlight_length; }
+    [[nodiscard]] const std::vector<std::pair<long, long>>& highlight_runs() const { return _highlight_runs; }
+    [[nodiscard]] bool selecting() const { return _selecting; }
+    [[nodiscard]] int char_width() const { return _char_w; }
+    [[nodiscard]] int line_height() const { return _line_height; }
     // Byte under a point in window coordinates, or -1.
-    long _byte_index_from_pos(const wxPoint& pos) const;
+    [[nodiscard]] long _byte_index_from_pos(const wxPoint& pos) const;
 
 protected:
     // The view never scrolls by itself while the pointer is dragged outside.
@@ -125,7 +125,7 @@ private:
     void _scroll_to_row(long row);
     void _type_digit(int digit);
 
-    int _calc_row_width() const;  // pixels
+    [[nodiscard]] int _calc_row_width() const;  // pixels
     void _update_virtual_size();
     // Invalidates rows first..last (buffer rows, not screen rows).
     void _refresh_rows(long first, long last);

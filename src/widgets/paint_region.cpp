@@ -101,8 +101,9 @@ void paint_first_status_field_alone(wxStatusBar* bar) {
                         state->font = dc.GetFont();
                         state->char_height = dc.GetCharHeight();
                     }
-                    gc->DrawText(text, field.x + TEXT_MARGIN + GTK_TEXT_SHIFT,
-                                 field.y + (field.height - state->char_height) / 2 + GTK_TEXT_SHIFT);
+                    // Centred to a whole pixel.
+                    const int y = field.y + (field.height - state->char_height) / 2 + GTK_TEXT_SHIFT;
+                    gc->DrawText(text, field.x + TEXT_MARGIN + GTK_TEXT_SHIFT, y);
                 }
                 return;
             }

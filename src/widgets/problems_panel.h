@@ -18,9 +18,9 @@ public:
     // Shows `findings`; rows that would not change are left as they are.
     void set_findings(const std::vector<vantrel::Finding>& findings);
 
-    wxListCtrl* list() const { return _list; }
-    wxString caption() const { return _caption->GetLabel(); }
-    const std::vector<vantrel::Finding>& findings() const { return _findings; }
+    [[nodiscard]] wxListCtrl* list() const { return _list; }
+    [[nodiscard]] wxString caption() const { return _caption->GetLabel(); }
+    [[nodiscard]] const std::vector<vantrel::Finding>& findings() const { return _findings; }
 
 private:
     void _on_selected(wxListEvent& event);

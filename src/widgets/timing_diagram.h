@@ -17,7 +17,7 @@ public:
 
     // Redraws for `timing`; nullopt draws the empty frame.
     void set_timing(const std::optional<vantrel::VideoTiming>& timing);
-    const std::optional<vantrel::VideoTiming>& timing() const { return _timing; }
+    [[nodiscard]] const std::optional<vantrel::VideoTiming>& timing() const { return _timing; }
 
 private:
     void _on_paint(wxPaintEvent& event);

@@ -19,7 +19,7 @@
 class HexByteSelectedEvent : public wxCommandEvent {
 public:
     HexByteSelectedEvent(long offset_, long length_);
-    wxEvent* Clone() const override { return new HexByteSelectedEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new HexByteSelectedEvent(*this); }
     long offset;
     long length;
 };
@@ -27,7 +27,7 @@ public:
 class FieldSelectedEvent : public wxCommandEvent {
 public:
     FieldSelectedEvent(long offset_, long length_, vantrel::FieldPtr field_);
-    wxEvent* Clone() const override { return new FieldSelectedEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new FieldSelectedEvent(*this); }
     long offset;
     long length;
     vantrel::FieldPtr field;
@@ -36,7 +36,7 @@ public:
 class FieldEditedEvent : public wxCommandEvent {
 public:
     FieldEditedEvent(vantrel::FieldPtr field_, std::string new_value_);
-    wxEvent* Clone() const override { return new FieldEditedEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new FieldEditedEvent(*this); }
     vantrel::FieldPtr field;
     std::string new_value;  // UTF-8
 };
@@ -45,7 +45,7 @@ class HexByteEditedEvent : public wxCommandEvent {
 public:
     HexByteEditedEvent(long offset_, int new_byte_, std::weak_ptr<const vantrel::Bytes> buffer_,
                        std::uint64_t typed_ = 0);
-    wxEvent* Clone() const override { return new HexByteEditedEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new HexByteEditedEvent(*this); }
     long offset;
     int new_byte;
     // The buffer the edit was made on, so that it never lands in a document
@@ -59,14 +59,14 @@ public:
 class SvdAddRequestEvent : public wxCommandEvent {
 public:
     explicit SvdAddRequestEvent(vantrel::FieldPtr vdb_field_);
-    wxEvent* Clone() const override { return new SvdAddRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new SvdAddRequestEvent(*this); }
     vantrel::FieldPtr vdb_field;
 };
 
 class SvdDeleteRequestEvent : public wxCommandEvent {
 public:
     explicit SvdDeleteRequestEvent(vantrel::FieldPtr svd_field_);
-    wxEvent* Clone() const override { return new SvdDeleteRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new SvdDeleteRequestEvent(*this); }
     vantrel::FieldPtr svd_field;
 };
 
@@ -76,7 +76,7 @@ public:
 class DtdAddRequestEvent : public wxCommandEvent {
 public:
     explicit DtdAddRequestEvent(vantrel::FieldPtr dtd_parent_field_, vantrel::Bytes dtd_bytes_ = {});
-    wxEvent* Clone() const override { return new DtdAddRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new DtdAddRequestEvent(*this); }
     vantrel::FieldPtr dtd_parent_field;
     vantrel::Bytes dtd_bytes;  // empty: ask for them
 };
@@ -84,7 +84,7 @@ public:
 class DtdDeleteRequestEvent : public wxCommandEvent {
 public:
     explicit DtdDeleteRequestEvent(vantrel::FieldPtr dtd_field_);
-    wxEvent* Clone() const override { return new DtdDeleteRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new DtdDeleteRequestEvent(*this); }
     vantrel::FieldPtr dtd_field;
 };
 
@@ -93,7 +93,7 @@ public:
 class DtdEditRequestEvent : public wxCommandEvent {
 public:
     explicit DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::Bytes dtd_bytes_ = {});
-    wxEvent* Clone() const override { return new DtdEditRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new DtdEditRequestEvent(*this); }
     vantrel::FieldPtr dtd_field;  // a detailed timing of the base block or a CTA-861 block
     vantrel::Bytes dtd_bytes;     // the 18 bytes that replace it; empty: ask for them
 };
@@ -101,7 +101,7 @@ public:
 class DataBlockDeleteRequestEvent : public wxCommandEvent {
 public:
     explicit DataBlockDeleteRequestEvent(vantrel::FieldPtr data_block_field_);
-    wxEvent* Clone() const override { return new DataBlockDeleteRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new DataBlockDeleteRequestEvent(*this); }
     vantrel::FieldPtr data_block_field;
 };
 
@@ -145,7 +145,7 @@ public:
 class ProblemSelectedEvent : public wxCommandEvent {
 public:
     ProblemSelectedEvent(std::string path_, long offset_, long length_);
-    wxEvent* Clone() const override { return new ProblemSelectedEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new ProblemSelectedEvent(*this); }
     std::string path;  // a node path; empty when no node covers the bytes
     long offset;       // -1 when the finding names no bytes
     long length;

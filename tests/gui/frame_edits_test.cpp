@@ -334,7 +334,7 @@ TEST_F(FrameEdits, HeaderWarningComesBeforeTheViewsShowTheEditAndRepeatsWhileHea
     post_from_hex(0, 0x00);
     gui::drain();
     EXPECT_EQ(status(0), "Byte 0x0000 updated to 0x00");
-    EXPECT_TRUE(std::equal(Vantrel_Frame::_EDID_HEADER.begin(), Vantrel_Frame::_EDID_HEADER.end(), shown().begin()));
+    EXPECT_TRUE(std::equal(vantrel::EDID_HEADER.begin(), vantrel::EDID_HEADER.end(), shown().begin()));
 }
 
 // A value typed into a checksum byte would be replaced by the computed one at

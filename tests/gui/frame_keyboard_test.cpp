@@ -190,7 +190,7 @@ TEST_F(HexKeyboard, ABurstOfDigitsWritesEveryByteInOrder) {
     expected[14] = 0xBE;
     expected[15] = 0xEF;
     unsigned sum = 0;
-    for (int i = 0; i < 127; ++i) sum += expected[i];
+    for (std::size_t i = 0; i < 127; ++i) sum += expected[i];
     expected[127] = static_cast<std::uint8_t>(-sum);
     EXPECT_EQ(*frame->document()->raw, expected);
     EXPECT_EQ(cursor(), 16);
@@ -283,7 +283,8 @@ TEST_F(HexKeyboard, ABoxMidBurstDropsTheDigitsTypedAfterIt) {
 
         press(c.then_key);
         for (const char digit : fmt::format("{:02X}", c.then_value)) press(digit);
-        ASSERT_TRUE(gui::wait_until([&] { return (*frame->document()->raw)[c.then_at] == c.then_value; }));
+        ASSERT_TRUE(gui::wait_until(
+            [&] { return (*frame->document()->raw)[static_cast<std::size_t>(c.then_at)] == c.then_value; }));
         EXPECT_EQ(frame->status_text(0),
                   wxString::Format("Byte 0x%04lX updated to 0x%02X", c.then_at, unsigned{c.then_value}));
     }

@@ -23,7 +23,7 @@ public:
     template <std::size_t N>
     consteval StaticText(const char (&literal)[N]) : text_(literal, N - 1) {}
     static constexpr StaticText of_static(std::string_view text) { return StaticText(text); }
-    constexpr std::string_view view() const { return text_; }
+    [[nodiscard]] constexpr std::string_view view() const { return text_; }
 
 private:
     constexpr explicit StaticText(std::string_view text) : text_(text) {}
@@ -51,28 +51,30 @@ public:
     Value(Bytes b);
     Value(Record r);
 
-    ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
-    bool is_nothing() const { return kind() == ValueKind::nothing; }
+    [[nodiscard]] ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
+    [[nodiscard]] bool is_nothing() const { return kind() == ValueKind::nothing; }
 
     // Each accessor requires the matching kind (std::bad_variant_access otherwise).
-    bool as_bool() const { return std::get<bool>(v_); }
-    std::int64_t as_int() const { return std::get<std::int64_t>(v_); }
-    double as_real() const { return std::get<double>(v_); }
-    const std::string& as_text() const { return std::get<std::string>(v_); }
-    const std::vector<std::string>& as_text_list() const { return std::get<std::vector<std::string>>(v_); }
-    const Bytes& as_bytes() const { return std::get<Bytes>(v_); }
-    const Record& as_record() const { return std::get<Record>(v_); }
+    [[nodiscard]] bool as_bool() const { return std::get<bool>(v_); }
+    [[nodiscard]] std::int64_t as_int() const { return std::get<std::int64_t>(v_); }
+    [[nodiscard]] double as_real() const { return std::get<double>(v_); }
+    [[nodiscard]] const std::string& as_text() const { return std::get<std::string>(v_); }
+    [[nodiscard]] const std::vector<std::string>& as_text_list() const {
+        return std::get<std::vector<std::string>>(v_);
+    }
+    [[nodiscard]] const Bytes& as_bytes() const { return std::get<Bytes>(v_); }
+    [[nodiscard]] const Record& as_record() const { return std::get<Record>(v_); }
 
     // Record lookup; nullptr when this is not a record or the key is absent.
-    const Value* find(std::string_view key) const;
+    [[nodiscard]] const Value* find(std::string_view key) const;
     // Lookups with a default, for readers of records (the summary line reads
     // h_active, v_active, refresh_hz and interlaced this way). An integer
     // reads as a real where a real is asked for.
-    std::int64_t get_int(std::string_view key, std::int64_t fallback) const;
-    double get_real(std::string_view key, double fallback) const;
-    bool get_bool(std::string_view key, bool fallback) const;
+    [[nodiscard]] std::int64_t get_int(std::string_view key, std::int64_t fallback) const;
+    [[nodiscard]] double get_real(std::string_view key, double fallback) const;
+    [[nodiscard]] bool get_bool(std::string_view key, bool fallback) const;
 
-    bool is_nonempty_record() const;
+    [[nodiscard]] bool is_nonempty_record() const;
 
     friend bool operator==(const Value&, const Value&);
 
@@ -84,7 +86,9 @@ private:
     Storage v_;
 };
 
+// A trait, named as the standard's are.
 template <ValueKind K, class T>
+// NOLINTNEXTLINE(readability-identifier-naming)
 constexpr bool holds_at = std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(K), Value::Storage>, T>;
 static_assert(holds_at<ValueKind::nothing, std::monostate> && holds_at<ValueKind::boolean, bool> &&
                   holds_at<ValueKind::integer, std::int64_t> && holds_at<ValueKind::real, double> &&

@@ -126,16 +126,16 @@ namespace {
 // Accumulates ASCII digits in base 10 or 16, saturating at the int64 range.
 std::optional<std::int64_t> read_digits(std::string_view d, bool negative, int base) {
     if (d.empty()) return std::nullopt;
-    constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    constexpr std::uint64_t LIMIT = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     std::uint64_t v = 0;
     for (char ch : d) {
         const int digit =
             base == 10 ? (ch >= '0' && ch <= '9' ? ch - '0' : -1) : hex_value(static_cast<unsigned char>(ch));
         if (digit < 0) return std::nullopt;
-        if (v <= limit) v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-        if (v > limit) v = limit + 1;  // saturated; keep reading to validate the digits
+        if (v <= LIMIT) v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+        if (v > LIMIT) v = LIMIT + 1;  // saturated; keep reading to validate the digits
     }
-    if (v > limit)
+    if (v > LIMIT)
         return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     const auto sv = static_cast<std::int64_t>(v);
     return negative ? -sv : sv;

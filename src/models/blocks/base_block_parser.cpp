@@ -42,11 +42,11 @@ public:
 
     // The L bytes from block byte N.
     template <std::size_t N, std::size_t L>
-    FixedBytes<L> bytes() const {
+    [[nodiscard]] FixedBytes<L> bytes() const {
         return block_.subspan<N, L>();
     }
     template <std::size_t L>
-    FixedBytes<L> bytes(std::size_t n) const {
+    [[nodiscard]] FixedBytes<L> bytes(std::size_t n) const {
         return fixed_at<L>(block_, n);
     }
 

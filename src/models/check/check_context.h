@@ -38,7 +38,7 @@ public:
     struct CtaBlock {
         std::size_t start;  // absolute offset of byte 0
         CtaLayout layout;
-        std::size_t at(std::size_t pos) const { return start + pos; }
+        [[nodiscard]] std::size_t at(std::size_t pos) const { return start + pos; }
     };
 
     struct Timing {
@@ -48,13 +48,15 @@ public:
 
     explicit CheckContext(std::span<const std::uint8_t> bytes);
 
-    std::uint8_t at(std::size_t offset) const { return raw[offset]; }
-    std::span<const std::uint8_t> bytes(std::size_t offset, std::size_t length) const {
+    [[nodiscard]] std::uint8_t at(std::size_t offset) const { return raw[offset]; }
+    [[nodiscard]] std::span<const std::uint8_t> bytes(std::size_t offset, std::size_t length) const {
         return raw.subspan(offset, length);
     }
-    bool from_revision(int r) const { return revision >= r; }
-    bool is_revision(int r) const { return revision == r; }
-    const BaseSlot* first_display_descriptor(std::uint8_t tag) const { return base.first_display_descriptor(tag); }
+    [[nodiscard]] bool from_revision(int r) const { return revision >= r; }
+    [[nodiscard]] bool is_revision(int r) const { return revision == r; }
+    [[nodiscard]] const BaseSlot* first_display_descriptor(std::uint8_t tag) const {
+        return base.first_display_descriptor(tag);
+    }
 
     void emit(std::size_t first, std::size_t last, std::string message);
     template <class... A>
@@ -77,7 +79,7 @@ public:
     // the buffer from its first byte, as a read that wrapped around leaves
     // them. 0 when none does. The blocks from there are not the EDID's.
     std::size_t repeat_block = 0;
-    std::size_t own_blocks() const { return repeat_block ? repeat_block : full_blocks; }
+    [[nodiscard]] std::size_t own_blocks() const { return repeat_block ? repeat_block : full_blocks; }
     std::optional<RangeLimits> limits;
     std::vector<CtaBlock> cta;
     std::vector<Timing> timings;  // base block first, then each CTA block's
@@ -87,7 +89,7 @@ public:
     };
     std::vector<DisplayIdSection> displayid;
     // The announced extension blocks present in full and not a repeat, in order.
-    std::size_t last_own_extension() const { return std::min(announced, own_blocks() - 1); }
+    [[nodiscard]] std::size_t last_own_extension() const { return std::min(announced, own_blocks() - 1); }
 
     const CheckRule* rule = nullptr;
     std::vector<Finding> pending;

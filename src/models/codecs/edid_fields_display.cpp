@@ -157,7 +157,7 @@ Decoded decode_chromaticity(FixedBytes<10> data) {
     std::string display;
     display.reserve(64);
     static constexpr std::array<char, 4> PRIMARIES = {'R', 'G', 'B', 'W'};
-    for (unsigned p = 0; p < 4; ++p) {
+    for (std::size_t p = 0; p < 4; ++p) {
         if (p > 0) display += ' ';
         display += PRIMARIES[p];
         display += '(';

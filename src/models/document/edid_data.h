@@ -41,13 +41,13 @@ public:
     std::vector<FieldPtr> extension_blocks;
 
     // The root of each parsed block in file order: the base block's first.
-    std::vector<const EdidField*> roots() const;
+    [[nodiscard]] std::vector<const EdidField*> roots() const;
     // Leaves of the base tree, then of each extension tree in order.
-    std::vector<const EdidField*> all_fields_flat() const;
+    [[nodiscard]] std::vector<const EdidField*> all_fields_flat() const;
     // The node that owns byte `offset` (node_holding), or nullptr.
-    const EdidField* field_at_offset(long long offset) const;
+    [[nodiscard]] const EdidField* field_at_offset(long long offset) const;
     // True when `field` is a node of one of this document's trees.
-    bool owns(const EdidField& field) const;
+    [[nodiscard]] bool owns(const EdidField& field) const;
 
     // Writes the encoder's bytes for `new_value_str`; false, with the buffer
     // untouched, on a missing encoder, any encoder failure or a wrong length.
@@ -72,7 +72,7 @@ public:
     // offset outside the buffer.
     [[nodiscard]] bool write_byte(std::size_t offset, std::uint8_t value);
     // The buffer starts with EDID_HEADER.
-    bool header_valid() const;
+    [[nodiscard]] bool header_valid() const;
 
     // Structural edits of a CTA-861 block; false, for a block of any other
     // tag too, leaves the buffer byte-for-byte unchanged. insert_svd refuses
@@ -98,7 +98,7 @@ public:
 // which an edit of that byte alone may not set: the checksum of every block
 // present in full, and of every DisplayID section. Nothing for a byte the
 // user may set.
-std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset);
+[[nodiscard]] std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> raw, std::size_t offset);
 // Why a byte edit may not write `value` at `offset` of `raw`: a computed byte
 // (computed_byte_reason), or a DisplayID section length that would move the
 // section's checksum onto a byte that holds data or out of the block. A byte
@@ -106,6 +106,7 @@ std::optional<std::string> computed_byte_reason(std::span<const std::uint8_t> ra
 // already holds the checksum's value loses nothing and takes it. Nothing for
 // an edit that writes only its byte and the checksums. EdidData::edit_byte
 // asks this, and the window asks it before making an undo step.
-std::optional<std::string> byte_edit_refusal(std::span<const std::uint8_t> raw, std::size_t offset, std::uint8_t value);
+[[nodiscard]] std::optional<std::string> byte_edit_refusal(std::span<const std::uint8_t> raw, std::size_t offset,
+                                                           std::uint8_t value);
 
 }  // namespace vantrel

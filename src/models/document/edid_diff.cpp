@@ -22,7 +22,7 @@ public:
     explicit ByteOwners(const EdidData& doc) : roots_(doc.roots()) {
         for (const EdidField* root : roots_) parsed_end_ = std::max(parsed_end_, root->byte_offset + root->byte_length);
     }
-    const EdidField* at(std::size_t i) const {
+    [[nodiscard]] const EdidField* at(std::size_t i) const {
         // Most of a large file lies behind its blocks.
         if (i >= parsed_end_) return nullptr;
         for (const EdidField* root : roots_)

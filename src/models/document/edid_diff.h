@@ -74,13 +74,13 @@ struct EdidDiff {
 
     // Every changed byte lies in a changed leaf, a lone node, a byte run or
     // the counted rest, so equal bytes and an empty diff go together.
-    bool empty() const {
+    [[nodiscard]] bool empty() const {
         return changed.empty() && only_in_a.empty() && only_in_b.empty() && bytes.empty() && !more_bytes;
     }
 };
 
 // Memory and result stay in proportion to what differs in the parsed blocks,
 // however large the bytes behind them.
-EdidDiff diff_documents(const EdidData& a, const EdidData& b);
+[[nodiscard]] EdidDiff diff_documents(const EdidData& a, const EdidData& b);
 
 }  // namespace vantrel

@@ -16,17 +16,17 @@ namespace vantrel {
 // present in full, each through the decoder of its tag. The document keeps
 // `raw` itself, not a copy. Throws InvalidValue when the buffer holds fewer
 // than 128 bytes.
-EdidData load_edid_document(std::shared_ptr<Bytes> raw);
+[[nodiscard]] EdidData load_edid_document(std::shared_ptr<Bytes> raw);
 
 // The announced extension count, extension_block_count's (0 for a buffer
 // shorter than the base block).
-int announced_extension_count(const Bytes& raw);
+[[nodiscard]] int announced_extension_count(const Bytes& raw);
 // How many blocks the load parses from `raw`: the base block and every
 // announced extension present in full (0 below 128 bytes).
-std::size_t parsed_block_count(const Bytes& raw);
+[[nodiscard]] std::size_t parsed_block_count(const Bytes& raw);
 
 // Same names in the same structure: the rows of one tree can show the other.
-bool same_tree_shape(const EdidField& a, const EdidField& b);
+[[nodiscard]] bool same_tree_shape(const EdidField& a, const EdidField& b);
 
 // What reparse_blocks did.
 struct BlockReparse {
@@ -39,14 +39,14 @@ struct BlockReparse {
 // one after which the load would parse another number of blocks, parses the
 // whole document again: the base block says what follows it. Throws as the
 // load does, with the document as it was.
-BlockReparse reparse_blocks(EdidData& doc, std::span<const std::size_t> blocks);
+[[nodiscard]] BlockReparse reparse_blocks(EdidData& doc, std::span<const std::size_t> blocks);
 
 // "{byte_count} bytes, {extension_count} extension(s)"
-std::string format_size_status(const EdidData& doc);
+[[nodiscard]] std::string format_size_status(const EdidData& doc);
 // "Checksum: Valid" or "Checksum: INVALID", for the base block only.
-std::string format_checksum_status(const EdidData& doc);
+[[nodiscard]] std::string format_checksum_status(const EdidData& doc);
 
 // The one-line summary, built from the base root and the extension roots alone.
-std::string build_summary(const EdidField& base, const std::vector<FieldPtr>& extensions);
+[[nodiscard]] std::string build_summary(const EdidField& base, const std::vector<FieldPtr>& extensions);
 
 }  // namespace vantrel

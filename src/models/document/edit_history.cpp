@@ -19,15 +19,16 @@ std::vector<EditHistory::Run> EditHistory::runs_between(std::span<const std::uin
     const std::size_t n = std::min(before.size(), after.size());
     std::size_t i = 0;
     while (i < n) {
-        const auto diff = std::mismatch(before.begin() + static_cast<std::ptrdiff_t>(i), before.begin() + n,
-                                        after.begin() + static_cast<std::ptrdiff_t>(i));
-        i = static_cast<std::size_t>(diff.first - before.begin());
+        const auto rest = before.first(n).subspan(i);
+        const auto diff = std::mismatch(rest.begin(), rest.end(), after.subspan(i).begin());
+        i += static_cast<std::size_t>(diff.first - rest.begin());
         if (i >= n) break;
         std::size_t end = i + 1;  // one past the last changed byte of the run
         for (std::size_t k = end; k < n && k < end + RUN_GAP; ++k)
             if (before[k] != after[k]) end = k + 1;
-        runs.push_back({offset + i, Bytes(before.begin() + static_cast<std::ptrdiff_t>(i), before.begin() + end),
-                        Bytes(after.begin() + static_cast<std::ptrdiff_t>(i), after.begin() + end)});
+        const auto was = before.subspan(i, end - i);
+        const auto now = after.subspan(i, end - i);
+        runs.push_back({offset + i, Bytes(was.begin(), was.end()), Bytes(now.begin(), now.end())});
         i = end;
     }
     return runs;

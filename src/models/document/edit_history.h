@@ -28,7 +28,7 @@ public:
     struct Step {
         std::string label;  // "Monitor Name edit", "Add SVD"
         std::vector<Run> runs;
-        std::size_t bytes() const;
+        [[nodiscard]] std::size_t bytes() const;
     };
 
     static constexpr std::size_t DEFAULT_MAX_BYTES = std::size_t{16} << 20;
@@ -49,17 +49,17 @@ public:
     [[nodiscard]] bool record(std::string label, std::vector<Run> runs);
     // The runs where `after` differs from `before` (of one length), whose
     // first byte stands at `offset` of the buffer.
-    static std::vector<Run> runs_between(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after,
-                                         std::size_t offset = 0);
+    [[nodiscard]] static std::vector<Run> runs_between(std::span<const std::uint8_t> before,
+                                                       std::span<const std::uint8_t> after, std::size_t offset = 0);
 
-    bool can_undo() const { return _done > 0; }
-    bool can_redo() const { return _done < _steps.size(); }
+    [[nodiscard]] bool can_undo() const { return _done > 0; }
+    [[nodiscard]] bool can_redo() const { return _done < _steps.size(); }
     // The label of the step that undo or redo would act on; empty when none.
-    std::string_view undo_label() const;
-    std::string_view redo_label() const;
+    [[nodiscard]] std::string_view undo_label() const;
+    [[nodiscard]] std::string_view redo_label() const;
     // The step that undo or redo would act on; nullptr when none.
-    const Step* undo_step() const { return can_undo() ? &_steps[_done - 1] : nullptr; }
-    const Step* redo_step() const { return can_redo() ? &_steps[_done] : nullptr; }
+    [[nodiscard]] const Step* undo_step() const { return can_undo() ? &_steps[_done - 1] : nullptr; }
+    [[nodiscard]] const Step* redo_step() const { return can_redo() ? &_steps[_done] : nullptr; }
     // Writes the step's old (undo) or new (redo) bytes into `bytes` and gives
     // its label; nullopt, with nothing written, when there is no step or the
     // buffer is too short for it.
@@ -67,11 +67,11 @@ public:
     [[nodiscard]] std::optional<std::string> redo(Bytes& bytes);
 
     // The bytes differ from those of the last load or save.
-    bool modified() const { return !_saved.empty(); }
+    [[nodiscard]] bool modified() const { return !_saved.empty(); }
     // The bytes as they stand are those on disk now.
     void mark_saved() { _saved.clear(); }
 
-    std::size_t step_count() const { return _steps.size(); }
+    [[nodiscard]] std::size_t step_count() const { return _steps.size(); }
     std::size_t stored_bytes() const { return _stored; }
 
 private:

@@ -74,12 +74,12 @@ struct EditResult {
     bool layout_changed = false;
     std::vector<EditWarning> warnings;
 
-    bool done() const { return outcome == Outcome::done; }
+    [[nodiscard]] bool done() const { return outcome == Outcome::done; }
 };
 
 // The codes of the short video descriptors of the video data block `vdb`:
 // those an Add SVD may not add again.
-std::set<int> video_codes_of(const EdidField& vdb);
+[[nodiscard]] std::set<int> video_codes_of(const EdidField& vdb);
 
 class EditSession {
 public:
@@ -94,16 +94,16 @@ public:
     // parse before is stale. Throws as open does, with the session as it was.
     void reparse();
 
-    const std::optional<EdidData>& document() const { return _doc; }
-    const EditHistory& history() const { return _history; }
-    const DocumentOrigin& origin() const { return _origin; }
+    [[nodiscard]] const std::optional<EdidData>& document() const { return _doc; }
+    [[nodiscard]] const EditHistory& history() const { return _history; }
+    [[nodiscard]] const DocumentOrigin& origin() const { return _origin; }
     void set_origin(DocumentOrigin origin) { _origin = std::move(origin); }
     // The bytes differ from those last loaded or saved.
-    bool modified() const { return _history.modified(); }
+    [[nodiscard]] bool modified() const { return _history.modified(); }
     // The bytes were written to `path`; the document now comes from there.
     void mark_saved(DocumentOrigin origin);
     // `node` is a node of the document's trees as they stand.
-    bool owns(const EdidField& node) const { return _doc && _doc->owns(node); }
+    [[nodiscard]] bool owns(const EdidField& node) const { return _doc && _doc->owns(node); }
 
     // --- the edits. Each refuses a node that is not the document's (stale).
     // The text of `field` through its encoder; refused with the encoder's message.
@@ -160,12 +160,12 @@ private:
     // or why it refused, having written nothing. What changed becomes one
     // undo step named `label`, and the blocks it touched are parsed again.
     // A new edit is one function that names its blocks and calls this.
-    EditResult _apply(std::string label, std::size_t first_block, std::size_t last_block,
-                      const std::function<std::optional<std::string>()>& change);
+    [[nodiscard]] EditResult _apply(std::string label, std::size_t first_block, std::size_t last_block,
+                                    const std::function<std::optional<std::string>()>& change);
     // The edit of a node: refused as stale unless the document owns it.
-    EditResult _apply_at(const EdidField& node, std::string label,
-                         const std::function<std::optional<std::string>()>& change);
-    EditResult _step(bool back);
+    [[nodiscard]] EditResult _apply_at(const EdidField& node, std::string label,
+                                       const std::function<std::optional<std::string>()>& change);
+    [[nodiscard]] EditResult _step(bool back);
     // Parses the blocks `runs` touch again and says so in `result`.
     void _reparse_runs(EditResult& result);
 

@@ -31,9 +31,9 @@ public:
     // Every node of the document, roots in order, each tree depth-first.
     const std::vector<Entry>& entries() const { return entries_; }
     // The node's path; empty for a node of another document.
-    std::string_view of(const EdidField& node) const;
+    [[nodiscard]] std::string_view of(const EdidField& node) const;
     // The node at `path`, or nullptr.
-    const EdidField* find(std::string_view path) const;
+    [[nodiscard]] const EdidField* find(std::string_view path) const;
 
     // Appends to `path`, the path of their parent (empty for roots), the
     // path of siblings[i]: the rule above, for a reader that walks the tree

@@ -52,7 +52,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     Fd& operator=(Fd&&) = delete;
-    int get() const { return fd_; }
+    [[nodiscard]] int get() const { return fd_; }
     // Closes now, reporting what close() says (a deferred write error, say).
     void close_checked() {
         const int r = ::close(fd_);
@@ -211,7 +211,7 @@ public:
         made_names[slot_].folder.store(-1);
         kept_ = true;
     }
-    const std::string& name() const { return name_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
 
 private:
     MadeSlot slot_;
@@ -322,7 +322,7 @@ public:
         entry_.emplace(TEMPORARY, folder, name);
     }
 
-    int fd() const { return fd_.get(); }
+    [[nodiscard]] int fd() const { return fd_.get(); }
     // Makes the content durable and gives an unnamed file its name beside the
     // target. False when the folder took no name: the file goes as it closes.
     bool sync_and_name(const Folder& folder) {

@@ -8,7 +8,7 @@
 namespace vantrel {
 
 std::string raw_save_name(std::string_view file_name) {
-    const std::string name = file_name_of(file_name);
+    std::string name = file_name_of(file_name);
     if (route_by_extension(name) == InputFormat::binary) return name;
     // A text or XML name has an extension, so a dot that is not the first character.
     return name.substr(0, name.find_last_of('.')) + ".bin";

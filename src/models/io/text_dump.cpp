@@ -220,7 +220,7 @@ private:
 
     // Whether the dump so far is whole blocks, fewer than the EDID announces
     // after its base block (extension_block_count, read from the first two).
-    bool edid_wants_more() const {
+    [[nodiscard]] bool edid_wants_more() const {
         const std::string& hex = edid_->hex;
         constexpr std::size_t BLOCK_DIGITS = 2 * BLOCK_SIZE;
         if (edid_->closed || hex.empty() || hex.size() % BLOCK_DIGITS != 0) return false;
@@ -245,7 +245,7 @@ private:
         }
     }
 
-    bool continues(const LineShape& s) const {
+    [[nodiscard]] bool continues(const LineShape& s) const {
         if (part_->closed) return false;
         switch (part_->form) {
             case Kind::pairs:

@@ -28,7 +28,7 @@ struct CtaDataBlockSpan {
     std::size_t pos;     // the header byte
     int tag;             // bits 7-5 of the header
     std::size_t length;  // payload bytes, bits 4-0 of the header
-    std::size_t end() const { return pos + 1 + length; }
+    [[nodiscard]] std::size_t end() const { return pos + 1 + length; }
 };
 
 // The data blocks of a collection from `start` up to `end`, as far as they
@@ -76,17 +76,17 @@ struct CtaLayout {
     bool offset_valid = false;
     // The collection as the standard reads it: none in revision 1 or
     // under an invalid offset.
-    const std::vector<CtaDataBlockSpan>& standard_data_blocks() const;
-    std::optional<CtaDataBlockSpan> standard_overrun() const;
+    [[nodiscard]] const std::vector<CtaDataBlockSpan>& standard_data_blocks() const;
+    [[nodiscard]] std::optional<CtaDataBlockSpan> standard_overrun() const;
     // The descriptor area means anything only under a valid offset and
     // without a data block running into it.
-    bool descriptors_readable() const;
+    [[nodiscard]] bool descriptors_readable() const;
     // The slots that hold timings: those before the padding.
-    std::vector<std::size_t> timing_slots() const;
+    [[nodiscard]] std::vector<std::size_t> timing_slots() const;
     // Where the zero padding before the checksum starts: at byte 4 when d
     // is 0, else at the first filler or free slot; none when the slots
     // reach the checksum or the area is not readable.
-    std::optional<std::size_t> padding_start() const;
+    [[nodiscard]] std::optional<std::size_t> padding_start() const;
 };
 
 // `block` is the block's 128 bytes.
@@ -106,7 +106,7 @@ inline constexpr std::uint8_t EXT_TAG_HF_EEODB = 0x78;
 struct ExtensionCount {
     std::size_t blocks = 0;
     std::size_t at = 126;  // the byte that gives the count
-    bool overridden() const { return at != 126; }
+    [[nodiscard]] bool overridden() const { return at != 126; }
 };
 // `edid` is the whole buffer; one shorter than the base block has no extensions.
 ExtensionCount extension_block_count(std::span<const std::uint8_t> edid);

@@ -26,21 +26,21 @@ struct DisplayIdDataBlockSpan {
     std::uint8_t tag;
     std::uint8_t revision;  // the whole byte; bits 2-0 are the revision
     std::size_t length;     // payload bytes
-    std::size_t payload() const { return pos + DISPLAYID_HEADER_LENGTH; }
-    std::size_t end() const { return payload() + length; }
+    [[nodiscard]] std::size_t payload() const { return pos + DISPLAYID_HEADER_LENGTH; }
+    [[nodiscard]] std::size_t end() const { return payload() + length; }
 };
 
 struct DisplayIdLayout {
     std::uint8_t version = 0;        // byte 1: 0x12 is 1.2, 0x20 is 2.0
     std::size_t section_length = 0;  // byte 2
-    int major() const { return version >> 4; }
+    [[nodiscard]] int major() const { return version >> 4; }
 
     // Where the data blocks end: 5 + the section length, or the block's
     // checksum byte when the section runs past the block.
     std::size_t payload_end = DISPLAYID_PAYLOAD_START;
     // The section's checksum byte, when it lies before the block's checksum.
     std::optional<std::size_t> checksum_pos;
-    bool section_fits() const { return checksum_pos.has_value(); }
+    [[nodiscard]] bool section_fits() const { return checksum_pos.has_value(); }
 
     std::vector<DisplayIdDataBlockSpan> data_blocks;
     // A data block whose payload runs past payload_end (or whose header does

@@ -64,9 +64,9 @@ struct BaseLayout {
     bool edid_1_4 = false;
     std::array<BaseSlot, DESCRIPTOR_COUNT> slots{};
     // The first display descriptor of `tag`, or nullptr.
-    const BaseSlot* first_display_descriptor(std::uint8_t tag) const;
+    [[nodiscard]] const BaseSlot* first_display_descriptor(std::uint8_t tag) const;
     // The slot that starts at block position `pos`, or nullptr.
-    const BaseSlot* slot_at(std::size_t pos) const;
+    [[nodiscard]] const BaseSlot* slot_at(std::size_t pos) const;
 };
 // `base` holds at least the base block's 128 bytes.
 BaseLayout read_base_layout(std::span<const std::uint8_t> base);

@@ -142,7 +142,7 @@ void check_stop(const BootTools& tools) {
 }
 
 // Runs an update command, which on success runs again should a later step fail.
-void run_update(ChangeJournal& journal, const BootTools& tools, const Say& say, std::vector<std::string> argv) {
+void run_update(ChangeJournal& journal, const BootTools& tools, const Say& say, const std::vector<std::string>& argv) {
     const std::string text = command_text(argv);
     say(fmt::format("Running {}", text));
     const int status = tools.run(argv);
@@ -286,10 +286,8 @@ std::vector<Conflict> find_conflicts(const SystemRoot& root) {
                                         root.path("/usr/lib/modprobe.d")};
     // On a merged /usr, /lib/modprobe.d is /usr/lib/modprobe.d.
     std::error_code ec;
-    if (!fs::equivalent(root.path("/lib/modprobe.d"), root.path("/usr/lib/modprobe.d"), ec) && !ec)
-        folders.push_back(root.path("/lib/modprobe.d"));
-    else if (ec && exists(root.path("/lib/modprobe.d")))
-        folders.push_back(root.path("/lib/modprobe.d"));
+    const bool merged = fs::equivalent(root.path("/lib/modprobe.d"), root.path("/usr/lib/modprobe.d"), ec);
+    if (ec ? exists(root.path("/lib/modprobe.d")) : !merged) folders.push_back(root.path("/lib/modprobe.d"));
     for (const std::string& folder : folders)
         for (const std::string& file : files_in(folder, ".conf")) {
             if (file == own_modprobe) continue;

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t MAX_OVERRIDE_BYTES = 256 * 128;
+constexpr std::size_t MAX_OVERRIDE_BYTES = std::size_t{256} * 128;
 
 // A regular file at `path`, its last name no link. The folders on the way
 // are the kernel's own (sysfs gives a link per connector) and are followed.

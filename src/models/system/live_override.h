@@ -34,9 +34,9 @@ public:
     // at its end. Throws SystemError saying what is missing and what to do.
     static LiveOverride locate(const SystemRoot& root, const ConnectorName& connector);
 
-    const std::string& override_path() const { return override_path_; }
+    [[nodiscard]] const std::string& override_path() const { return override_path_; }
     // The override in place: empty when there is none.
-    Bytes current() const;
+    [[nodiscard]] Bytes current() const;
     // Each says what it writes where, then writes it; a refusal of the
     // kernel's throws SystemError with its reason.
     void set(std::span<const std::uint8_t> edid, const Say& say) const;

@@ -45,19 +45,19 @@ public:
     static std::optional<Folder> open_if_present(const SystemRoot& root, std::string_view system_path);
 
     // The folder's path as shown in messages, and of an entry in it.
-    const std::string& path() const { return path_; }
-    std::string path_of(std::string_view name) const;
+    [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] std::string path_of(std::string_view name) const;
 
-    Entry entry(std::string_view name) const;
+    [[nodiscard]] Entry entry(std::string_view name) const;
     // The names in the folder but "." and "..", sorted.
-    std::vector<std::string> names() const;
+    [[nodiscard]] std::vector<std::string> names() const;
     // Throws SystemError unless `name` is missing or a regular file: the
     // check made before anything is written.
     void expect_file_or_missing(std::string_view name) const;
 
     // The regular file's bytes, at most `max_bytes` (more is refused);
     // nullopt when it does not exist. A link or anything else throws.
-    std::optional<Bytes> read(std::string_view name, std::size_t max_bytes) const;
+    [[nodiscard]] std::optional<Bytes> read(std::string_view name, std::size_t max_bytes) const;
     // Makes `bytes` the content of `name` with `mode`, atomically; refuses
     // an entry that is a link or not a regular file.
     void write(std::string_view name, std::span<const std::uint8_t> bytes, mode_t mode) const;
@@ -72,7 +72,7 @@ public:
 private:
     struct Fd;
     Folder(std::shared_ptr<Fd> fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
-    int fd() const;
+    [[nodiscard]] int fd() const;
     std::shared_ptr<Fd> fd_;
     std::string path_;
 };

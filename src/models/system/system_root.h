@@ -32,14 +32,14 @@ public:
     // $VANTREL_SYSTEM_ROOT when set and not empty, else /.
     static SystemRoot from_environment();
 
-    bool is_machine_root() const { return folder_.empty(); }
+    [[nodiscard]] bool is_machine_root() const { return folder_.empty(); }
     // The root folder itself: "/" or the fake system's folder.
-    std::string folder() const { return folder_.empty() ? "/" : folder_; }
+    [[nodiscard]] std::string folder() const { return folder_.empty() ? "/" : folder_; }
     // `system_path` ("/sys/class/drm") under the root; itself for the machine's own.
-    std::string path(std::string_view system_path) const;
+    [[nodiscard]] std::string path(std::string_view system_path) const;
     // The running kernel's release as `uname -r` gives it, read from
     // {root}/proc/sys/kernel/osrelease (the same text); empty when unreadable.
-    std::string kernel_release() const;
+    [[nodiscard]] std::string kernel_release() const;
 
 private:
     std::string folder_;  // without a trailing '/'; empty for /

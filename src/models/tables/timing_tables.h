@@ -59,7 +59,7 @@ std::string_view vic_description(int vic);
 struct HdmiVic {
     int hdmi_vic;
     int cta_vic;
-    const CtaVideoFormat& format() const { return *find_cta_vic(cta_vic); }
+    [[nodiscard]] const CtaVideoFormat& format() const { return *find_cta_vic(cta_vic); }
 };
 std::span<const HdmiVic> hdmi_vics();
 const HdmiVic* find_hdmi_vic(int hdmi_vic);

@@ -31,7 +31,7 @@ struct TimingFrame {
     int width;
     int height;
     bool interlaced;
-    char scan() const { return interlaced ? 'i' : 'p'; }
+    [[nodiscard]] char scan() const { return interlaced ? 'i' : 'p'; }
 };
 // `v_active` is what a timing stores: the lines of a field when interlaced.
 constexpr TimingFrame timing_frame(int h_active, int v_active, bool interlaced) {
@@ -54,18 +54,18 @@ struct VideoTiming {
     bool h_sync_positive, v_sync_positive;
     double pixel_clock_khz;
 
-    constexpr int h_blank() const { return h_front + h_sync + h_back; }
-    constexpr int h_total() const { return h_active + h_blank(); }
-    constexpr int v_blank() const { return v_front + v_sync + v_back; }
+    [[nodiscard]] constexpr int h_blank() const { return h_front + h_sync + h_back; }
+    [[nodiscard]] constexpr int h_total() const { return h_active + h_blank(); }
+    [[nodiscard]] constexpr int v_blank() const { return v_front + v_sync + v_back; }
     // Whole lines of one field (the frame for a progressive timing).
-    constexpr int v_total() const { return v_active + v_blank(); }
-    constexpr int frame_lines() const { return interlaced ? 2 * v_total() + 1 : v_total(); }
-    constexpr TimingRates rates() const {
+    [[nodiscard]] constexpr int v_total() const { return v_active + v_blank(); }
+    [[nodiscard]] constexpr int frame_lines() const { return interlaced ? 2 * v_total() + 1 : v_total(); }
+    [[nodiscard]] constexpr TimingRates rates() const {
         return stored_timing_rates(pixel_clock_khz, h_total(), v_total(), interlaced);
     }
-    constexpr TimingFrame frame() const { return timing_frame(h_active, v_active, interlaced); }
+    [[nodiscard]] constexpr TimingFrame frame() const { return timing_frame(h_active, v_active, interlaced); }
     // The frame's active lines: 1080 for 1080i.
-    constexpr int frame_height() const { return frame().height; }
+    [[nodiscard]] constexpr int frame_height() const { return frame().height; }
 };
 
 }  // namespace vantrel

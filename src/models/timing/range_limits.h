@@ -18,8 +18,8 @@ struct RangeLimits {
     std::size_t offset;  // the descriptor's first byte
     int min_v_hz, max_v_hz, min_h_khz, max_h_khz;
     int max_clock_khz;  // 0 when not given
-    bool v_usable() const { return max_v_hz > 0 && min_v_hz <= max_v_hz; }
-    bool h_usable() const { return max_h_khz > 0 && min_h_khz <= max_h_khz; }
+    [[nodiscard]] bool v_usable() const { return max_v_hz > 0 && min_v_hz <= max_v_hz; }
+    [[nodiscard]] bool h_usable() const { return max_h_khz > 0 && min_h_khz <= max_h_khz; }
 };
 
 // The descriptor at `offset` of `edid`, which must hold its 18 bytes. From
@@ -48,9 +48,9 @@ RateSpan span_of(const VideoTiming& t, Variant1001 variant = Variant1001::none);
 // clock limit is a ceiling.
 struct RangeVerdict {
     std::string vertical, horizontal, clock;
-    bool inside() const { return vertical.empty() && horizontal.empty() && clock.empty(); }
+    [[nodiscard]] bool inside() const { return vertical.empty() && horizontal.empty() && clock.empty(); }
     // The phrases that are there, joined by "; ".
-    std::string joined() const;
+    [[nodiscard]] std::string joined() const;
 };
 RangeVerdict compare_with_limits(const RangeLimits& limits, const RateSpan& span);
 

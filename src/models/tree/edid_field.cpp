@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -143,7 +144,7 @@ namespace {
 // builds the next; handing that memory (over 128 KB for four blocks) back to
 // malloc every time made glibc trim the top of the heap and fault the same
 // pages in again on the next load, which cost more than the parse itself.
-constexpr std::size_t ARENA_BLOCK = 16 * 1024;
+constexpr std::size_t ARENA_BLOCK = std::size_t{16} * 1024;
 // Under AddressSanitizer every block is freed, so that a node used after its
 // tree has gone is still reported.
 #if defined(__SANITIZE_ADDRESS__)
@@ -202,10 +203,11 @@ FieldTree::Arena::~Arena() {
 }
 
 void* FieldTree::Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
-    const auto at = (reinterpret_cast<std::uintptr_t>(next_) + alignment - 1) & ~(alignment - 1);
-    if (next_ != nullptr && at + bytes <= reinterpret_cast<std::uintptr_t>(end_)) {
-        next_ = reinterpret_cast<std::byte*>(at + bytes);
-        return reinterpret_cast<void*>(at);
+    void* at = next_;
+    auto space = static_cast<std::size_t>(end_ - next_);
+    if (next_ != nullptr && std::align(alignment, bytes, at, space) != nullptr) {
+        next_ = static_cast<std::byte*>(at) + bytes;
+        return at;
     }
     return allocate_slow(bytes, alignment);
 }

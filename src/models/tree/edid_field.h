@@ -55,13 +55,14 @@ using FieldPtr = std::shared_ptr<const EdidField>;
 struct ByteRange {
     std::size_t offset;
     std::size_t length;
-    std::size_t end() const { return offset + length; }
-    bool holds(std::size_t at) const { return offset <= at && at < end(); }
+    [[nodiscard]] std::size_t end() const { return offset + length; }
+    [[nodiscard]] bool holds(std::size_t at) const { return offset <= at && at < end(); }
     bool operator==(const ByteRange&) const = default;
 };
 
 struct EdidField {
-    using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
+    // The name std::uses_allocator looks for.
+    using allocator_type = std::pmr::polymorphic_allocator<std::byte>;  // NOLINT(readability-identifier-naming)
 
     EdidField(NodeKind kind, std::string_view name, std::size_t byte_offset, std::size_t byte_length,
               std::span<const std::uint8_t> raw_bytes, const FieldTree* tree, allocator_type alloc);
@@ -86,36 +87,36 @@ struct EdidField {
     Encoder encoder;
     const EdidField* parent = nullptr;
 
-    bool is_leaf() const { return children.empty(); }
+    [[nodiscard]] bool is_leaf() const { return children.empty(); }
 
     // The bytes that hold the node's value: the span, or for a bit-packed
     // field the runs it lies in (a detailed timing's horizontal sync offset
     // is in bytes 8 and 11), which set_runs gives.
-    std::span<const ByteRange> byte_ranges() const {
+    [[nodiscard]] std::span<const ByteRange> byte_ranges() const {
         return runs_.empty() ? std::span<const ByteRange>(&span_run_, 1) : std::span<const ByteRange>(runs_);
     }
-    bool holds_byte(std::size_t at) const;
+    [[nodiscard]] bool holds_byte(std::size_t at) const;
     // Every byte from `first` to `last` lies in a run.
-    bool holds_bytes(std::size_t first, std::size_t last) const;
+    [[nodiscard]] bool holds_bytes(std::size_t first, std::size_t last) const;
     // How many bytes the runs hold.
-    std::size_t held_bytes() const;
+    [[nodiscard]] std::size_t held_bytes() const;
     // Gives the node the runs, ascending, within its span; the span (and
     // raw_bytes) narrow to the runs' first to last byte.
     void set_ranges(std::initializer_list<ByteRange> runs);
-    bool can_edit() const { return static_cast<bool>(encoder); }
-    bool is(NodeKind k) const { return kind == k; }
+    [[nodiscard]] bool can_edit() const { return static_cast<bool>(encoder); }
+    [[nodiscard]] bool is(NodeKind k) const { return kind == k; }
     // The nearest node above of kind `k`, or nullptr.
-    const EdidField* ancestor(NodeKind k) const;
+    [[nodiscard]] const EdidField* ancestor(NodeKind k) const;
     // The first node below of kind `k`, depth-first (this node excluded), or nullptr.
-    const EdidField* find(NodeKind k) const;
+    [[nodiscard]] const EdidField* find(NodeKind k) const;
 
     // Depth-first, left to right; a leaf gives itself.
-    std::vector<const EdidField*> all_leaves() const;
+    [[nodiscard]] std::vector<const EdidField*> all_leaves() const;
     void collect_leaves(std::vector<const EdidField*>& out) const;
 
     // A handle that keeps this node's whole tree alive.
-    FieldPtr handle() const;
-    const FieldTree* tree() const { return tree_; }
+    [[nodiscard]] FieldPtr handle() const;
+    [[nodiscard]] const FieldTree* tree() const { return tree_; }
 
     // Appends `child`, which must belong to the same tree, and links it back.
     EdidField& add(EdidField& child);
@@ -214,7 +215,9 @@ private:
     private:
         void* do_allocate(std::size_t bytes, std::size_t alignment) override;
         void do_deallocate(void*, std::size_t, std::size_t) override {}
-        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+        [[nodiscard]] bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+            return this == &other;
+        }
         void* allocate_slow(std::size_t bytes, std::size_t alignment);
 
         struct Large {

@@ -90,7 +90,7 @@ public:
     }
     ShortText(const ShortText&) = delete;
     ShortText& operator=(const ShortText&) = delete;
-    std::string_view view() const { return text_; }
+    [[nodiscard]] std::string_view view() const { return text_; }
 
 private:
     char buf_[32];
@@ -320,7 +320,7 @@ namespace {
 void add_hdmi_vics(FieldTree& tree, EdidField& payload, ByteSpan db, std::size_t offset, std::size_t n) {
     const std::uint8_t flags = db[8];
     if ((flags & 0x20) == 0) return;
-    std::size_t pos = 9 + ((flags & 0x80) != 0 ? 2 : 0) + ((flags & 0x40) != 0 ? 2 : 0);
+    std::size_t pos = 9 + ((flags & 0x80) != 0 ? 2U : 0U) + ((flags & 0x40) != 0 ? 2U : 0U);
     if (pos + 1 > n) return;
     const std::size_t count = db[pos + 1] >> 5;
     pos += 2;

@@ -29,17 +29,17 @@ public:
     FieldTree& tree;
     EdidField& node;
 
-    std::size_t length() const { return span_.length; }
-    std::uint8_t revision() const { return span_.revision; }
+    [[nodiscard]] std::size_t length() const { return span_.length; }
+    [[nodiscard]] std::uint8_t revision() const { return span_.revision; }
     // Payload byte k, from 0.
-    std::uint8_t at(std::size_t k) const { return block_[span_.payload() + k]; }
-    unsigned le16(std::size_t k) const { return at(k) | (unsigned{at(k + 1)} << 8); }
-    unsigned le24(std::size_t k) const { return le16(k) | (unsigned{at(k + 2)} << 16); }
-    std::span<const std::uint8_t> bytes(std::size_t k, std::size_t n) const {
+    [[nodiscard]] std::uint8_t at(std::size_t k) const { return block_[span_.payload() + k]; }
+    [[nodiscard]] unsigned le16(std::size_t k) const { return at(k) | (unsigned{at(k + 1)} << 8); }
+    [[nodiscard]] unsigned le24(std::size_t k) const { return le16(k) | (unsigned{at(k + 2)} << 16); }
+    [[nodiscard]] std::span<const std::uint8_t> bytes(std::size_t k, std::size_t n) const {
         return block_.subspan(span_.payload() + k, n);
     }
     // The absolute offset of payload byte k.
-    std::size_t offset(std::size_t k) const { return block_offset_ + span_.payload() + k; }
+    [[nodiscard]] std::size_t offset(std::size_t k) const { return block_offset_ + span_.payload() + k; }
 
     // A read-only leaf of payload bytes k to k + n - 1 under `parent`.
     EdidField& leaf(EdidField& parent, std::string_view name, std::size_t k, std::size_t n, StaticText description);
@@ -51,9 +51,9 @@ public:
     // The payload from byte k on as one raw "Payload" leaf, when any is left.
     void raw_rest(std::size_t k);
 
-    std::span<const std::uint8_t> block() const { return block_; }
-    std::size_t block_offset() const { return block_offset_; }
-    const DisplayIdDataBlockSpan& span() const { return span_; }
+    [[nodiscard]] std::span<const std::uint8_t> block() const { return block_; }
+    [[nodiscard]] std::size_t block_offset() const { return block_offset_; }
+    [[nodiscard]] const DisplayIdDataBlockSpan& span() const { return span_; }
 
 private:
     std::span<const std::uint8_t> block_;
