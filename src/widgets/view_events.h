@@ -118,7 +118,7 @@ public:
         ycbcr420_vdb,    // on a video data block: codes chosen moved to the 4:2:0 video data block
     };
     CtaEditRequestEvent(Action action_, vantrel::FieldPtr node_, std::string text_ = {});
-    wxEvent* Clone() const override { return new CtaEditRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new CtaEditRequestEvent(*this); }
     Action action;
     vantrel::FieldPtr node;
     std::string text;  // the bytes or the descriptor as typed; empty: ask for it
@@ -129,7 +129,7 @@ public:
 class DescriptorChangeRequestEvent : public wxCommandEvent {
 public:
     explicit DescriptorChangeRequestEvent(vantrel::FieldPtr slot_field_);
-    wxEvent* Clone() const override { return new DescriptorChangeRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new DescriptorChangeRequestEvent(*this); }
     vantrel::FieldPtr slot_field;
 };
 
@@ -137,7 +137,7 @@ public:
 class MakePreferredRequestEvent : public wxCommandEvent {
 public:
     explicit MakePreferredRequestEvent(vantrel::FieldPtr dtd_field_);
-    wxEvent* Clone() const override { return new MakePreferredRequestEvent(*this); }
+    [[nodiscard]] wxEvent* Clone() const override { return new MakePreferredRequestEvent(*this); }
     vantrel::FieldPtr dtd_field;
 };
 
