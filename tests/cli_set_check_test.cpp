@@ -407,7 +407,10 @@ TEST_F(CliSet, AnEdidWithoutACtaBlockSaysSo) {
         SCOPED_TRACE(edit[0]);
         const CommandResult r = run_cli({"set", one_block, "--output", out_, edit[0], edit[1]});
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_THAT(r.err, HasSubstr(": no CTA-861 block in the EDID\n"));
+        // A timing's refusal names the option that makes a block for it.
+        EXPECT_THAT(r.err, HasSubstr(edit[0] == "--add-dtd" ? ": no CTA-861 block in the EDID (--add-block cta-861 "
+                                                              "before --add-dtd adds a CTA-861 block with room)\n"
+                                                            : ": no CTA-861 block in the EDID\n"));
         const CommandResult b = run_cli({"set", one_block, "--output", out_, "--block", "1", edit[0], edit[1]});
         EXPECT_EQ(b.exit_code, 1);
         EXPECT_THAT(b.err, HasSubstr(": no block 1 in the EDID: it has the base block only\n"));
@@ -416,14 +419,19 @@ TEST_F(CliSet, AnEdidWithoutACtaBlockSaysSo) {
 }
 
 // A DisplayID block takes byte edits, with its section's checksum kept
-// right; the CTA edits are refused on it by name, and nothing is written.
+// right, and DTD edits of its own timings; the SVD edits are refused on it
+// by name, and nothing is written.
 TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
     const std::string hmd = (corpus_dir() / "108.bin").string();  // DisplayID in block 1
+    for (const auto& edit :
+         std::vector<std::vector<std::string>>{{"--add-dtd", "clock=148.5"}, {"--delete-dtd", "1"}}) {
+        SCOPED_TRACE(edit[0]);
+        EXPECT_EQ(run_cli({"set", hmd, "--output", out_, "--block", "1", edit[0], edit[1]}).exit_code, 0);
+        fs::remove(out_);
+    }
     const std::vector<std::vector<std::string>> refused = {
         {"--block", "1", "--add-svd", "16"},
         {"--block", "1", "--delete-svd", "16"},
-        {"--block", "1", "--add-dtd", "clock=148.5"},
-        {"--block", "1", "--delete-dtd", "1"},
     };
     for (const auto& edits : refused) {
         SCOPED_TRACE(edits[2]);
@@ -431,8 +439,8 @@ TEST_F(CliSet, DisplayIdBlocksTakeByteEditsButNoCtaEdits) {
         args.insert(args.end(), edits.begin(), edits.end());
         const CommandResult r = run_cli(args);
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_THAT(r.err, HasSubstr("block 1 is a DisplayID Extension Block; SVD and DTD edits apply to CTA-861 "
-                                     "blocks only"));
+        EXPECT_THAT(r.err, HasSubstr("block 1 is a DisplayID Extension Block; SVD edits apply to CTA-861 blocks "
+                                     "only, DTD edits to CTA-861 and DisplayID blocks"));
         EXPECT_FALSE(fs::exists(out_));
     }
     const CommandResult none = run_cli({"set", hmd, "--output", out_, "--add-svd", "16"});

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,10 @@
 #include "base/text_rules.h"
 #include "base/value_parsers.h"
 #include "blocks/cta/cta_parser.h"
+#include "blocks/displayid/displayid_timing.h"
 #include "blocks/extension_blocks.h"
 #include "cli_commands.h"
+#include "cli_set_blocks.h"
 #include "cli_set_cta.h"
 #include "cli_support.h"
 #include "codecs/edid_fields.h"
@@ -56,7 +59,9 @@ std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<s
         const std::size_t number = ext->byte_offset / vantrel::BLOCK_SIZE;
         if (block && number == *block && !vantrel::in_cta_block(*ext))
             throw Refusal{
-                fmt::format("block {} is a {}; SVD and DTD edits apply to CTA-861 blocks only", number, ext->name)};
+                fmt::format("block {} is a {}; SVD edits apply to CTA-861 blocks only, DTD edits to CTA-861 and "
+                            "DisplayID blocks",
+                            number, ext->name)};
         if (block ? number == *block : vantrel::in_cta_block(*ext)) out.push_back(ext.get());
     }
     if (out.empty() && block) {
@@ -67,6 +72,16 @@ std::vector<const EdidField*> target_blocks(const EdidData& doc, std::optional<s
     }
     if (out.empty()) throw Refusal{"no CTA-861 block in the EDID"};
     return out;
+}
+
+// Extension block `block`, when it is a DisplayID block: the DTD edits then
+// add, edit and delete its type I or type VII timings.
+const EdidField* displayid_root(const EdidData& doc, std::optional<std::size_t> block) {
+    if (!block) return nullptr;
+    for (const vantrel::FieldPtr& ext : doc.extension_blocks)
+        if (ext->byte_offset / vantrel::BLOCK_SIZE == *block && ext->is(vantrel::NodeKind::displayid_block))
+            return ext.get();
+    return nullptr;
 }
 
 template <class Pred>
@@ -227,6 +242,33 @@ ArgTiming arg_timing(const EdidData& doc, const std::string& arg, const vantrel:
     return {vantrel::encode_new_timing(fields), vantrel::range_warning(context, vantrel::video_timing_of(fields))};
 }
 
+// A formula or code as a DisplayID timing: its numbers as they come, which a
+// DisplayID timing may hold where a descriptor cannot (an 8K or 240 Hz
+// timing), with the range limits warning.
+std::pair<vantrel::DetailedTiming, std::string> displayid_spec_timing(const EdidData& doc, const std::string& spec) {
+    vantrel::VideoTiming v{};
+    try {
+        v = vantrel::calculate_timing(vantrel::parse_timing_spec(spec));
+    } catch (const vantrel::InvalidValue& e) {
+        throw Refusal{e.what()};
+    }
+    vantrel::DetailedTiming t{};
+    t.pixel_clock_khz = static_cast<int>(std::lround(v.pixel_clock_khz));
+    t.h_active = v.h_active;
+    t.h_blank = v.h_blank();
+    t.h_sync_offset = v.h_front;
+    t.h_sync_width = v.h_sync;
+    t.v_active = v.v_active;
+    t.v_blank = v.v_blank();
+    t.v_sync_offset = v.v_front;
+    t.v_sync_width = v.v_sync;
+    t.interlaced = v.interlaced;
+    t.separate_sync = true;
+    t.h_sync_positive = v.h_sync_positive;
+    t.v_sync_positive = v.v_sync_positive;
+    return {t, vantrel::range_warning(vantrel::timing_context(*doc.raw), v)};
+}
+
 void warn(std::string_view option, const std::string& arg, const std::string& warning) {
     if (!warning.empty())
         write_out(stderr, fmt::format("vantrel-cli: {} {}: warning: {}\n", option, quoted_path(arg), warning));
@@ -236,10 +278,46 @@ void add_dtd(EditSession& session, const std::string& arg, std::optional<std::si
     const EdidData& doc = *session.document();
     // The fields start where the dialog's do.
     const vantrel::NewTiming start = vantrel::new_timing_start(vantrel::timing_context(*doc.raw));
+    if (const EdidField* root = displayid_root(doc, block)) {
+        if (is_spec(arg)) {
+            const auto [t, warning] = displayid_spec_timing(doc, arg);
+            take(session.add_displayid_timing(*root, t));
+            warn("--add-dtd", arg, warning);
+            return;
+        }
+        const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
+        take(session.add_displayid_timing(*root, timing.bytes));
+        warn("--add-dtd", arg, timing.warning);
+        return;
+    }
     const ArgTiming timing = arg_timing(doc, arg, start, std::nullopt, "--add-dtd");
-    const EdidField* group = first_in_blocks(doc, block, vantrel::is_dtd_group);
-    if (group == nullptr) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
-    take(session.add_dtd(*group, timing.bytes));
+    // No CTA-861 block, or no room in it: the refusal names the option that makes one.
+    const EdidField* displayid = nullptr;
+    for (const vantrel::FieldPtr& ext : doc.extension_blocks)
+        if (!displayid && ext->is(vantrel::NodeKind::displayid_block)) displayid = ext.get();
+    const auto with_hint = [displayid](const std::string& why) {
+        std::string hint = " (--add-block cta-861 before --add-dtd adds a CTA-861 block with room";
+        if (displayid)
+            hint += fmt::format("; --block {} adds a DisplayID timing", displayid->byte_offset / vantrel::BLOCK_SIZE);
+        return Refusal{why + hint + ")"};
+    };
+    std::vector<const EdidField*> groups;
+    try {
+        for (const EdidField* root : target_blocks(doc, block))
+            if (const EdidField* g = find_below(*root, vantrel::is_dtd_group)) groups.push_back(g);
+    } catch (const Refusal& r) {
+        if (block) throw;
+        throw with_hint(r.message);
+    }
+    if (groups.empty()) throw Refusal{fmt::format("no Detailed Timing Descriptors {}", where(block))};
+    // The first block with room takes it; a full one writes nothing.
+    EditResult r;
+    for (const EdidField* group : groups) {
+        r = session.add_dtd(*group, timing.bytes);
+        if (r.done() || r.message != vantrel::MSG_DTD_ADD_REFUSED) break;
+    }
+    if (!r.done() && r.message == vantrel::MSG_DTD_ADD_REFUSED && !block) throw with_hint(r.message);
+    take(r);
     // Added all the same, as the window adds it.
     warn("--add-dtd", arg, timing.warning);
 }
@@ -320,6 +398,38 @@ void edit_dtd(EditSession& session, const std::string& arg) {
     const EdidData& doc = *session.document();
     const vantrel::NodePaths paths(doc);
     const auto [node, spec] = split_node_path(paths, arg, "--edit-dtd", "PATH=SPEC");
+    if (node->is(vantrel::NodeKind::displayid_timing) && node->parent && is_spec(spec)) {
+        const auto [t, warning] = displayid_spec_timing(doc, spec);
+        take(session.replace_displayid_timing(*node, t));
+        warn("--edit-dtd", arg, warning);
+        return;
+    }
+    if (node->is(vantrel::NodeKind::displayid_timing) && node->parent) {
+        // The timing as a descriptor, for the fields not given; it has no image size.
+        const int unit = vantrel::displayid_clock_unit_khz((*doc.raw)[node->parent->byte_offset]);
+        std::string why;
+        const std::optional<vantrel::Bytes> shown =
+            vantrel::dtd_of_displayid_timing(vantrel::fixed_at<20>(*doc.raw, node->byte_offset), unit, &why);
+        // A formula or code needs none of them, nor a list that gives every number.
+        const std::string fields = ',' + spec;
+        const auto gives = [&fields](std::string_view key) {
+            return fields.find(fmt::format(",{}=", key)) != std::string::npos;
+        };
+        const bool every_number =
+            gives("clock") && std::all_of(vantrel::NEW_TIMING_PARAMETERS.begin(), vantrel::NEW_TIMING_PARAMETERS.end(),
+                                          [&](const vantrel::TimingParameter& p) {
+                                              return p.key.find("image") != std::string_view::npos || gives(p.key);
+                                          });
+        if (!shown && !is_spec(spec) && !every_number)
+            throw Refusal{fmt::format("{} cannot be edited by some of its fields: {}; give them all, or a formula",
+                                      quoted_path(paths.of(*node)), why)};
+        const vantrel::NewTiming old =
+            shown ? vantrel::new_timing_of(vantrel::fixed_at<18>(*shown, 0)) : vantrel::NewTiming{};
+        const ArgTiming timing = arg_timing(doc, spec, old, std::pair{0, 0}, "--edit-dtd");
+        take(session.replace_displayid_timing(*node, timing.bytes));
+        warn("--edit-dtd", arg, timing.warning);
+        return;
+    }
     // An unused slot takes a custom mode; a slot holding another descriptor is --set-descriptor's to change.
     if (!vantrel::is_detailed_timing(*node) && vantrel::is_base_descriptor_slot(*node) &&
         vantrel::slot_is_unused(*doc.raw, *node)) {
@@ -358,8 +468,23 @@ std::int64_t slot_number(const EdidField& slot) {
 }
 
 void delete_dtd(EditSession& session, const std::string& text, std::optional<std::size_t> block) {
+    // A DisplayID timing by its path.
+    if (const EdidField* node = vantrel::NodePaths(*session.document()).find(text);
+        node && node->is(vantrel::NodeKind::displayid_timing)) {
+        take(session.delete_displayid_timing(*node));
+        return;
+    }
     const std::optional<std::int64_t> n = vantrel::text::parse_decimal(text);
     if (!n || *n < 1) throw Refusal{fmt::format("'{}' is not a timing number (1, 2, ...)", quoted_piece(text))};
+    if (const EdidField* root = displayid_root(*session.document(), block)) {
+        // Its timings in order, through every type I or type VII data block.
+        std::int64_t k = 0;
+        const EdidField* found = find_below(
+            *root, [&](const EdidField& f) { return f.is(vantrel::NodeKind::displayid_timing) && ++k == *n; });
+        if (found == nullptr) throw Refusal{fmt::format("no DisplayID timing {} in block {}", *n, *block)};
+        take(session.delete_displayid_timing(*found));
+        return;
+    }
     const std::string name = fmt::format("Extension DTD {}", *n);
     const EdidField* dtd = first_in_blocks(*session.document(), block, [&](const EdidField& f) {
         return vantrel::is_extension_dtd(f) && slot_number(f) == *n;
@@ -388,6 +513,10 @@ const std::vector<OptionRule> SET_OPTIONS = {
     {"--block", true, true},
     {"--output", true},
     {"--in-place", false},
+    // The block structure and the checksums (cli_set_blocks.cpp).
+    {"--fix-checksums", false, true},
+    {"--add-block", true, true},
+    {"--delete-block", true, true},
 };
 
 }  // namespace
@@ -459,6 +588,12 @@ int run_set(const std::vector<std::string>& args) {
                 edit_dtd(session, value);
             else if (name == "--delete-data-block")
                 delete_data_block(session, value);
+            else if (name == "--fix-checksums")
+                take(set_fix_checksums(session));
+            else if (name == "--add-block")
+                take(set_add_block(session, value));
+            else if (name == "--delete-block")
+                take(set_delete_block(session, value));
             else if (name == "--set-descriptor")
                 set_descriptor(session, value);
             else if (name == "--make-preferred")

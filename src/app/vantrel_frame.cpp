@@ -136,6 +136,7 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_splitter->Bind(EVT_DATA_BLOCK_DELETE_REQUEST, &Vantrel_Frame::_on_data_block_delete, this);
     m_splitter->Bind(EVT_PROBLEM_SELECTED, &Vantrel_Frame::_on_problem_selected, this);
     m_splitter->Bind(EVT_CTA_EDIT_REQUEST, &Vantrel_Frame::_on_cta_edit, this);
+    m_splitter->Bind(EVT_BLOCK_DELETE_REQUEST, &Vantrel_Frame::_on_block_delete, this);
     m_splitter->Bind(EVT_DESCRIPTOR_CHANGE_REQUEST, &Vantrel_Frame::_on_descriptor_change, this);
     m_splitter->Bind(EVT_MAKE_PREFERRED_REQUEST, &Vantrel_Frame::_on_make_preferred, this);
 
@@ -173,6 +174,7 @@ void Vantrel_Frame::_build_menus() {
     _undo_item = edit->Append(wxID_UNDO, wxT("&Undo\tCtrl+Z"), wxT("Undo the last edit"));
     _redo_item = edit->Append(wxID_REDO, wxT("&Redo\tCtrl+Shift+Z"), wxT("Redo the edit undone last"));
     _redo_item->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, 'Y', wxID_REDO));
+    _build_block_menu(edit);
     _build_presets_menu(*edit);
     m_menubar->Insert(1, edit, wxT("&Edit"));
     Bind(wxEVT_MENU, &Vantrel_Frame::_on_undo, this, wxID_UNDO);

@@ -190,6 +190,15 @@ public:
     void _on_descriptor_change(DescriptorChangeRequestEvent& event);
     void _on_make_preferred(MakePreferredRequestEvent& event);
 
+    // --- the block structure (vantrel_frame_blocks.cpp): Edit > Fix
+    // Checksums, Edit > Add Extension Block > ..., the tree's Delete Block.
+    void _on_fix_checksums(wxCommandEvent& event);
+    void _on_add_block(vantrel::NewBlockKind kind);
+    void _on_block_delete(BlockDeleteRequestEvent& event);
+    [[nodiscard]] int fix_checksums_id() const { return _fix_checksums_id; }
+    // The Add Extension Block item of `kind`.
+    [[nodiscard]] int add_block_id(vantrel::NewBlockKind kind) const;
+
     std::string name;
     std::string version;
 
@@ -205,6 +214,14 @@ private:
     void _build_display_menu();
     // Edit > Presets: a row of the presets table each.
     void _build_presets_menu(wxMenu& edit);
+    // The block structure's items at the end of the Edit menu.
+    void _build_block_menu(wxMenu* edit);
+    // A timing no CTA-861 block had room for: offers a new CTA-861 block and
+    // adds the timing there (two undo steps). Declined, nothing changes.
+    void _offer_cta_block_for(const vantrel::Bytes& dtd);
+    // Edit Timing... on a DisplayID timing: the timing dialog opened on it
+    // (or `dtd` given), its 20 bytes replaced.
+    void _edit_displayid_timing(const vantrel::EdidField& timing, vantrel::Bytes dtd);
     // The display connector chosen for `purpose`, or nullopt (cancelled, or said why not).
     std::optional<std::string> _choose_connector(const DisplayChoicePurpose& purpose);
     // The document's bytes where the kernel may be given them; nullopt after saying why not.
@@ -259,6 +276,8 @@ private:
     // Sets the window icons from icon/vt.ico; a missing or broken file leaves the window without one.
     void _load_icons();
 
+    int _fix_checksums_id = wxID_ANY;
+    std::array<int, vantrel::NEW_BLOCK_NAMES.size()> _add_block_ids{};
     int _help_id = wxID_ANY;
     int _problems_id = wxID_ANY;
     int _display_id = wxID_ANY;

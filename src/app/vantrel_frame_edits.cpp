@@ -172,12 +172,25 @@ void Vantrel_Frame::_on_dtd_add(DtdAddRequestEvent& event) {
         vantrel::Bytes bytes = event.dtd_bytes;
         if (bytes.empty()) {
             // The screen size and range limits of the EDID on show.
-            AddDtdDialog dialog(this, vantrel::timing_context(*document()->raw));
+            AddDtdDialog dialog(this, vantrel::timing_context(*document()->raw), std::nullopt,
+                                vantrel::is_dtd_group(*event.dtd_parent_field) ? "Add Detailed Timing Descriptor"
+                                                                               : "Add DisplayID Timing");
             if (dialog.ShowModal() != wxID_OK) return;
             bytes = dialog.get_dtd_bytes();
             if (bytes.empty()) return;  // OK is disabled while the numbers make no descriptor
         }
-        _finish_edit(_session.add_dtd(*event.dtd_parent_field, bytes), "Extension DTD added");
+        if (!vantrel::is_dtd_group(*event.dtd_parent_field)) {
+            // A DisplayID block or its timing data block (vantrel_frame_blocks.cpp).
+            _finish_edit(_session.add_displayid_timing(*event.dtd_parent_field, bytes), "DisplayID timing added");
+            return;
+        }
+        const EditResult result = _session.add_dtd(*event.dtd_parent_field, bytes);
+        // No room in the block: a new CTA-861 block is offered for the timing.
+        if (result.outcome == EditResult::Outcome::refused && result.message == vantrel::MSG_DTD_ADD_REFUSED) {
+            _offer_cta_block_for(bytes);
+            return;
+        }
+        _finish_edit(result, "Extension DTD added");
     });
 }
 
@@ -185,6 +198,11 @@ void Vantrel_Frame::_on_dtd_delete(DtdDeleteRequestEvent& event) {
     if (!event.dtd_field || !_session.owns(*event.dtd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& dtd = *event.dtd_field;
+        if (dtd.is(vantrel::NodeKind::displayid_timing)) {
+            if (_confirm_delete(dtd.display_value, "Delete DisplayID Timing"))
+                _finish_edit(_session.delete_displayid_timing(dtd), "DisplayID timing deleted");
+            return;
+        }
         if (_confirm_delete(dtd.display_value, "Delete Extension DTD"))
             _finish_edit(_session.delete_dtd(dtd), "Extension DTD deleted");
     });
@@ -194,6 +212,7 @@ void Vantrel_Frame::_on_dtd_edit(DtdEditRequestEvent& event) {
     if (!event.dtd_field || !_session.owns(*event.dtd_field)) return;
     _guarded([&] {
         const vantrel::EdidField& dtd = *event.dtd_field;
+        if (dtd.is(vantrel::NodeKind::displayid_timing)) return _edit_displayid_timing(dtd, event.dtd_bytes);
         vantrel::Bytes bytes = event.dtd_bytes;
         if (bytes.empty()) {
             if (dtd.raw_bytes.size() != vantrel::CTA_DTD_LENGTH) return;

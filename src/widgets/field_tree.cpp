@@ -323,10 +323,12 @@ void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
         _on_add_svd_request(*node);
     } else if (is_svd(*node)) {
         _on_delete_svd_request(*node);
-    } else if (is_dtd_group(*node)) {
+    } else if (is_dtd_group(*node) || node->is(vantrel::NodeKind::displayid_timings)) {
         _on_add_dtd_request(*node);
     } else if (is_extension_dtd(*node)) {
         _on_delete_dtd_request(*node);
+    } else if (node->is(vantrel::NodeKind::displayid_timing)) {
+        _on_edit_timing_request(*node);
     } else if (node->can_edit()) {
         _edit_field(*node);
     } else if (vantrel::is_base_descriptor_slot(*node) && node->is(vantrel::NodeKind::display_descriptor)) {
@@ -384,6 +386,10 @@ void FieldTreePanel::_on_edit_timing_request(const EdidField& dtd_field) {
 
 void FieldTreePanel::_on_delete_data_block_request(const EdidField& data_block_field) {
     post_view_event(this, new DataBlockDeleteRequestEvent(data_block_field.handle()));
+}
+
+void FieldTreePanel::_on_delete_block_request(const EdidField& block_root) {
+    post_view_event(this, new BlockDeleteRequestEvent(block_root.handle()));
 }
 
 void FieldTreePanel::_on_change_descriptor_request(const EdidField& slot_field) {
@@ -445,6 +451,22 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
         const FieldPtr group = node->parent->handle();
         add_action("Add Extension DTD...", [this, group] { _on_add_dtd_request(*group); });
         add_action("Delete Extension DTD", [this, node] { _on_delete_dtd_request(*node); });
+    }
+    // DisplayID timings, type I and VII: added to the block or its timing data block.
+    if (node && (node->is(vantrel::NodeKind::displayid_block) || node->is(vantrel::NodeKind::displayid_timings))) {
+        menu->AppendSeparator();
+        add_action("Add DisplayID Timing...", [this, node] { _on_add_dtd_request(*node); });
+    } else if (node && node->is(vantrel::NodeKind::displayid_timing) && node->parent) {
+        menu->AppendSeparator();
+        const FieldPtr group = node->parent->handle();
+        add_action("Add DisplayID Timing...", [this, group] { _on_add_dtd_request(*group); });
+        add_action("Edit Timing...", [this, node] { _on_edit_timing_request(*node); });
+        add_action("Delete DisplayID Timing", [this, node] { _on_delete_dtd_request(*node); });
+    }
+    // The root of an extension block: the block itself can go.
+    if (node && node->parent == nullptr && !node->is(vantrel::NodeKind::base_block)) {
+        menu->AppendSeparator();
+        add_action("Delete Block", [this, node] { _on_delete_block_request(*node); });
     }
     // A slot that holds a timing; one with a display descriptor has none to edit.
     if (node && is_detailed_timing(*node)) {

@@ -14,6 +14,10 @@ wxDEFINE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 wxDEFINE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDEFINE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
 wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
+wxDEFINE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
+
+BlockDeleteRequestEvent::BlockDeleteRequestEvent(vantrel::FieldPtr block_root_)
+    : wxCommandEvent(EVT_BLOCK_DELETE_REQUEST), block_root(std::move(block_root_)) {}
 
 HexByteSelectedEvent::HexByteSelectedEvent(long offset_, long length_)
     : wxCommandEvent(EVT_HEX_BYTE_SELECTED), offset(offset_), length(length_) {}

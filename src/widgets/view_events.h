@@ -124,6 +124,14 @@ public:
     std::string text;  // the bytes or the descriptor as typed; empty: ask for it
 };
 
+// An extension block to delete, by its root; the main window asks first.
+class BlockDeleteRequestEvent : public wxCommandEvent {
+public:
+    explicit BlockDeleteRequestEvent(vantrel::FieldPtr block_root_);
+    [[nodiscard]] wxEvent* Clone() const override { return new BlockDeleteRequestEvent(*this); }
+    vantrel::FieldPtr block_root;
+};
+
 // A base block descriptor slot to make another kind of descriptor: the main
 // window asks which kind, and its text or timing.
 class DescriptorChangeRequestEvent : public wxCommandEvent {
@@ -163,6 +171,7 @@ wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 wxDECLARE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
+wxDECLARE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);
 wxDECLARE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 

@@ -662,14 +662,17 @@ TEST_F(FrameEdits, AddTimingAsksInTheWindowAndACancelChangesNothing) {
     EXPECT_EQ(status(0), "Extension DTD added");
 }
 
-TEST_F(FrameEdits, AddDtdToAFullAreaShowsError) {
+// A full area offers a new CTA-861 block (frame_blocks_test.cpp); declined, nothing changes.
+TEST_F(FrameEdits, AddDtdToAFullAreaOffersABlockAndADeclineChangesNothing) {
     const Bytes b = vt::make_edid({cta_block(4, {}, {DTD_1080P, DTD_720P, DTD_1080P, DTD_720P, DTD_1080P, DTD_720P})});
     load_bytes(b);
     mark_status();
     post_from_tree(
         new DtdAddRequestEvent(node("Detailed Timing Descriptors"), Bytes(DTD_720P.begin(), DTD_720P.end())));
     wxTEST_DIALOG(gui::drain(),
-                  error_box("Cannot add DTD: extension block is full (no empty 18-byte slot before the checksum)."));
+                  ExpectMessage("No CTA-861 block has room for the timing.\n\nAdd a CTA-861 block for it? The block "
+                                "and the timing are two steps to undo.",
+                                "Add Extension DTD", wxYES_NO | wxICON_QUESTION, wxID_NO));
     EXPECT_EQ(shown(), b);
     EXPECT_EQ(status(0), "marker");
 }

@@ -205,7 +205,10 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
         {1, 0, "&Undo\tCtrl+Z", "Undo the last edit", wxID_UNDO},
         {1, 1, "&Redo\tCtrl+Shift+Z", "Redo the edit undone last", wxID_REDO},
         {1, 2, "", "", wxID_SEPARATOR},
-        {1, 3, "&Presets", "Edits of many fields at once, one undo step each", 0},
+        {1, 3, "Fix &Checksums", "Make every wrong checksum right: each block's and each DisplayID section's", 0},
+        {1, 4, "Add Extension &Block", "Add an extension block behind the others", 0},
+        {1, 5, "", "", wxID_SEPARATOR},
+        {1, 6, "&Presets", "Edits of many fields at once, one undo step each", 0},
         {2, 0, "&Problems\tF8", "Show the conformance findings under the tree", 0},
         {3, 0, "&Try on Display...",
          "Give a connector this EDID until the next boot; without a yes it goes back by itself", 0},
@@ -225,11 +228,13 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
     EXPECT_EQ(bar->GetMenuLabel(3), "&Display");
     EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 8u);
-    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 4u);
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 7u);
+    EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(3)->GetId(), frame->fix_checksums_id());
+    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(4)->IsSubMenu());
+    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(6)->IsSubMenu());
     EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 5u);
     EXPECT_EQ(bar->GetMenu(4)->GetMenuItemCount(), 3u);
     EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(1)->IsSubMenu());
-    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(3)->IsSubMenu());
     EXPECT_TRUE(bar->GetMenu(2)->FindItemByPosition(0)->IsCheckable());
 
     for (const MenuRow& row : rows) {

@@ -14,8 +14,9 @@ namespace vantrel {
 constexpr std::array<ExtensionKind, 8> EXTENSION_KINDS = {{
     {CTA_EXTENSION_TAG, "CTA-861 Extension Block", "CTA-861",
      "CTA-861 extension block for HDMI/DisplayPort capabilities.", parse_cta_extension},
-    {0x10, "VTB Extension Block", "VTB", "Video Timing Block extension (VESA VTB-EXT): its payload is shown raw.",
-     parse_raw_extension},
+    {0x10, "VTB Extension Block", "VTB",
+     "Video Timing Block extension (VESA VTB-EXT): detailed timings, CVT descriptors and standard timings.",
+     parse_vtb_extension},
     {0x40, "DI Extension Block", "DI", "Display Information extension (VESA DI-EXT): its payload is shown raw.",
      parse_raw_extension},
     {0x50, "Localized String Extension Block", "Localized String",
@@ -48,6 +49,8 @@ const ExtensionKind& extension_kind_of_root(const EdidField& root) {
             return extension_kind(DISPLAYID_EXTENSION_TAG);
         case NodeKind::block_map:
             return extension_kind(BLOCK_MAP_TAG);
+        case NodeKind::vtb_block:
+            return extension_kind(0x10);
         case NodeKind::raw_extension:
             // A raw root holds its block, whose tag chose its row.
             return root.raw_bytes.empty() ? UNKNOWN_EXTENSION : extension_kind(root.raw_bytes.front());

@@ -43,6 +43,8 @@ FieldPtr parse_raw_extension(std::span<const std::uint8_t> data, std::size_t blo
 // A block map (tag 0xF0, VESA E-EDID 1.3 section 2.2.4): the tag of each
 // listed block.
 FieldPtr parse_block_map(std::span<const std::uint8_t> data, std::size_t block_offset);
+// A VESA video timing block extension (tag 0x10, vtb_parser.cpp).
+FieldPtr parse_vtb_extension(std::span<const std::uint8_t> data, std::size_t block_offset);
 
 // True when `node` belongs to the tree of a CTA-861 extension block: the
 // only blocks the CTA edits (capabilities, SVDs, DTDs) apply to.

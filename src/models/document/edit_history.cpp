@@ -48,6 +48,19 @@ void EditHistory::clear() {
     _done = 0;
     _stored = 0;
     _saved.clear();
+    _saved_at = 0;
+}
+
+bool EditHistory::_resizes_between(std::size_t from, std::size_t to) const {
+    for (std::size_t i = std::min(from, to); i < std::max(from, to) && i < _steps.size(); ++i)
+        if (_steps[i].resizes()) return true;
+    return false;
+}
+
+bool EditHistory::modified() const {
+    if (!_saved_at) return true;
+    if (_resizes_between(*_saved_at, _done)) return true;
+    return !_saved.empty();
 }
 
 bool EditHistory::record(std::string label, std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
@@ -56,11 +69,19 @@ bool EditHistory::record(std::string label, std::span<const std::uint8_t> before
 
 bool EditHistory::record(std::string label, std::vector<Run> runs) {
     if (runs.empty()) return false;
+    // Saved in a state of the steps dropped: reachable no more across a splice.
+    if (_saved_at && *_saved_at > _done) {
+        if (_resizes_between(_done, *_saved_at))
+            _saved_at.reset();
+        else
+            _saved_at = _done;
+    }
     while (_steps.size() > _done) {
         _stored -= _steps.back().bytes();
         _steps.pop_back();
     }
-    for (const Run& r : runs) _track(r.offset, r.before, r.after);
+    for (const Run& r : runs)
+        if (!r.splice()) _track(r.offset, r.before, r.after);
     _steps.push_back({std::move(label), std::move(runs)});
     _stored += _steps.back().bytes();
     ++_done;
@@ -76,6 +97,13 @@ void EditHistory::_trim() {
         ++drop;
     }
     if (drop == 0) return;
+    if (_saved_at && *_saved_at < drop) {
+        if (_resizes_between(*_saved_at, drop))
+            _saved_at.reset();
+        else
+            _saved_at = drop;
+    }
+    if (_saved_at) *_saved_at -= drop;
     _steps.erase(_steps.begin(), _steps.begin() + static_cast<std::ptrdiff_t>(drop));
     _done -= std::min(_done, drop);
 }
@@ -101,15 +129,32 @@ std::string_view EditHistory::redo_label() const {
     return can_redo() ? std::string_view(_steps[_done].label) : std::string_view();
 }
 
+bool EditHistory::_write(const Step& step, bool back, Bytes& bytes) {
+    // Back to front: the splice, last in byte order, moves nothing the others write.
+    for (const Run& r : step.runs) {
+        const Bytes& now = back ? r.after : r.before;
+        if (r.offset > bytes.size() || bytes.size() - r.offset < now.size()) return false;
+    }
+    for (auto it = step.runs.rbegin(); it != step.runs.rend(); ++it) {
+        const Run& r = *it;
+        const Bytes& from = back ? r.after : r.before;
+        const Bytes& to = back ? r.before : r.after;
+        const auto at = bytes.begin() + static_cast<std::ptrdiff_t>(r.offset);
+        if (r.splice()) {
+            bytes.erase(at, at + static_cast<std::ptrdiff_t>(from.size()));
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(r.offset), to.begin(), to.end());
+        } else {
+            _track(r.offset, from, to);
+            std::copy(to.begin(), to.end(), at);
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> EditHistory::undo(Bytes& bytes) {
     if (!can_undo()) return std::nullopt;
     const Step& step = _steps[_done - 1];
-    for (const Run& r : step.runs)
-        if (r.offset + r.before.size() > bytes.size()) return std::nullopt;
-    for (const Run& r : step.runs) {
-        _track(r.offset, r.after, r.before);
-        std::copy(r.before.begin(), r.before.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.offset));
-    }
+    if (!_write(step, true, bytes)) return std::nullopt;
     --_done;
     return step.label;
 }
@@ -117,12 +162,7 @@ std::optional<std::string> EditHistory::undo(Bytes& bytes) {
 std::optional<std::string> EditHistory::redo(Bytes& bytes) {
     if (!can_redo()) return std::nullopt;
     const Step& step = _steps[_done];
-    for (const Run& r : step.runs)
-        if (r.offset + r.after.size() > bytes.size()) return std::nullopt;
-    for (const Run& r : step.runs) {
-        _track(r.offset, r.before, r.after);
-        std::copy(r.after.begin(), r.after.end(), bytes.begin() + static_cast<std::ptrdiff_t>(r.offset));
-    }
+    if (!_write(step, false, bytes)) return std::nullopt;
     ++_done;
     return step.label;
 }

@@ -19,16 +19,22 @@ namespace vantrel {
 
 class EditHistory {
 public:
-    // One run of changed bytes: the values before and after the edit.
+    // One run of changed bytes: the values before and after the edit. A run
+    // of two lengths is a splice: `after` stands in for `before` and the
+    // bytes behind it move (an extension block added or deleted). A step
+    // holds at most one, as its last run: the runs before it lie in front of
+    // it, where the bytes did not move.
     struct Run {
         std::size_t offset;
         Bytes before;
         Bytes after;
+        [[nodiscard]] bool splice() const { return before.size() != after.size(); }
     };
     struct Step {
         std::string label;  // "Monitor Name edit", "Add SVD"
         std::vector<Run> runs;
         [[nodiscard]] std::size_t bytes() const;
+        [[nodiscard]] bool resizes() const { return !runs.empty() && runs.back().splice(); }
     };
 
     static constexpr std::size_t DEFAULT_MAX_BYTES = std::size_t{16} << 20;
@@ -66,10 +72,14 @@ public:
     [[nodiscard]] std::optional<std::string> undo(Bytes& bytes);
     [[nodiscard]] std::optional<std::string> redo(Bytes& bytes);
 
-    // The bytes differ from those of the last load or save.
-    [[nodiscard]] bool modified() const { return !_saved.empty(); }
+    // The bytes differ from those of the last load or save. Across a step
+    // that moved bytes the answer is yes, without comparing.
+    [[nodiscard]] bool modified() const;
     // The bytes as they stand are those on disk now.
-    void mark_saved() { _saved.clear(); }
+    void mark_saved() {
+        _saved.clear();
+        _saved_at = _done;
+    }
 
     [[nodiscard]] std::size_t step_count() const { return _steps.size(); }
     std::size_t stored_bytes() const { return _stored; }
@@ -77,14 +87,24 @@ public:
 private:
     void _track(std::size_t offset, std::span<const std::uint8_t> from, std::span<const std::uint8_t> to);
     void _trim();
+    // A step that moved bytes among steps [from, to).
+    bool _resizes_between(std::size_t from, std::size_t to) const;
+    // Writes one side of `step` into `bytes`, the splice first (it is last
+    // in byte order); false, with nothing written, when it does not fit.
+    bool _write(const Step& step, bool back, Bytes& bytes);
 
     std::size_t _max_bytes;
     std::size_t _max_steps;
     std::vector<Step> _steps;
     std::size_t _done = 0;  // steps applied; the rest can be redone
     std::size_t _stored = 0;
-    // The saved value of every byte that differs from it now.
+    // The saved value of every byte that differs from it now, by the runs of
+    // equal length; a splice moves the offsets, so the map counts only while
+    // no splice lies between the steps done and the saved ones.
     std::unordered_map<std::size_t, std::uint8_t> _saved;
+    // The steps done when the bytes were last saved; none when that state
+    // has left the history with a splice on the way.
+    std::optional<std::size_t> _saved_at = 0;
 };
 
 }  // namespace vantrel

@@ -204,9 +204,13 @@ EditResult EditSession::_step(bool back) {
     EditResult result;
     for (const EditHistory::Run& r : step->runs) result.runs.push_back({r.offset, r.before.size()});
     Bytes& raw = *_doc->raw;
+    const std::size_t size_before = raw.size();
+    const bool resizes = step->resizes();
     const std::optional<std::string> label = back ? _history.undo(raw) : _history.redo(raw);
     if (!label) return refusal("The step does not fit the bytes.");
     result.label = *label;
+    // Every byte from a splice on moved.
+    if (resizes) result.runs.back().length = std::max(size_before, raw.size()) - result.runs.back().offset;
     try {
         _reparse_runs(result);
     } catch (...) {

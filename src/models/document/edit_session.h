@@ -22,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/edid_fields.h"
 #include "document/base_edits.h"
+#include "document/block_structure.h"
 #include "document/cta_edits.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
@@ -151,6 +153,29 @@ public:
     // preset's part of the base block is this with neither YCrCb encoding.
     [[nodiscard]] EditResult set_color_encodings(ColorEncodings encodings);
 
+    // --- the block structure (edit_session_blocks.cpp)
+    // Every wrong checksum of the blocks and the DisplayID sections made
+    // right as one step; done with no runs when all were right.
+    [[nodiscard]] EditResult fix_checksums();
+    // A new extension block of `kind` behind the EDID's blocks, counted
+    // where the EDID counts them (add_extension_block).
+    [[nodiscard]] EditResult add_block(NewBlockKind kind);
+    // Extension block `number` (1 the first) deleted (delete_extension_block).
+    [[nodiscard]] EditResult delete_block(std::size_t number);
+
+    // --- DisplayID timings (edit_session_displayid.cpp). `dtd` holds the 18
+    // bytes of a detailed timing descriptor, as the timing dialog and
+    // vantrel-cli give every timing; it is written as the 20 bytes of a type
+    // I (1.x) or type VII (2.x) timing (displayid_timing_from_dtd). `where`
+    // is a DisplayID block's root, whose first such data block takes it (one
+    // made where there is none), or such a data block itself.
+    [[nodiscard]] EditResult add_displayid_timing(const EdidField& where, std::span<const std::uint8_t> dtd);
+    [[nodiscard]] EditResult replace_displayid_timing(const EdidField& timing, std::span<const std::uint8_t> dtd);
+    // The same from a timing's numbers, which may pass what a descriptor holds.
+    [[nodiscard]] EditResult add_displayid_timing(const EdidField& where, const DetailedTiming& t);
+    [[nodiscard]] EditResult replace_displayid_timing(const EdidField& timing, const DetailedTiming& t);
+    [[nodiscard]] EditResult delete_displayid_timing(const EdidField& timing);
+
     [[nodiscard]] EditResult undo();
     [[nodiscard]] EditResult redo();
 
@@ -165,6 +190,12 @@ private:
     // The edit of a node: refused as stale unless the document owns it.
     [[nodiscard]] EditResult _apply_at(const EdidField& node, std::string label,
                                        const std::function<std::optional<std::string>()>& change);
+    // _apply for an edit that moves bytes: `change` replaces `removed`
+    // bytes at `at` by `inserted` others, and may write the blocks in front
+    // of `at` (no further than block 1); the step is their runs and that
+    // splice.
+    [[nodiscard]] EditResult _apply_splice(std::string label, std::size_t at, std::size_t removed, std::size_t inserted,
+                                           const std::function<std::optional<std::string>()>& change);
     [[nodiscard]] EditResult _step(bool back);
     // Parses the blocks `runs` touch again and says so in `result`.
     void _reparse_runs(EditResult& result);

@@ -20,6 +20,7 @@ enum class NodeKind : std::uint8_t {
     cta_block,
     displayid_block,
     block_map,
+    vtb_block,      // a VESA video timing block extension
     raw_extension,  // a kind of block whose payload is shown raw
 
     // Base block.
@@ -64,6 +65,10 @@ enum class NodeKind : std::uint8_t {
     sad,       // a short audio descriptor of the audio data block
     cta_dtds,  // the descriptor area
     cta_dtd,   // one of its 18-byte slots, whatever it holds
+
+    // DisplayID.
+    displayid_timings,  // a type I or type VII detailed timing data block
+    displayid_timing,   // one 20-byte timing of it
 };
 
 }  // namespace vantrel

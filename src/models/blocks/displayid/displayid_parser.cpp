@@ -87,9 +87,17 @@ EdidField& data_block_node(FieldTree& tree, ByteSpan block, std::size_t block_of
     const ByteSpan bytes = block.subspan(span.pos, span.end() - span.pos);
     const std::size_t offset = block_offset + span.pos;
     EdidField* node = nullptr;
+    // Real displays put 2.x data blocks in 1.x sections: a tag 1.x reserves
+    // and 2.x gives a block is read as that block (the check still warns of it).
+    const DisplayIdTag* later = kind == nullptr && major == 1 ? displayid_tag(2, span.tag) : nullptr;
     if (kind != nullptr) {
         node = &fixed(tree, kind->name, offset, bytes);
         node->describe(kind->description);
+    } else if (later != nullptr) {
+        kind = later;
+        node = &fixed(tree, kind->name, offset, bytes);
+        node->set_description("{} DisplayID 1.x reserves tag 0x{:02X}; it is read as DisplayID 2.x gives it.",
+                              kind->description.view(), span.tag);
     } else {
         char name[48];
         const auto r = fmt::format_to_n(name, sizeof name, "Reserved Data Block (Tag 0x{:02X})", span.tag);
@@ -333,6 +341,7 @@ void decode_detailed_timings(DisplayIdBlock& b, int clock_unit_khz) {
         t.refresh_hz = timing_refresh_hz(t);
 
         EdidField& timing = add_displayid_timing(b, k, SIZE, i + 1, t);
+        timing.kind = NodeKind::displayid_timing;
         const auto extra = [&](std::string_view leaf_name, StaticText description) -> EdidField& {
             return b.leaf(timing, leaf_name, k, SIZE, description);
         };
@@ -346,6 +355,7 @@ void decode_detailed_timings(DisplayIdBlock& b, int clock_unit_khz) {
     }
     b.raw_rest(count * SIZE);
     b.node.set_display("{} timing(s)", count);
+    b.node.kind = NodeKind::displayid_timings;
 }
 
 void decode_timing_codes(DisplayIdBlock& b, bool two_byte) {

@@ -15,6 +15,23 @@ namespace vantrel {
 
 namespace {
 
+// The display parameters' feature flags, by name, high bit first.
+void show_features(EdidField& leaf, std::uint8_t flags) {
+    static constexpr std::array<std::string_view, 8> NAMES = {
+        "De-interlacing",   "ACP, ISRC1 or ISRC2 packets", "Fixed pixel format",    "Fixed timing",
+        "Power management", "Audio input override",        "Separate audio inputs", "Audio on the video interface"};
+    std::string text = fmt::format("0x{:02X}", flags);
+    const char* sep = ": ";
+    for (std::size_t bit_no = NAMES.size(); bit_no-- > 0;)
+        if (bit(flags, static_cast<unsigned>(bit_no))) {
+            text += sep;
+            text += NAMES[bit_no];
+            sep = ", ";
+        }
+    if (flags == 0) text += ": none";
+    leaf.display_value.assign(text);
+}
+
 // Display parameters: image size in 0.1 mm, native pixel format, features,
 // gamma and aspect ratio as (value + 100) / 100.
 void decode_display_parameters(DisplayIdBlock& b) {
@@ -25,14 +42,17 @@ void decode_display_parameters(DisplayIdBlock& b) {
         .set_display("{}.{} mm x {}.{} mm", h_mm10 / 10, h_mm10 % 10, v_mm10 / 10, v_mm10 % 10);
     b.leaf("Native Format", 4, 4, "Horizontal and vertical pixel count of the native format.")
         .set_display("{}x{}", width, height);
-    b.leaf("Features", 8, 1, "Feature support flags (audio, power management, fixed timing and pixel format).")
-        .set_display("0x{:02X}", b.at(8));
+    show_features(b.leaf("Features", 8, 1,
+                         "Feature support flags: bit 7 audio on the video interface, 6 separate audio inputs, 5 "
+                         "audio input override, 4 power management, 3 fixed timing, 2 fixed pixel format, 1 ACP, "
+                         "ISRC1 or ISRC2 packets, 0 de-interlacing."),
+                  b.at(8));
     show_displayid_gamma(b.leaf("Gamma", 9, 1, "Transfer characteristic gamma = (value + 100) / 100; 0xFF: not given."),
                          b.at(9));
     b.leaf("Aspect Ratio", 10, 1, "Aspect ratio = (value + 100) / 100.")
         .set_display("{:.2f}", (b.at(10) + 100) / 100.0);
     b.leaf("Color Depth", 11, 1, "Bits 7-4: overall, bits 3-0: native color depth per primary, less one.")
-        .set_display("0x{:02X}", b.at(11));
+        .set_display("{} bits overall, {} bits native per primary", bits(b.at(11), 7, 4) + 1, bits(b.at(11), 3, 0) + 1);
     b.raw_rest(12);
     b.node.set_display("{}x{}, {}.{} mm x {}.{} mm", width, height, h_mm10 / 10, h_mm10 % 10, v_mm10 / 10, v_mm10 % 10);
 }

@@ -54,8 +54,13 @@ void decode_display_parameters(DisplayIdBlock& b) {
     for (std::size_t i = 0; i < LUMINANCE.size(); ++i)
         b.leaf(LUMINANCE[i], 21 + 2 * i, 2, "In cd/m2, a half-precision number.")
             .set_display("{:.4g} cd/m2", half_float(b.le16(21 + 2 * i)));
+    static constexpr std::array<std::string_view, 8> DEPTHS = {
+        "not given",           "6 bits per primary",  "8 bits per primary", "10 bits per primary",
+        "12 bits per primary", "16 bits per primary", "reserved",           "reserved"};
+    static constexpr std::array<std::string_view, 8> TECHNOLOGIES = {"not given", "AMOLED",   "LCD",      "reserved",
+                                                                     "reserved",  "reserved", "reserved", "reserved"};
     b.leaf("Color Depth and Technology", 27, 1, "Bits 2-0: native color depth; bits 6-4: display device technology.")
-        .set_display("0x{:02X}", b.at(27));
+        .set_display("Depth: {}, technology: {}", DEPTHS[bits(b.at(27), 2, 0)], TECHNOLOGIES[bits(b.at(27), 6, 4)]);
     show_displayid_gamma(b.leaf("Gamma", 28, 1, "Native gamma = (value + 100) / 100; 0xFF: not given."), b.at(28));
     b.raw_rest(29);
     b.node.set_display("{}x{}", width, height);
