@@ -230,7 +230,8 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--field", "EDID Base Block > Manufacturer ID=AB1"}, "Manufacturer ID must be exactly 3 letters"},
         {{"--field", "EDID Base Block > Nowhere=1"}, "no field 'EDID Base Block > Nowhere'"},
-        {{"--field", "EDID Base Block > Header=x"}, "cannot be edited"},
+        {{"--field", "EDID Base Block > Header=x"},
+         "'EDID Base Block > Header' cannot be edited: it is the fixed header that starts every EDID"},
         {{"--byte", "256=00"}, "not one of the 256 bytes"},
         // A byte value is decimal or 0x hex, as an offset is; hex without 0x is no number.
         {{"--byte", "0=256"}, "'256' is not a byte value: give decimal 0 to 255 or hex 0x00 to 0xFF (12 or 0x0C)"},

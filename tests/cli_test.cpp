@@ -226,7 +226,8 @@ TEST_F(Cli, ByteStringsAndControlCharactersSurvive) {
 
     const CommandResult text = run_cli({"dump", path});
     ASSERT_EQ(text.exit_code, 0) << text.err;
-    EXPECT_THAT(text.out, HasSubstr("Monitor Name: A\\x1B[2J\\x07\uFFFDB  [0x0048-0x0059]"));
+    // A byte above 7F in a text shows as \xNN too, not as a replacement character.
+    EXPECT_THAT(text.out, HasSubstr("Monitor Name: A\\x1B[2J\\x07\\xC3B  [0x0048-0x0059]"));
     EXPECT_EQ(text.out.find('\x1B'), std::string::npos);
 
     const CommandResult json = run_cli({"dump", "--json", path});
@@ -235,7 +236,7 @@ TEST_F(Cli, ByteStringsAndControlCharactersSurvive) {
     EXPECT_EQ(dumped[0]["file"], (dir_ / "escapes\uFFFD.bin").string());
     const Json blocks = dumped[0]["blocks"];
     EXPECT_EQ((*find_node(blocks, "Monitor Name"))["value"],
-              "A\x1B[2J\x07\uFFFD"
+              "A\x1B[2J\x07\\xC3"
               "B");
     EXPECT_EQ((*find_node(blocks, "Established Timings III"))["value"], "0A 1B FF 00 00 00 00 00 00 00 00 00 00");
 }

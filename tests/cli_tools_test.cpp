@@ -184,6 +184,26 @@ TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
     EXPECT_EQ(tail[64], "bytes [0x1A9C-0x27E4]: 35 more changed byte(s) in 35 more run(s), not listed");
 }
 
+// A data block deleted from a real EDID: the one line for it, the DTD
+// offset and the checksum; the blocks and timing that moved down are no
+// difference, and --json names them.
+TEST_F(CliTools, DiffOfADeletedDataBlockListsItOnce) {
+    const std::string original = (corpus_dir() / "049.bin").string(), out = file("deleted.bin", Bytes{});
+    const std::string block = "CTA-861 Extension Block > Data Blocks > YCbCr 4:2:0 Video Data Block";
+    ASSERT_EQ(run_cli({"set", original, "--delete-data-block", block, "--output", out}).exit_code, 0);
+    const CommandResult r = run_cli({"diff", original, out});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(lines_of(r.out),
+              (std::vector<std::string>{
+                  "changed [0x0082-0x0082] CTA-861 Extension Block > DTD Offset: 99 -> 95",
+                  "only in A [0x00C3-0x00C6] " + block + ": YCbCr 4:2:0 Video Data Block",
+                  "changed [0x00FF-0x00FF] CTA-861 Extension Block > Checksum: 0x65 (Valid) -> 0x45 (Valid)"}));
+    const Json moved = Json::parse(run_cli({"diff", "--json", original, out}).out)["moved"];
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(moved[0], Json::parse(R"({"path":"CTA-861 Extension Block > Data Blocks > Colorimetry Data Block",)"
+                                    R"("a_offset":199,"b_offset":195,"length":4})"));
+}
+
 TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     const std::string office = sample("office27-dp.bin"), changed = changed_office();
     const CommandResult r = run_cli({"diff", "--json", office, changed});
@@ -191,7 +211,7 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     const Json d = Json::parse(r.out);
     std::vector<std::string> keys;
     for (const auto& [k, v] : d.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "equal", "changed", "only_in_a", "only_in_b", "bytes",
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "equal", "changed", "only_in_a", "only_in_b", "moved", "bytes",
                                               "more_bytes"}));
     EXPECT_EQ(d["a"], office);
     EXPECT_EQ(d["b"], changed);
@@ -211,7 +231,7 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     EXPECT_EQ(same.exit_code, 0);
     EXPECT_EQ(Json::parse(same.out),
               Json::parse(R"({"a":")" + office + R"(","b":")" + office +
-                          R"(","equal":true,"changed":[],"only_in_a":[],"only_in_b":[],"bytes":[],)"
+                          R"(","equal":true,"changed":[],"only_in_a":[],"only_in_b":[],"moved":[],"bytes":[],)"
                           R"("more_bytes":null})"));
 
     Bytes tv_base = read_bytes(sample("tv-4block.bin"));

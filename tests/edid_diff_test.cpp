@@ -174,6 +174,10 @@ void expect_every_change_listed(const Bytes& a, const Bytes& b) {
     }
     for (const auto* lone : {&d.only_in_a, &d.only_in_b})
         for (const LoneNode& n : *lone) mark(n.offset, n.length);
+    for (const MovedNode& n : d.moved) {
+        mark(n.a_offset, n.length);
+        mark(n.b_offset, n.length);
+    }
     for (const ByteRun& run : d.bytes) {
         mark(run.offset, run.length);
         EXPECT_TRUE(differs(run.offset) && differs(run.offset + run.length - 1)) << run.offset;
@@ -183,6 +187,66 @@ void expect_every_change_listed(const Bytes& a, const Bytes& b) {
     }
     if (d.more_bytes) mark(d.more_bytes->offset, d.more_bytes->length);
     for (std::size_t i = 0; i < size; ++i) EXPECT_TRUE(!differs(i) || listed[i]) << "byte " << i << " of " << size;
+}
+
+// A CTA-861 block of these data blocks, then a 1280x720 timing.
+Bytes cta_of(const std::vector<Bytes>& data_blocks) {
+    Bytes payload;
+    for (const Bytes& block : data_blocks) payload.insert(payload.end(), block.begin(), block.end());
+    Bytes b = make_cta_block(static_cast<std::uint8_t>(4 + payload.size()));
+    std::copy(payload.begin(), payload.end(), b.begin() + 4);
+    const Bytes dtd = {0x01, 0x1D, 0x00, 0x72, 0x51, 0xD0, 0x1E, 0x20, 0x6E,
+                       0x28, 0x55, 0x00, 0xC4, 0x8E, 0x21, 0x00, 0x00, 0x1E};
+    std::copy(dtd.begin(), dtd.end(), b.begin() + 4 + static_cast<std::ptrdiff_t>(payload.size()));
+    fix_checksum(b, 0);
+    return b;
+}
+
+std::vector<std::string> lone_paths(const std::vector<LoneNode>& nodes) {
+    std::vector<std::string> out;
+    for (const LoneNode& n : nodes) out.push_back(n.path);
+    return out;
+}
+
+// Blocks and data blocks pair by kind and order: what was deleted is one
+// entry, and what moved with its bytes unchanged differs in nothing.
+TEST(EdidDiff, ADeletedBlockIsOneEntryAndTheBlocksBehindItMoveUnchanged) {
+    const Bytes video = {0x42, 0x10, 0x04}, audio = {0x23, 0x09, 0x07, 0x07};
+    const Bytes speakers = {0x83, 0x01, 0x00, 0x00}, more_speakers = {0x83, 0x4F, 0x00, 0x00};
+    const std::string dtd_offset = "CTA-861 Extension Block > DTD Offset", sum = "CTA-861 Extension Block > Checksum";
+    struct Case {
+        const char* what;
+        Bytes a, b;
+        std::vector<std::string> changed, only_in_a;
+    };
+    const Case cases[] = {
+        {"a data block deleted",
+         make_edid({cta_of({video, speakers, audio})}),
+         make_edid({cta_of({video, audio})}),
+         {dtd_offset, sum},
+         {"CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block"}},
+        // The one deleted, not the one whose name lost its index.
+        {"the first of two of a kind deleted",
+         make_edid({cta_of({video, speakers, more_speakers, audio})}),
+         make_edid({cta_of({video, more_speakers, audio})}),
+         {dtd_offset, sum},
+         {"CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block [1]"}},
+        {"an extension block deleted",
+         make_edid({cta_of({video}), cta_of({audio}), cta_of({speakers})}),
+         make_edid({cta_of({video}), cta_of({speakers})}),
+         {"EDID Base Block > Extension Block Count", "EDID Base Block > Checksum"},
+         {"CTA-861 Extension Block [2]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EdidDiff d = diff_documents(doc_of(c.a), doc_of(c.b));
+        EXPECT_EQ(changed_paths(d), c.changed);
+        EXPECT_EQ(lone_paths(d.only_in_a), c.only_in_a);
+        EXPECT_TRUE(d.only_in_b.empty()) << d.only_in_b.front().path;
+        EXPECT_TRUE(d.bytes.empty()) << d.bytes.front().field;
+        EXPECT_FALSE(d.moved.empty());
+        expect_every_change_listed(c.a, c.b);
+    }
 }
 
 TEST(EdidDiff, EveryChangeInTheCorpusIsListed) {

@@ -79,7 +79,7 @@ const std::string HEIGHT_1920_MSG =
     "1536 (5:4) or 1080 (16:9)";
 const std::string WIDTH_RANGE_MSG = "Width must be 264-2288 pixels, a multiple of 8";
 const std::string TEXT_LIMIT_MSG = "Text must be at most 13 characters";
-const std::string ASCII_MSG = "Text must be ASCII characters only";
+const std::string ASCII_MSG = "Text must be ASCII characters only (or a byte as \\xNN)";
 const std::string STD_MSG = "Format: WxH@R (e.g. 1920x1080@60)";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,32 +224,35 @@ Bytes text_payload(std::string_view text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptors, EncoderTable,
-    ::testing::Values(EncodeCase{"text", encode_display_text, "", text_payload("\n            ")},
-                      EncodeCase{"text", encode_display_text, "ABC", text_payload("ABC\n         ")},
-                      EncodeCase{"text", encode_display_text, " A ", text_payload(" A \n         ")},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKL", text_payload("ABCDEFGHIJKL\n")},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM", text_payload("ABCDEFGHIJKLM")},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLMN", {}, TEXT_LIMIT_MSG},
-                      EncodeCase{"text", encode_display_text, std::string("A\0B", 3),
-                                 text_payload(std::string_view("A\0B\n         ", 13))},
-                      // What would read back as another text: a line feed ends it, trailing NULs pad it.
-                      EncodeCase{
-                          "text", encode_display_text, "AB\nCD", {}, "Text cannot hold a line feed: it ends the text"},
-                      EncodeCase{"text",
-                                 encode_display_text,
-                                 std::string("ABCDEFGHIJKL\0", 13),
-                                 {},
-                                 "A text of 13 characters cannot end in NUL: it reads as padding"},
-                      EncodeCase{"text", encode_display_text, std::string("ABCDEFGHIJK\0", 12),
-                                 text_payload(std::string_view("ABCDEFGHIJK\0\n", 13))},
-                      // Characters, not bytes: the 14th character may be anything.
-                      // Counted in characters, not bytes.
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\u00E9", {}, TEXT_LIMIT_MSG},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\xFF", {}, TEXT_LIMIT_MSG},
-                      EncodeCase{"text", encode_display_text, "ABCDEFGHIJKL\u00E9", {}, ASCII_MSG},
-                      EncodeCase{"text", encode_display_text, "Caf\u00E9", {}, ASCII_MSG},
-                      EncodeCase{"text", encode_display_text, "\xFF\xFE", {}, ASCII_MSG},
-                      EncodeCase{"text", encode_display_text, "AB\xC3", {}, ASCII_MSG}));
+    ::testing::Values(
+        EncodeCase{"text", encode_display_text, "", text_payload("\n            ")},
+        EncodeCase{"text", encode_display_text, "ABC", text_payload("ABC\n         ")},
+        EncodeCase{"text", encode_display_text, " A ", text_payload(" A \n         ")},
+        EncodeCase{"text", encode_display_text, "ABCDEFGHIJKL", text_payload("ABCDEFGHIJKL\n")},
+        EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM", text_payload("ABCDEFGHIJKLM")},
+        EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLMN", {}, TEXT_LIMIT_MSG},
+        EncodeCase{"text", encode_display_text, std::string("A\0B", 3),
+                   text_payload(std::string_view("A\0B\n         ", 13))},
+        // What would read back as another text: a line feed ends it, trailing NULs pad it.
+        EncodeCase{"text", encode_display_text, "AB\nCD", {}, "Text cannot hold a line feed: it ends the text"},
+        EncodeCase{"text",
+                   encode_display_text,
+                   std::string("ABCDEFGHIJKL\0", 13),
+                   {},
+                   "A text of 13 characters cannot end in NUL: it reads as padding"},
+        EncodeCase{"text", encode_display_text, std::string("ABCDEFGHIJK\0", 12),
+                   text_payload(std::string_view("ABCDEFGHIJK\0\n", 13))},
+        // Characters, not bytes: the 14th character may be anything.
+        // Counted in characters, not bytes.
+        EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\u00E9", {}, TEXT_LIMIT_MSG},
+        EncodeCase{"text", encode_display_text, "ABCDEFGHIJKLM\xFF", {}, TEXT_LIMIT_MSG},
+        EncodeCase{"text", encode_display_text, "ABCDEFGHIJKL\u00E9", {}, ASCII_MSG},
+        EncodeCase{"text", encode_display_text, "Caf\u00E9", {}, ASCII_MSG},
+        EncodeCase{"text", encode_display_text, "\xFF\xFE", {}, ASCII_MSG},
+        EncodeCase{"text", encode_display_text, "AB\xC3", {}, ASCII_MSG},
+        // A byte as the tree shows one that is no printable ASCII.
+        EncodeCase{"text", encode_display_text, "AB\\xC3\\x09\\X41", text_payload("AB\xC3\x09\\X41\n    ")},
+        EncodeCase{"text", encode_display_text, "A\\x0a", {}, "Text cannot hold a line feed: it ends the text"}));
 
 // --- Identity decoders
 
@@ -678,6 +681,9 @@ TEST(DisplayDescriptor, TextsAreTheirBytesBeforeTheLineFeed) {
         {0xFC, std::string("ABC\0\0\0\0\0\0\0\0\0\0", 13), "ABC", false},
         // What follows the 0x0A is padding, whatever it holds.
         {0xFE, "AB\nCD        ", "AB", false},
+        // A byte above 7F as \xNN, and a backslash that would read as one as \x5C.
+        {0xFE, "x\x80\xFFy\n        ", "x\\x80\\xFFy", true},
+        {0xFC, "a\\x41\\ \\xg\n  ", "a\\x5Cx41\\ \\xg", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -695,9 +701,7 @@ TEST(DisplayDescriptor, TextsAreTheirBytesBeforeTheLineFeed) {
               "Monitor Name");
     EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFF, {'A', 0x0A}))).type_name,
               "Monitor Serial Number");
-    const DisplayDescriptor text = decode_display_descriptor(field_bytes<18>(descriptor(0xFE, {'x', 0x80, 0xFF, 'y'})));
-    EXPECT_EQ(text.type_name, "Unspecified Text");
-    EXPECT_EQ(text.display.substr(0, 8), "x\uFFFD\uFFFDy");
+    EXPECT_EQ(decode_display_descriptor(field_bytes<18>(descriptor(0xFE, {'x', 0x0A}))).type_name, "Unspecified Text");
 }
 
 // EDID 1.4 offset flags in byte 4 add 255 to the rates they name; EDID 1.3

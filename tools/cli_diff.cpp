@@ -104,6 +104,10 @@ Json json_diff(const std::string& path_a, const std::string& path_b, bool equal,
     obj["changed"] = std::move(changed);
     obj["only_in_a"] = lone_json(diff.only_in_a);
     obj["only_in_b"] = lone_json(diff.only_in_b);
+    Json moved = Json::array();
+    for (const vantrel::MovedNode& n : diff.moved)
+        moved.push_back({{"path", n.path}, {"a_offset", n.a_offset}, {"b_offset", n.b_offset}, {"length", n.length}});
+    obj["moved"] = std::move(moved);
     obj["bytes"] = std::move(bytes);
     obj["more_bytes"] = diff.more_bytes ? Json{{"runs", diff.more_bytes->runs},
                                                {"differing", diff.more_bytes->differing},

@@ -30,6 +30,7 @@
 #include "layout/edid_layout.h"
 #include "tables/timing_tables.h"
 #include "timing/timing_calc.h"
+#include "tree/read_only.h"
 
 namespace cli {
 
@@ -120,7 +121,7 @@ void set_field(EditSession& session, const std::string& arg) {
     const EdidField* node = paths.find(path);
     if (node == nullptr)
         throw Refusal{fmt::format("no field '{}' (vantrel-cli dump --json shows every path)", quoted_path(path))};
-    if (!node->can_edit()) throw Refusal{fmt::format("{} cannot be edited", quoted_path(path))};
+    if (!node->can_edit()) throw Refusal{vantrel::cannot_edit_message(fmt::format("'{}'", quoted_path(path)), *node)};
     take(session.edit_field(*node, arg.substr(eq + 1)), fmt::format("Could not update {}", quoted_path(path)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <wx/dataview.h>
+#include <wx/display.h>
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
@@ -137,6 +138,7 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_splitter->Bind(EVT_PROBLEM_SELECTED, &Vantrel_Frame::_on_problem_selected, this);
     m_splitter->Bind(EVT_CTA_EDIT_REQUEST, &Vantrel_Frame::_on_cta_edit, this);
     m_splitter->Bind(EVT_BLOCK_DELETE_REQUEST, &Vantrel_Frame::_on_block_delete, this);
+    m_splitter->Bind(EVT_FIELD_READ_ONLY, &Vantrel_Frame::_on_field_read_only, this);
     m_splitter->Bind(EVT_DESCRIPTOR_CHANGE_REQUEST, &Vantrel_Frame::_on_descriptor_change, this);
     m_splitter->Bind(EVT_MAKE_PREFERRED_REQUEST, &Vantrel_Frame::_on_make_preferred, this);
 
@@ -145,6 +147,7 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     Bind(wxEVT_CHAR_HOOK, &Vantrel_Frame::_on_char_hook, this);
     Bind(wxEVT_CLOSE_WINDOW, &Vantrel_Frame::_on_close, this);
 
+    _first_run_layout();
     _load_settings();
     _update_title();
     _update_edit_menu();
@@ -153,12 +156,31 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     hex_viewer->SetFocus();
 }
 
+// Until the user sizes them (the remembered geometry, restored after this,
+// wins): the hex pane shows its whole rows, the tree has room for its
+// columns, and the window fits the screen.
+void Vantrel_Frame::_first_run_layout() {
+    const int hex = hex_viewer->content_width() + FromDIP(4);
+    set_sash_position(hex);
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size(std::min(std::max(GetSize().x, hex + FromDIP(FIRST_TREE_WIDTH)), area.width * 9 / 10),
+                      std::min(GetSize().y, area.height * 9 / 10));
+    if (size != GetSize()) {
+        SetSize(size);
+        Centre(wxBOTH);
+    }
+}
+
 void Vantrel_Frame::_build_menus() {
     // File: Open, Open Recent, Open From Display..., Save .bin, Export...,
     // Paste Hex, separator, Exit.
     auto* recent_menu = new wxMenu();
     _recent = std::make_unique<wxFileHistory>(RECENT_FILES);
     _recent->UseMenu(recent_menu);
+    // Every entry by its full path: by default those in the first one's folder
+    // showed as bare names beside the full paths of the others.
+    _recent->SetMenuPathStyle(wxFH_PATH_SHOW_ALWAYS);
     m_menuFile->Insert(1, NewControlId(), wxT("Open &Recent"), recent_menu, wxT("Open a file opened or saved lately"));
     _display_id = NewControlId();
     m_menuFile->Insert(2, _display_id, wxT("Open From &Display..."), wxT("Load the EDID of a connected display"));
@@ -174,9 +196,14 @@ void Vantrel_Frame::_build_menus() {
     _undo_item = edit->Append(wxID_UNDO, wxT("&Undo\tCtrl+Z"), wxT("Undo the last edit"));
     _redo_item = edit->Append(wxID_REDO, wxT("&Redo\tCtrl+Shift+Z"), wxT("Redo the edit undone last"));
     _redo_item->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, 'Y', wxID_REDO));
+    edit->AppendSeparator();
+    // Enter on the tree's row does the same: the tree's own activation.
+    _edit_field_id = NewControlId();
+    edit->Append(_edit_field_id, wxT("Edit &Field...\tF2"), wxT("Edit the value of the field selected in the tree"));
     _build_block_menu(edit);
     _build_presets_menu(*edit);
     m_menubar->Insert(1, edit, wxT("&Edit"));
+    Bind(wxEVT_MENU, &Vantrel_Frame::_on_edit_field, this, _edit_field_id);
     Bind(wxEVT_MENU, &Vantrel_Frame::_on_undo, this, wxID_UNDO);
     Bind(wxEVT_MENU, &Vantrel_Frame::_on_redo, this, wxID_REDO);
 
@@ -264,6 +291,9 @@ void Vantrel_Frame::_show_change(const vantrel::EditResult& result) {
     const vantrel::EdidData& doc = *document();
     hex_viewer->show_changes(*doc.raw, result.runs);
     field_tree->refresh(doc.base_block, doc.extension_blocks, result.layout_changed || result.blocks_changed);
+    // The tint is the selected row's bytes: the refresh selects none, and
+    // bytes tinted before an edit may now belong to another node.
+    _tint_selection();
     _show_texts();
 }
 
@@ -286,11 +316,25 @@ void Vantrel_Frame::_show_error(const wxString& message) {
 
 // ---------------------------------------------------------------- actions
 
+wxAboutDialogInfo about_info(const wxIcon& icon) {
+    wxAboutDialogInfo info;
+    info.SetName(to_wx(app_display_name()));
+    info.SetVersion(to_wx(std::string(APP_VERSION)));
+    info.SetDescription(
+        wxT("View, check, edit and compare the EDID of a display, and try or install it on a "
+            "connector.\n\nDecodes the base block (EDID 1.3 and 1.4), CTA-861 extension blocks, "
+            "DisplayID 1.x and 2.x extension blocks and block maps; other extension blocks show their "
+            "payload raw."));
+    info.SetCopyright(wxT("Copyright (c) 2026 Vantrel developers"));
+    info.SetLicence(
+        wxT("MIT License: free to use, copy, modify and distribute, without warranty. The whole text "
+            "is the file LICENSE of the source and the copyright file of the package."));
+    if (icon.IsOk()) info.SetIcon(icon);
+    return info;
+}
+
 void Vantrel_Frame::_on_about(wxCommandEvent&) {
-    const std::string text = fmt::format(
-        "{} {}\n\nInteractive EDID hex viewer, parser, and editor.\nSupports EDID 1.3/1.4 and CTA-861 extensions.",
-        name, version);
-    wxMessageBox(to_wx(text), wxT("About"), wxOK | wxICON_INFORMATION, this);
+    wxAboutBox(about_info(GetIcon()), this);
 }
 
 void Vantrel_Frame::_on_help(wxCommandEvent&) {
@@ -384,6 +428,7 @@ void Vantrel_Frame::_step_history(bool back) {
         if (!selected.empty())
             if (const vantrel::EdidField* node = vantrel::NodePaths(*document()).find(selected))
                 field_tree->select_field(node);
+        _tint_selection();
         SetStatusText(to_wx((back ? "Undone: " : "Redone: ") + vantrel::text::visible(result.label)), 0);
     });
 }
@@ -481,11 +526,22 @@ void Vantrel_Frame::_on_tree_selection(FieldSelectedEvent& event) {
         hex_viewer->highlight_bytes(event.offset, event.length);
         return;
     }
+    _tint(*field);
+}
+
+void Vantrel_Frame::_tint(const vantrel::EdidField& field) {
     // A bit-packed field tints the bytes its value lies in.
     std::vector<std::pair<long, long>> runs;
-    for (const vantrel::ByteRange& r : field->byte_ranges())
+    for (const vantrel::ByteRange& r : field.byte_ranges())
         runs.emplace_back(static_cast<long>(r.offset), static_cast<long>(r.length));
     hex_viewer->highlight_runs(std::move(runs));
+}
+
+void Vantrel_Frame::_tint_selection() {
+    if (const vantrel::EdidField* node = field_tree->field_of(field_tree->tree()->GetSelection()))
+        _tint(*node);
+    else
+        hex_viewer->clear_highlight();
 }
 
 // ---------------------------------------------------------------- file drops

@@ -8,6 +8,7 @@
 // (vantrel_frame_settings.cpp), the edit handlers (vantrel_frame_edits.cpp)
 // and the Display menu (vantrel_frame_display.cpp).
 
+#include <wx/aboutdlg.h>
 #include <wx/dnd.h>
 #include <wx/modalhook.h>
 
@@ -52,6 +53,10 @@ std::string describe(std::exception_ptr error);
 // The last resort for an exception that no handler caught: a diagnostic line
 // and the same "Error" box, so the user learns that the action did not happen.
 void report_unhandled_exception(wxWindow* parent, std::exception_ptr error);
+
+// What Help > About shows in the toolkit's about box: the name, version,
+// what the program decodes, its copyright and licence, the window's icon.
+[[nodiscard]] wxAboutDialogInfo about_info(const wxIcon& icon = wxIcon());
 
 // Counts the program's modal dialogs while they are up, message boxes and
 // file dialogs included.
@@ -131,6 +136,9 @@ public:
     wxMenuItem* undo_item() const { return _undo_item; }
     wxMenuItem* redo_item() const { return _redo_item; }
     int problems_id() const { return _problems_id; }
+    [[nodiscard]] int edit_field_id() const { return _edit_field_id; }
+    // The tree's share of a first window: its Field and Value columns and some description.
+    static constexpr int FIRST_TREE_WIDTH = 820;
     HexViewerPanel* hex() const { return hex_viewer; }
     FieldTreePanel* tree() const { return field_tree; }
     wxTextCtrl* summary_text() const { return m_summaryText; }
@@ -175,6 +183,9 @@ public:
     // --- selection sync and edit handlers, bound at the splitter
     void _on_hex_selection(HexByteSelectedEvent& event);
     void _on_tree_selection(FieldSelectedEvent& event);
+    void _tint(const vantrel::EdidField& field);
+    // Tints the bytes of the tree's selected row, or none.
+    void _tint_selection();
     void _on_hex_byte_edited(HexByteEditedEvent& event);
     void _on_field_edited(FieldEditedEvent& event);
     void _on_svd_add(SvdAddRequestEvent& event);
@@ -186,6 +197,8 @@ public:
     // The CTA-861 data block edits and the presets (vantrel_frame_cta.cpp).
     void _on_cta_edit(CtaEditRequestEvent& event);
     void _apply_preset(const vantrel::Preset& preset);
+    void _on_edit_field(wxCommandEvent& event);
+    void _on_field_read_only(FieldReadOnlyEvent& event);
     // The base block's slots and timings (vantrel_frame_base_edits.cpp).
     void _on_descriptor_change(DescriptorChangeRequestEvent& event);
     void _on_make_preferred(MakePreferredRequestEvent& event);
@@ -211,6 +224,7 @@ protected:
 private:
     void _register_drop_targets();
     void _build_menus();
+    void _first_run_layout();
     void _build_display_menu();
     // Edit > Presets: a row of the presets table each.
     void _build_presets_menu(wxMenu& edit);
@@ -280,6 +294,7 @@ private:
     std::array<int, vantrel::NEW_BLOCK_NAMES.size()> _add_block_ids{};
     int _help_id = wxID_ANY;
     int _problems_id = wxID_ANY;
+    int _edit_field_id = wxID_ANY;
     int _display_id = wxID_ANY;
     int _export_id = wxID_ANY;
     int _try_display_id = wxID_ANY, _reset_display_id = wxID_ANY, _install_display_id = wxID_ANY,

@@ -36,6 +36,7 @@
 #include "edit_dialogs.h"
 #include "tables/timing_tables.h"
 #include "timing/timing_calc.h"
+#include "tree/read_only.h"
 #include "vantrel_frame.h"
 
 using vantrel::EditResult;
@@ -240,4 +241,15 @@ void Vantrel_Frame::_on_data_block_delete(DataBlockDeleteRequestEvent& event) {
         if (_confirm_delete(block.name, "Delete Data Block"))
             _finish_edit(_session.delete_data_block(block), "Data block deleted");
     });
+}
+
+// --- Edit > Edit Field...
+
+void Vantrel_Frame::_on_edit_field(wxCommandEvent&) {
+    if (!document()) return;
+    if (!field_tree->activate_selection()) SetStatusText(wxT("Select a field in the tree to edit it"), 0);
+}
+
+void Vantrel_Frame::_on_field_read_only(FieldReadOnlyEvent& event) {
+    SetStatusText(to_wx(vantrel::cannot_edit_message(vantrel::text::visible(event.field->name), *event.field)), 0);
 }

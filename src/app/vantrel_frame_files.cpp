@@ -12,9 +12,11 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -56,6 +58,26 @@ const wxString EXPORT_FILTER = wxT("Hex text (*.txt)|*.txt|C array (*.c)|*.c|XML
 constexpr vantrel::ExportFormat EXPORT_FORMATS[] = {vantrel::ExportFormat::hex, vantrel::ExportFormat::c_array,
                                                     vantrel::ExportFormat::xml};
 constexpr const char* EXPORT_EXTENSIONS[] = {".txt", ".c", ".xml"};
+
+// The path the format chosen by `filter` is written to: a name without an
+// extension, or with another format's, takes the format's own (the save
+// dialog keeps the name typed when its filter changes); any other extension
+// the user typed stays.
+std::string with_export_extension(const std::string& path, std::size_t filter) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= name) dot = path.size();
+    const std::string extension = path.substr(dot);
+    auto same = [&](std::string_view e) {
+        return std::equal(extension.begin(), extension.end(), e.begin(), e.end(),
+                          [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+    };
+    if (same(EXPORT_EXTENSIONS[filter])) return path;
+    const bool known =
+        extension.empty() || std::any_of(std::begin(EXPORT_EXTENSIONS), std::end(EXPORT_EXTENSIONS), same);
+    return known ? path.substr(0, dot) + EXPORT_EXTENSIONS[filter] : path;
+}
 
 // A file name without its extension: "monitor" of "monitor.txt".
 std::string stem_of(const std::string& name) {
@@ -357,8 +379,14 @@ void Vantrel_Frame::_export_document(const wxString& folder, const wxString& fil
         return;
     }
     if (!document()) return;
-    const std::string& path = chosen.path;
     if (filter < 0 || filter >= static_cast<int>(std::size(EXPORT_FORMATS))) filter = 0;
+    const std::string path = with_export_extension(chosen.path, static_cast<std::size_t>(filter));
+    // The dialog asked about the name it was given, not this one.
+    std::error_code ec;
+    if (path != chosen.path && std::filesystem::exists(path, ec) &&
+        wxMessageBox(shown(vantrel::file_name_of(path)) + wxT(" already exists. Replace it?"), wxT("Export EDID"),
+                     wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) != wxYES)
+        return;
     try {
         const vantrel::Bytes content =
             vantrel::export_bytes(EXPORT_FORMATS[static_cast<std::size_t>(filter)], *document()->raw);

@@ -171,7 +171,9 @@ void FieldTreePanel::_update_row(FieldTreeModel::Row& row, const EdidField& fres
     const EdidField& old = *row.node;
     const wxDataViewItem item = FieldTreeModel::item_of(row);
     row.node = &fresh;
-    if (fresh.display_value != old.display_value || fresh.description != old.description) changed.push_back(item);
+    if (fresh.display_value != old.display_value || fresh.description != old.description ||
+        fresh.can_edit() != old.can_edit())
+        changed.push_back(item);
     // The old trees live until the update ends, so no fresh node shares an old one's address.
     _field_to_item.erase(&old);
     _item_to_field[item.GetID()] = &fresh;
@@ -195,6 +197,7 @@ void FieldTreePanel::_rebuild_rows(std::vector<FieldPtr> roots) {
     for (const auto& row : _tree->model().top_rows()) _map_rows(*row);
 
     _restore_expanded_names(expanded);
+    _tree->fit_names();
     _tree->Thaw();
 }
 
@@ -317,7 +320,18 @@ void FieldTreePanel::_collect_visible_rows(const std::vector<std::unique_ptr<Fie
 // --- activation
 
 void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
-    const EdidField* node = field_of(event.GetItem());
+    activate(event.GetItem());
+}
+
+bool FieldTreePanel::activate_selection() {
+    const wxDataViewItem item = _tree->GetSelection();
+    if (!item.IsOk()) return false;
+    activate(item);
+    return true;
+}
+
+void FieldTreePanel::activate(const wxDataViewItem& item) {
+    const EdidField* node = field_of(item);
     if (node == nullptr) return;
     if (is_video_data_block(*node)) {
         _on_add_svd_request(*node);
@@ -334,6 +348,11 @@ void FieldTreePanel::_on_activated(wxDataViewEvent& event) {
     } else if (vantrel::is_base_descriptor_slot(*node) && node->is(vantrel::NodeKind::display_descriptor)) {
         // A dummy or unknown descriptor has nothing to edit but its kind.
         _on_change_descriptor_request(*node);
+    } else if (is_detailed_timing(*node)) {
+        // A timing of the base block is edited as one, in the timing dialog.
+        _on_edit_timing_request(*node);
+    } else {
+        post_view_event(this, new FieldReadOnlyEvent(node->handle()));
     }
 }
 

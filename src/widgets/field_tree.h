@@ -39,6 +39,13 @@ public:
     const vantrel::EdidField* field_of(const wxDataViewItem& item) const;
     wxDataViewItem item_of(const vantrel::EdidField* field) const;
 
+    // What a double-click or Enter on the row does: the node's editor, or
+    // its dialog (Add SVD, the timing, a delete question); a read-only row
+    // reports why it is so. Edit > Edit Field... calls it on the selected
+    // row; false when no row is selected.
+    void activate(const wxDataViewItem& item);
+    bool activate_selection();
+
     void _on_copy(wxCommandEvent& event);
     void _on_copy_value(wxCommandEvent& event);
     void _on_copy_all(wxCommandEvent& event);

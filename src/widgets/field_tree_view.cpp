@@ -1,5 +1,11 @@
 #include "field_tree_view.h"
 
+#include <wx/dcclient.h>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
 #include "wx_strings.h"
 
 using vantrel::EdidField;
@@ -46,9 +52,15 @@ wxString FieldTreeModel::text(const Row& row, unsigned column) {
     }
 }
 
+wxString FieldTreeModel::cell_text(const Row& row, unsigned column) {
+    wxString shown_text = text(row, column);
+    if (column == VALUE && row.node->can_edit()) shown_text += EDITABLE_MARK;
+    return shown_text;
+}
+
 void FieldTreeModel::GetValue(wxVariant& value, const wxDataViewItem& item, unsigned column) const {
     const Row* row = row_of(item);
-    value = row ? text(*row, column) : wxString();
+    value = row ? cell_text(*row, column) : wxString();
 }
 
 wxDataViewItem FieldTreeModel::GetParent(const wxDataViewItem& item) const {
@@ -111,4 +123,42 @@ wxDataViewItem FieldTreeView::next_item(const wxDataViewItem& item) const {
 wxString FieldTreeView::text(const wxDataViewItem& item, unsigned column) const {
     const FieldTreeModel::Row* row = FieldTreeModel::row_of(item);
     return row ? FieldTreeModel::text(*row, column) : wxString();
+}
+
+wxString FieldTreeView::cell_text(const wxDataViewItem& item, unsigned column) const {
+    const FieldTreeModel::Row* row = FieldTreeModel::row_of(item);
+    return row ? FieldTreeModel::cell_text(*row, column) : wxString();
+}
+
+namespace {
+
+// The deepest level of each name: names repeat (every block has a
+// Checksum), so each is measured once, however many rows a document has.
+void deepest_levels(const std::vector<std::unique_ptr<FieldTreeModel::Row>>& rows, int depth,
+                    std::unordered_map<std::string_view, int>& out) {
+    for (const auto& row : rows) {
+        int& deepest = out.try_emplace(row->node->name, depth).first->second;
+        deepest = std::max(deepest, depth);
+        if (!row->children.empty()) deepest_levels(row->children, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+void FieldTreeView::fit_names() {
+    // GTK indents each level by its expander's width and draws the expander
+    // before the name at every level: about 18 pixels each at the usual
+    // sizes, and some room after the text.
+    const int indent = FromDIP(20);
+    std::unordered_map<std::string_view, int> levels;
+    deepest_levels(_model->top_rows(), 1, levels);
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    int widest = 0;
+    for (const auto& [name, depth] : levels)
+        widest = std::max(widest, depth * indent + dc.GetTextExtent(shown(name)).x);
+    const int wanted = widest + FromDIP(16);
+    wxDataViewColumn* names = GetColumn(FieldTreeModel::NAME);
+    const int width = std::min(wanted, FromDIP(MAX_NAME_WIDTH));
+    if (width > names->GetWidth()) names->SetWidth(width);
 }

@@ -12,6 +12,9 @@
 
 #include "tree/edid_field.h"
 
+// Follows the value of a row that can be edited.
+inline const wxString EDITABLE_MARK = wxString::FromUTF8(" \u270E");
+
 class FieldTreeModel : public wxDataViewModel {
 public:
     enum Column : unsigned { NAME, VALUE, DESCRIPTION, COLUMN_COUNT };
@@ -28,7 +31,11 @@ public:
 
     static Row* row_of(const wxDataViewItem& item) { return static_cast<Row*>(item.GetID()); }
     static wxDataViewItem item_of(const Row& row) { return wxDataViewItem(const_cast<Row*>(&row)); }
+    // The node's own text, as Copy takes it.
     static wxString text(const Row& row, unsigned column);
+    // What the cell shows and a screen reader reads: the text, and after an
+    // editable node's value the pencil of EDITABLE_MARK.
+    [[nodiscard]] static wxString cell_text(const Row& row, unsigned column);
 
     [[nodiscard]] unsigned GetColumnCount() const override { return COLUMN_COUNT; }
     [[nodiscard]] wxString GetColumnType(unsigned) const override { return "string"; }
@@ -61,6 +68,12 @@ public:
     [[nodiscard]] wxDataViewItem first_item() const { return first_child(wxDataViewItem()); }
     [[nodiscard]] wxDataViewItem next_item(const wxDataViewItem& item) const;
     [[nodiscard]] wxString text(const wxDataViewItem& item, unsigned column = FieldTreeModel::NAME) const;
+    [[nodiscard]] wxString cell_text(const wxDataViewItem& item, unsigned column) const;
+    // Widens the Field column to the widest name at its depth, up to a
+    // limit; never narrows it (the user's width stays).
+    void fit_names();
+
+    static constexpr int MAX_NAME_WIDTH = 320;
 
 private:
     FieldTreeModel* _model;

@@ -10,6 +10,7 @@
 #include <wx/graphics.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/textdlg.h>
 
 #include <algorithm>
@@ -291,6 +292,10 @@ bool HexViewerPanel::SendAutoScrollEvents(wxScrollWinEvent&) const {
 
 int HexViewerPanel::_calc_row_width() const {
     return ROW_CELLS * _char_w;
+}
+
+int HexViewerPanel::content_width() const {
+    return _calc_row_width() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
 }
 
 void HexViewerPanel::_update_virtual_size() {

@@ -84,6 +84,8 @@ public:
     [[nodiscard]] const std::vector<std::pair<long, long>>& highlight_runs() const { return _highlight_runs; }
     [[nodiscard]] bool selecting() const { return _selecting; }
     [[nodiscard]] int char_width() const { return _char_w; }
+    // The width that shows a whole row, offsets to characters, beside the scroll bar.
+    [[nodiscard]] int content_width() const;
     [[nodiscard]] int line_height() const { return _line_height; }
     // Byte under a point in window coordinates, or -1.
     [[nodiscard]] long _byte_index_from_pos(const wxPoint& pos) const;

@@ -4,6 +4,8 @@
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "view_events.h"
 #include "wx_strings.h"
 
@@ -46,18 +48,26 @@ ProblemsPanel::ProblemsPanel(wxWindow* parent) : wxPanel(parent) {
         images->Add(wxArtProvider::GetBitmap(id, wxART_LIST, icon));
     _list->AssignImageList(images, wxIMAGE_LIST_SMALL);
 
+    // Read-only text a screen reader reads and a user can select and copy.
+    _detail = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP | wxTE_NO_VSCROLL);
+    _detail->SetMinSize(wxSize(-1, 3 * GetCharHeight() + FromDIP(8)));
+
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(_caption, 0, wxALL, 4);
     sizer->Add(_list, 1, wxEXPAND);
+    sizer->Add(_detail, 0, wxEXPAND | wxTOP, 2);
     SetSizer(sizer);
 
     _list->Bind(wxEVT_LIST_ITEM_SELECTED, &ProblemsPanel::_on_selected, this);
+    _list->Bind(wxEVT_SIZE, &ProblemsPanel::_on_size, this);
 }
 
 void ProblemsPanel::set_findings(const std::vector<vantrel::Finding>& findings) {
     if (same_rows(findings, _findings) && _list->GetItemCount() == static_cast<int>(findings.size())) return;
     _findings = findings;
     _caption->SetLabel(to_wx(vantrel::count_findings(_findings)));
+    _detail->Clear();
     _list->Freeze();
     _list->DeleteAllItems();
     long row = 0;
@@ -76,5 +86,14 @@ void ProblemsPanel::_on_selected(wxListEvent& event) {
     const vantrel::Finding& f = _findings[static_cast<std::size_t>(row)];
     const long offset = f.first ? static_cast<long>(*f.first) : -1;
     const long length = f.first && f.last ? static_cast<long>(*f.last - *f.first + 1) : 0;
+    _detail->ChangeValue(to_wx(vantrel::severity_name(f.severity)) + (f.path.empty() ? "" : " in ") + shown(f.path) +
+                         ":\n" + shown(f.message));
     post_view_event(this, new ProblemSelectedEvent(f.path, offset, length));
+}
+
+// The Message column takes the width the others leave.
+void ProblemsPanel::_on_size(wxSizeEvent& event) {
+    event.Skip();
+    const int rest = _list->GetClientSize().x - _list->GetColumnWidth(0) - _list->GetColumnWidth(1);
+    _list->SetColumnWidth(2, std::max(rest, FromDIP(300)));
 }

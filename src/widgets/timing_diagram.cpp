@@ -15,7 +15,7 @@ namespace {
 constexpr int MARGIN = 8;
 constexpr int BAR_HEIGHT = 18;
 constexpr int SIGNAL_HEIGHT = 12;
-constexpr int LABEL_ROWS = 3;
+constexpr int LABEL_ROWS = 2;
 
 // Active, front porch, sync, back porch.
 const std::array<wxColour, 4> PART_COLOURS = {wxColour(120, 170, 230), wxColour(200, 200, 200), wxColour(235, 150, 60),
@@ -50,6 +50,29 @@ std::array<int, 4> bar_widths(const std::array<int, 4>& counts, int width) {
         if (widest <= 1) break;
         --widest;
         out[i] = 1;
+    }
+    return out;
+}
+
+std::array<PartLabel, 4> place_labels(const std::array<int, 4>& widths, const std::array<int, 4>& text_widths,
+                                      int bar_width) {
+    std::array<PartLabel, 4> out{};
+    int x = 0, below_start = -1, below_width = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        if (text_widths[i] + 2 * LABEL_GAP <= widths[i]) {
+            out[i] = {x + (widths[i] - text_widths[i]) / 2, 0, text_widths[i]};
+        } else {
+            out[i] = {0, 1, LABEL_SWATCH + LABEL_GAP + text_widths[i]};
+            if (below_start < 0) below_start = x;
+            below_width += (below_width > 0 ? 2 * LABEL_GAP : 0) + out[i].width;
+        }
+        x += widths[i];
+    }
+    int left = std::max(0, std::min(below_start, bar_width - below_width));
+    for (PartLabel& label : out) {
+        if (label.row != 1) continue;
+        label.left = left;
+        left += label.width + 2 * LABEL_GAP;
     }
     return out;
 }
@@ -132,20 +155,24 @@ void TimingDiagram::_on_paint(wxPaintEvent&) {
         }
         y += BAR_HEIGHT + 2;
 
-        // Counts under their parts; a label that would run into the one
-        // before it goes a row lower, with a tick up to its part.
-        std::array<int, LABEL_ROWS> row_end;
-        row_end.fill(0);
+        // Counts under their parts, or on the line below after their colour.
+        std::array<wxString, 4> labels;
+        std::array<int, 4> text_widths{};
         for (std::size_t i = 0; i < widths.size(); ++i) {
-            const wxString label = to_wx(std::to_string(d.counts[i]));
-            const int w = dc.GetTextExtent(label).x;
-            const int left = std::clamp(centres[i] - w / 2, MARGIN, std::max(MARGIN, MARGIN + bar_width - w));
-            int row = 0;
-            while (row + 1 < LABEL_ROWS && left < row_end[static_cast<std::size_t>(row)] + 4) ++row;
-            const int label_y = y + 4 + row * line_height;
-            if (row > 0) dc.DrawLine(centres[i], y, centres[i], label_y);
-            dc.DrawText(label, left, label_y);
-            row_end[static_cast<std::size_t>(row)] = left + w;
+            labels[i] = to_wx(std::to_string(d.counts[i]));
+            text_widths[i] = dc.GetTextExtent(labels[i]).x;
+        }
+        const std::array<PartLabel, 4> placed = place_labels(widths, text_widths, bar_width);
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const PartLabel& label = placed[i];
+            const int label_y = y + 4 + label.row * line_height;
+            int left = MARGIN + label.left;
+            if (label.row > 0) {
+                dc.SetBrush(wxBrush(PART_COLOURS[i]));
+                dc.DrawRectangle(left, label_y + (line_height - LABEL_SWATCH) / 2, LABEL_SWATCH, LABEL_SWATCH);
+                left += LABEL_SWATCH + LABEL_GAP;
+            }
+            dc.DrawText(labels[i], left, label_y);
         }
         y += 4 + LABEL_ROWS * line_height + 6;
     }

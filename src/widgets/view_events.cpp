@@ -19,6 +19,8 @@ wxDEFINE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
 BlockDeleteRequestEvent::BlockDeleteRequestEvent(vantrel::FieldPtr block_root_)
     : wxCommandEvent(EVT_BLOCK_DELETE_REQUEST), block_root(std::move(block_root_)) {}
 
+wxDEFINE_EVENT(EVT_FIELD_READ_ONLY, FieldReadOnlyEvent);
+
 HexByteSelectedEvent::HexByteSelectedEvent(long offset_, long length_)
     : wxCommandEvent(EVT_HEX_BYTE_SELECTED), offset(offset_), length(length_) {}
 
@@ -66,6 +68,9 @@ MakePreferredRequestEvent::MakePreferredRequestEvent(vantrel::FieldPtr dtd_field
 
 ProblemSelectedEvent::ProblemSelectedEvent(std::string path_, long offset_, long length_)
     : wxCommandEvent(EVT_PROBLEM_SELECTED), path(std::move(path_)), offset(offset_), length(length_) {}
+
+FieldReadOnlyEvent::FieldReadOnlyEvent(vantrel::FieldPtr field_)
+    : wxCommandEvent(EVT_FIELD_READ_ONLY), field(std::move(field_)) {}
 
 void post_view_event(wxWindow* panel, wxCommandEvent* event) {
     event->SetId(panel->GetId());

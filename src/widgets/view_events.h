@@ -132,6 +132,15 @@ public:
     vantrel::FieldPtr block_root;
 };
 
+// A read-only row activated (double-click, Enter, Edit > Edit Field...):
+// the main window says in the status bar why it cannot be edited.
+class FieldReadOnlyEvent : public wxCommandEvent {
+public:
+    explicit FieldReadOnlyEvent(vantrel::FieldPtr field_);
+    [[nodiscard]] wxEvent* Clone() const override { return new FieldReadOnlyEvent(*this); }
+    vantrel::FieldPtr field;
+};
+
 // A base block descriptor slot to make another kind of descriptor: the main
 // window asks which kind, and its text or timing.
 class DescriptorChangeRequestEvent : public wxCommandEvent {
@@ -172,6 +181,7 @@ wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 wxDECLARE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
 wxDECLARE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
+wxDECLARE_EVENT(EVT_FIELD_READ_ONLY, FieldReadOnlyEvent);
 wxDECLARE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);
 wxDECLARE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 

@@ -31,7 +31,7 @@ using Rows = std::vector<std::vector<std::string>>;
 // The rows on screen, top to bottom, as [Field, Value, Description].
 void shown_rows(FieldTreeView* tree, wxDataViewItem parent, Rows& out) {
     for (wxDataViewItem i = tree->first_child(parent); i.IsOk(); i = tree->next_sibling(i)) {
-        out.push_back({from_wx(tree->text(i, 0)), from_wx(tree->text(i, 1)), from_wx(tree->text(i, 2))});
+        out.push_back({from_wx(tree->cell_text(i, 0)), from_wx(tree->cell_text(i, 1)), from_wx(tree->cell_text(i, 2))});
         if (tree->IsExpanded(i)) shown_rows(tree, i, out);
     }
 }
@@ -95,7 +95,15 @@ protected:
         const Rows cells = read["rows"].get<Rows>();
         ASSERT_EQ(cells.size(), shown.size());
         for (std::size_t r = 0; r < shown.size(); ++r) EXPECT_EQ(cells[r], shown[r]) << "row " << r;
+        heard_rows = cells;
     }
+    // The value a screen reader last read in the row of this field.
+    std::string heard_value(const std::string& field) const {
+        for (const std::vector<std::string>& row : heard_rows)
+            if (row.size() == 3 && row[0] == field) return row[1];
+        return "(no row " + field + ")";
+    }
+    Rows heard_rows;
 };
 
 TEST_F(AccessibleTexts, FollowTheScreenThroughEditUndoAndRedo) {
@@ -106,6 +114,12 @@ TEST_F(AccessibleTexts, FollowTheScreenThroughEditUndoAndRedo) {
     expand_all(frame->tree()->tree(), wxDataViewItem());
     gui::drain();
     expect_cells_as_shown("after the load");
+    // An editable value is heard with its pencil, a read-only one without.
+    const std::string pencil = from_wx(EDITABLE_MARK);
+    EXPECT_EQ(heard_value("Manufacturer ID"),
+              from_wx(shown(frame->document()->base_block->find(vantrel::NodeKind::manufacturer_id)->display_value)) +
+                  pencil);
+    EXPECT_EQ(heard_value("Header").find(pencil), std::string::npos) << heard_value("Header");
 
     // The product code's low byte: rows keep their places, texts change.
     post_view_event(frame->hex(), new HexByteEditedEvent(10, 0x99, frame->document()->raw));

@@ -516,6 +516,50 @@ TEST_F(EditDialogs, TimingDiagramDrawsToScale) {
     gui::drain();
 }
 
+// The counts of small parts lay on top of each other at the bar's end: a
+// count too wide for its part goes on the line below, after its colour.
+TEST_F(EditDialogs, TimingDiagramLabelsNeverOverlap) {
+    struct Case {
+        std::array<int, 4> counts;
+        int bar;
+        std::array<int, 4> rows;  // where each count goes
+    };
+    const Case cases[] = {
+        {{3840, 48, 32, 80}, 300, {0, 1, 1, 1}},   // reduced blanking
+        {{2160, 3, 5, 54}, 300, {0, 1, 1, 1}},     // a vertical one, porches of a few lines
+        {{1920, 88, 44, 148}, 900, {0, 0, 1, 0}},  // wide enough for all but the sync
+        {{1920, 88, 44, 148}, 3000, {0, 0, 0, 0}},
+        {{640, 16, 96, 48}, 60, {0, 1, 1, 1}},  // a bar too short for even the active count
+        {{1, 1, 1, 1}, 300, {0, 0, 0, 0}},
+    };
+    const int digit = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.counts) + " on " + std::to_string(c.bar));
+        const std::array<int, 4> widths = bar_widths(c.counts, c.bar);
+        std::array<int, 4> texts{};
+        for (std::size_t i = 0; i < 4; ++i) texts[i] = digit * static_cast<int>(std::to_string(c.counts[i]).size());
+        const std::array<PartLabel, 4> labels = place_labels(widths, texts, c.bar);
+        int part_left = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(labels[i].row, c.rows[i]) << i;
+            if (labels[i].row == 0) {
+                EXPECT_EQ(labels[i].width, texts[i]);
+                EXPECT_GE(labels[i].left, part_left + LABEL_GAP) << i;
+                EXPECT_LE(labels[i].left + labels[i].width, part_left + widths[i] - LABEL_GAP) << i;
+            } else {
+                EXPECT_EQ(labels[i].width, LABEL_SWATCH + LABEL_GAP + texts[i]);
+                EXPECT_GE(labels[i].left, 0) << i;
+            }
+            part_left += widths[i];
+            for (std::size_t j = 0; j < i; ++j) {
+                if (labels[j].row == labels[i].row) {
+                    EXPECT_LE(labels[j].left + labels[j].width + LABEL_GAP, labels[i].left) << j << " and " << i;
+                }
+            }
+        }
+    }
+}
+
 // --- CapabilitiesDialog
 
 TEST_F(EditDialogs, CapabilitiesStartsFromTheByte) {

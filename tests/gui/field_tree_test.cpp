@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -222,6 +223,8 @@ protected:
         });
         host->Bind(EVT_DTD_DELETE_REQUEST,
                    [this](DtdDeleteRequestEvent& e) { posted.push_back(request("dtd delete", e.dtd_field)); });
+        host->Bind(EVT_FIELD_READ_ONLY,
+                   [this](FieldReadOnlyEvent& e) { posted.push_back(request("read only", e.field)); });
         frame->Show();
         gui::drain();
     }
@@ -517,30 +520,114 @@ TEST_F(FieldTreeTest, ActivatingDescriptorRowsRaisesTheirRequests) {
     load();
     struct Case {
         const char* row;
-        const char* kind;     // empty: nothing posted
-        const char* subject;  // the node the request names
+        const char* kind;  // what is posted, naming the row's node
     };
     const Case cases[] = {
-        {"Video Data Block", "svd add", "Video Data Block"},
-        {"SVD 3", "svd delete", "SVD 3"},
-        {"Extension DTD 1", "dtd delete", "Extension DTD 1"},
-        {"SVD 9", "", ""},            // parent is not a video data block, and read-only
-        {"YCbCr 4:2:0 SVD", "", ""},  // no "SVD " prefix
-        {"Data Blocks", "", ""},      // a group row
-        {"Header", "", ""},           // read-only leaf
+        {"Video Data Block", "svd add"},
+        {"SVD 3", "svd delete"},
+        {"Extension DTD 1", "dtd delete"},
+        // The main window says why these cannot be edited.
+        {"SVD 9", "read only"},            // parent is not a video data block, and read-only
+        {"YCbCr 4:2:0 SVD", "read only"},  // no "SVD " prefix
+        {"Data Blocks", "read only"},      // a group row
+        {"Header", "read only"},           // read-only leaf
+        {"Pixel Clock", "read only"},      // a detail of a timing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         posted.clear();
-        activate(item(trees.cta, c.row).IsOk() ? item(trees.cta, c.row) : item(trees.base, c.row));
-        if (*c.kind == '\0') {
-            EXPECT_TRUE(posted.empty());
-            continue;
-        }
+        const bool in_cta = item(trees.cta, c.row).IsOk();
+        activate(in_cta ? item(trees.cta, c.row) : item(trees.base, c.row));
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].kind, c.kind);
-        EXPECT_EQ(posted[0].field.get(), find(trees.cta, c.subject));
+        EXPECT_EQ(posted[0].field.get(), find(in_cta ? trees.cta : trees.base, c.row));
     }
+}
+
+// A video data block carried in DisplayID has the CTA names, but the CTA
+// edits are for CTA-861 blocks: its rows offer the copies alone and raise
+// nothing when activated.
+TEST_F(FieldTreeTest, CtaRowsInsideDisplayIdOfferNoEdits) {
+    vantrel::Bytes edid(256, 0);
+    const vantrel::Bytes section = {0x70, 0x20, 0x06, 0x00, 0x00, 0x81, 0x00, 0x03, 0x42, 0x10, 0x04};
+    std::copy(section.begin(), section.end(), edid.begin() + 128);
+    const FieldPtr displayid = vantrel::parse_displayid_extension(edid, 128);
+    trees = {make_base_tree(), make_cta_tree()};
+    panel->populate(trees.base, {trees.cta, displayid});
+    gui::drain();
+    const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
+    for (const char* row : {"Video Data Block", "SVD 1"}) {
+        SCOPED_TRACE(row);
+        panel->select_field(find(displayid, row));
+        EXPECT_EQ(menu_labels(*panel->_build_context_menu()), copies);
+        activate(item(displayid, row));
+    }
+    for (const Posted& p : posted) EXPECT_THAT(p.kind, ::testing::AnyOf("selected", "read only"));
+}
+
+TEST_F(FieldTreeTest, ContextMenuActionsRaiseRequestsForTheRightNodes) {
+    load();
+    auto choose = [&](const char* row, const char* label) {
+        panel->select_field(find(trees.cta, row));
+        const std::unique_ptr<wxMenu> menu = panel->_build_context_menu();
+        const int id = menu->FindItem(label);
+        ASSERT_NE(id, wxNOT_FOUND) << label;
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(menu.get());
+        menu->ProcessEvent(event);
+        gui::drain();
+    };
+    choose("SVD 3", "Add SVD...");
+    choose("SVD 3", "Delete SVD");
+    choose("Extension DTD 1", "Delete Extension DTD");
+    choose("Extension DTD 1", "Add Extension DTD...");
+    choose("Detailed Timing Descriptors", "Add Extension DTD...");
+    choose("Video Data Block", "Add SVD...");
+    gui::drain();
+    ASSERT_THAT(kinds(), ElementsAre("svd add", "svd delete", "dtd delete", "dtd add", "dtd add", "svd add"));
+    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Video Data Block"));
+    EXPECT_EQ(posted[1].field.get(), find(trees.cta, "SVD 3"));
+    EXPECT_EQ(posted[2].field.get(), find(trees.cta, "Extension DTD 1"));
+    // The window asks for the timing of both.
+    for (const Posted& p : {posted[3], posted[4]}) {
+        EXPECT_EQ(p.field.get(), find(trees.cta, "Detailed Timing Descriptors"));
+        EXPECT_TRUE(p.bytes.empty());
+    }
+
+    set_clipboard("sentinel");
+    choose("Capabilities", "Copy Value");
+    EXPECT_EQ(clipboard_text(), "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)");
+}
+
+TEST_F(FieldTreeTest, RightClickSelectsTheRowThenShowsItsMenu) {
+    load();
+    panel->select_field(find(trees.cta, "SVD 1"));
+    const wxPoint target = row_centre_on_screen(item(trees.cta, "SVD 2"));
+    posted.clear();
+
+    // The menu runs its own loop; pick its fifth item ("Delete SVD") from the keyboard.
+    wxTimer keys;
+    int step = 0;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxUIActionSimulator k;
+        if (step < 5)
+            k.Char(WXK_DOWN);
+        else
+            k.Char(WXK_RETURN);
+        if (++step > 5) keys.Stop();
+    });
+    wxUIActionSimulator sim;
+    sim.MouseMove(target);
+    gui::drain();
+    keys.Start(150);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    const bool done = gui::wait_until([&] { return !posted.empty() && posted.back().kind == "svd delete"; }, 5000);
+    keys.Stop();
+    ASSERT_TRUE(done) << "menu not shown or item not chosen";
+    ASSERT_GE(posted.size(), 2u);
+    EXPECT_EQ(posted.front().kind, "selected") << "the press selects the row before the menu is built";
+    EXPECT_EQ(posted.front().field.get(), find(trees.cta, "SVD 2"));
+    EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 2"));
 }
 
 TEST_F(FieldTreeTest, DoubleClickOnTheThirdSvdAsksToDeleteIt) {
@@ -618,8 +705,6 @@ TEST_F(FieldTreeTest, CapabilitiesRowOpensItsDialog) {
     EXPECT_EQ(posted[0].text, "YCbCr 4:4:4, 3 native DTD(s)");
 }
 
-// --- context menu
-
 TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
     load();
     const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
@@ -658,88 +743,70 @@ TEST_F(FieldTreeTest, ContextMenuItemsFollowTheRowKind) {
     }
 }
 
-// A video data block carried in DisplayID has the CTA names, but the CTA
-// edits are for CTA-861 blocks: its rows offer the copies alone and raise
-// nothing when activated.
-TEST_F(FieldTreeTest, CtaRowsInsideDisplayIdOfferNoEdits) {
-    vantrel::Bytes edid(256, 0);
-    const vantrel::Bytes section = {0x70, 0x20, 0x06, 0x00, 0x00, 0x81, 0x00, 0x03, 0x42, 0x10, 0x04};
-    std::copy(section.begin(), section.end(), edid.begin() + 128);
-    const FieldPtr displayid = vantrel::parse_displayid_extension(edid, 128);
-    trees = {make_base_tree(), make_cta_tree()};
-    panel->populate(trees.base, {trees.cta, displayid});
-    gui::drain();
-    const std::vector<std::string> copies = {"Copy Row(s)\tCtrl+C", "Copy Value", "Copy All Visible"};
-    for (const char* row : {"Video Data Block", "SVD 1"}) {
-        SCOPED_TRACE(row);
-        panel->select_field(find(displayid, row));
-        EXPECT_EQ(menu_labels(*panel->_build_context_menu()), copies);
-        activate(item(displayid, row));
+// --- the editable look
+
+// An editable value is followed by the pencil in its cell (what is drawn and
+// what a screen reader reads); Copy takes the value alone.
+TEST_F(FieldTreeTest, EditableValuesShowThePencil) {
+    load();
+    struct Case {
+        const char* row;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"Manufacturer ID", true}, {"Capabilities", true}, {"Header", false},
+        {"Descriptor 1", false},   {"Checksum", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const wxDataViewItem row = item(find(trees.cta, c.row) ? trees.cta : trees.base, c.row);
+        const wxString value = tree()->text(row, FieldTreeModel::VALUE);
+        wxVariant cell;
+        tree()->model().GetValue(cell, row, FieldTreeModel::VALUE);
+        EXPECT_EQ(cell.GetString(), c.editable ? value + EDITABLE_MARK : value);
+        EXPECT_EQ(tree()->cell_text(row, FieldTreeModel::VALUE), cell.GetString());
+        // The other columns are the node's own texts.
+        tree()->model().GetValue(cell, row, FieldTreeModel::NAME);
+        EXPECT_EQ(cell.GetString(), c.row);
     }
-    for (const Posted& p : posted) EXPECT_EQ(p.kind, "selected");
+    panel->select_field(find(trees.base, "Manufacturer ID"));
+    wxCommandEvent copy;
+    panel->_on_copy_value(copy);
+    EXPECT_EQ(clipboard_text(), "ABC");
 }
 
-TEST_F(FieldTreeTest, ContextMenuActionsRaiseRequestsForTheRightNodes) {
-    load();
-    auto choose = [&](const char* row, const char* label) {
-        panel->select_field(find(trees.cta, row));
-        const std::unique_ptr<wxMenu> menu = panel->_build_context_menu();
-        const int id = menu->FindItem(label);
-        ASSERT_NE(id, wxNOT_FOUND) << label;
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(menu.get());
-        menu->ProcessEvent(event);
+// The Field column widens to show the names at their depth, up to its limit,
+// and keeps a width the user gave it.
+TEST_F(FieldTreeTest, FieldColumnWidensToTheNames) {
+    wxDataViewColumn* names = tree()->GetColumn(FieldTreeModel::NAME);
+    // GTK gives a column its new width when it lays the view out.
+    auto settle = [&](int width) {
+        gui::wait_until([&] { return names->GetWidth() == width; });
         gui::drain();
     };
-    choose("SVD 3", "Add SVD...");
-    choose("SVD 3", "Delete SVD");
-    choose("Extension DTD 1", "Delete Extension DTD");
-    choose("Extension DTD 1", "Add Extension DTD...");
-    choose("Detailed Timing Descriptors", "Add Extension DTD...");
-    choose("Video Data Block", "Add SVD...");
-    gui::drain();
-    ASSERT_THAT(kinds(), ElementsAre("svd add", "svd delete", "dtd delete", "dtd add", "dtd add", "svd add"));
-    EXPECT_EQ(posted[0].field.get(), find(trees.cta, "Video Data Block"));
-    EXPECT_EQ(posted[1].field.get(), find(trees.cta, "SVD 3"));
-    EXPECT_EQ(posted[2].field.get(), find(trees.cta, "Extension DTD 1"));
-    // The window asks for the timing of both.
-    for (const Posted& p : {posted[3], posted[4]}) {
-        EXPECT_EQ(p.field.get(), find(trees.cta, "Detailed Timing Descriptors"));
-        EXPECT_TRUE(p.bytes.empty());
-    }
-
-    set_clipboard("sentinel");
-    choose("Capabilities", "Copy Value");
-    EXPECT_EQ(clipboard_text(), "Basic Audio, YCbCr 4:4:4, 1 native DTD(s)");
-}
-
-TEST_F(FieldTreeTest, RightClickSelectsTheRowThenShowsItsMenu) {
+    const int limit = tree()->FromDIP(FieldTreeView::MAX_NAME_WIDTH);
+    const int before = names->GetWidth();
     load();
-    panel->select_field(find(trees.cta, "SVD 1"));
-    const wxPoint target = row_centre_on_screen(item(trees.cta, "SVD 2"));
-    posted.clear();
+    EXPECT_EQ(names->GetWidth(), before);  // the short names fit already
 
-    // The menu runs its own loop; pick its fifth item ("Delete SVD") from the keyboard.
-    wxTimer keys;
-    int step = 0;
-    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        wxUIActionSimulator k;
-        if (step < 5)
-            k.Char(WXK_DOWN);
-        else
-            k.Char(WXK_RETURN);
-        if (++step > 5) keys.Stop();
-    });
-    wxUIActionSimulator sim;
-    sim.MouseMove(target);
+    auto t = FieldTree::create();
+    EdidField& root = t->make(NodeKind::cta_block, "CTA-861 Extension Block", 128, 128, {});
+    EdidField& blocks = leaf(*t, root, NodeKind::data_blocks, "Data Blocks", 132, 20);
+    EdidField& block = leaf(*t, blocks, NodeKind::cta_value, "HDMI Forum EDID Extension Override Data Block", 132, 3);
+    const char* longest = "Maximum Fixed Rate Link Bandwidth of Every Lane";
+    leaf(*t, block, NodeKind::cta_value, longest, 134, 1);
+    panel->populate(trees.base, {t->root_handle()});
+    settle(limit);
+    // Four levels deep, the name needs more than the limit gives.
+    wxClientDC dc(tree());
+    dc.SetFont(tree()->GetFont());
+    ASSERT_GT(dc.GetTextExtent(longest).x + 4 * tree()->FromDIP(18), limit);
+    EXPECT_EQ(names->GetWidth(), limit);
+
+    names->SetWidth(limit + 50);
+    settle(limit + 50);
+    panel->populate(make_base_tree(), {t->root_handle()});
+    gui::wait_until([] { return false; }, 100);
     gui::drain();
-    keys.Start(150);
-    sim.MouseClick(wxMOUSE_BTN_RIGHT);
-    const bool done = gui::wait_until([&] { return !posted.empty() && posted.back().kind == "svd delete"; }, 5000);
-    keys.Stop();
-    ASSERT_TRUE(done) << "menu not shown or item not chosen";
-    ASSERT_GE(posted.size(), 2u);
-    EXPECT_EQ(posted.front().kind, "selected") << "the press selects the row before the menu is built";
-    EXPECT_EQ(posted.front().field.get(), find(trees.cta, "SVD 2"));
-    EXPECT_EQ(posted.back().field.get(), find(trees.cta, "SVD 2"));
+    EXPECT_EQ(names->GetWidth(), limit + 50);
 }

@@ -336,6 +336,21 @@ TEST_F(FrameDocument, RecentFilesListOpenedAndSavedFilesAcrossRuns) {
     EXPECT_EQ(recent->GetCount(), 9u);
 }
 
+// Open Recent names every file by its full path, in the first file's folder or not.
+TEST_F(FrameDocument, RecentFilesShowTheirFullPaths) {
+    fs::create_directory(tmp / "other");
+    open_file("other/one.bin", edid_with_product(1));
+    open_file("two.bin", edid_with_product(2));
+    open_file("three.bin", edid_with_product(3));
+    wxMenu* menu = frame->GetMenuBar()->GetMenu(0)->FindItemByPosition(1)->GetSubMenu();
+    ASSERT_NE(menu, nullptr);
+    std::vector<wxString> labels;
+    for (const wxMenuItem* item : menu->GetMenuItems()) labels.push_back(item->GetItemLabelText());
+    EXPECT_EQ(labels, (std::vector<wxString>{"1 " + to_wx((tmp / "three.bin").string()),
+                                             "2 " + to_wx((tmp / "two.bin").string()),
+                                             "3 " + to_wx((tmp / "other" / "one.bin").string())}));
+}
+
 // A recent path that is there but is no file to load (a folder, a FIFO, a
 // link to a device) is named for what it is, in the box a drop of it shows,
 // and stays in the list; only a path that leads nowhere is "File not found".
@@ -387,23 +402,65 @@ TEST_F(FrameDocument, SizePositionAndSashComeBackInTheNextRun) {
 
 // ---------------------------------------------------------------- export and displays
 
+// The export dialog as a user answers it: a name typed, then a filter
+// chosen, which leaves the name as typed. (Setting the path after the filter
+// would have the toolkit choose the filter of the name's extension.)
+class TypeThenFilter : public wxExpectModalBase<wxFileDialog, TypeThenFilter> {
+public:
+    TypeThenFilter(std::string path, int filter) : path_(std::move(path)), filter_(filter) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dlg) const override {
+        EXPECT_EQ(dlg->GetMessage(), "Export EDID");
+        EXPECT_EQ(dlg->GetFilename(), "monitor.txt");
+        dlg->SetPath(to_wx(path_));
+        gui::wait_until([&] { return dlg->GetFilename() == to_wx(fs::path(path_).filename().string()); });
+        dlg->SetFilterIndex(filter_);
+        return wxID_OK;
+    }
+
+private:
+    std::string path_;
+    int filter_;
+};
+
 TEST_F(FrameDocument, ExportWritesTheCliFormChosenByTheFilter) {
     const Bytes edid = edid_with_product(0x34);
     open_file("monitor.bin", edid);
     const vantrel::ExportFormat formats[] = {vantrel::ExportFormat::hex, vantrel::ExportFormat::c_array,
                                              vantrel::ExportFormat::xml};
+    // The name as typed, the filter chosen after it, the file written: the
+    // dialog keeps the typed name when its filter changes.
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"out", 0, "out.txt"},       {"gui-modes.txt", 1, "gui-modes.c"},
+        {"modes.c", 2, "modes.xml"}, {"MODES.XML", 2, "MODES.XML"},
+        {"edid.h", 1, "edid.h"},  // an extension of the user's own stays
+    };
     wxCommandEvent e;
-    for (int filter = 0; filter < 3; ++filter) {
-        SCOPED_TRACE(filter);
-        const fs::path out = tmp / ("out" + std::to_string(filter));
-        wxTEST_DIALOG(frame->_on_export(e),
-                      ExpectFileDialog(to_wx(out.string()), "Export EDID", EXPORT_FILTER,
-                                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT, [filter](wxFileDialog* d) {
-                                           EXPECT_EQ(d->GetFilename(), "monitor.txt");
-                                           d->SetFilterIndex(filter);
-                                       }));
-        EXPECT_EQ(gui::read_file(out), vantrel::export_bytes(formats[filter], edid));
-        EXPECT_EQ(frame->status_text(0), "Exported: " + to_wx(out.filename().string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const fs::path out = tmp / c.written;
+        wxTEST_DIALOG(frame->_on_export(e), TypeThenFilter((tmp / c.typed).string(), c.filter));
+        EXPECT_EQ(gui::read_file(out), vantrel::export_bytes(formats[c.filter], edid));
+        EXPECT_EQ(frame->status_text(0), "Exported: " + to_wx(c.written));
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(fs::exists(tmp / c.typed));
+        }
+    }
+
+    // The dialog asked about the typed name: a file of the name written is asked about here.
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        SCOPED_TRACE(answer);
+        gui::write_file(tmp / "taken.c", std::string_view("mine"));
+        wxTEST_DIALOG(
+            frame->_on_export(e), TypeThenFilter((tmp / "taken.txt").string(), 1),
+            gui::ExpectBox("taken.c already exists. Replace it?", "Export EDID", wxICON_QUESTION, false, answer));
+        EXPECT_EQ(gui::read_file(tmp / "taken.c") == vantrel::export_bytes(formats[1], edid), answer == wxID_YES);
     }
 }
 

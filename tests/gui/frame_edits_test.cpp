@@ -602,6 +602,8 @@ TEST_F(FrameEdits, AddTimingByFormulaThroughTheWindow) {
     const wxDataViewItem group = row("Detailed Timing Descriptors");
     ASSERT_TRUE(group.IsOk());
     view->EnsureVisible(wxDataViewItem(group.GetID()));
+    // The rows stand where GTK lays them out once it has widened the Field column.
+    gui::wait_until([] { return false; }, 200);
     gui::drain();
     const wxRect r = view->GetItemRect(wxDataViewItem(group.GetID()));
     wxUIActionSimulator sim;
@@ -1284,3 +1286,40 @@ TEST_F(FrameEdits, TheWindowAndTheCommandLineEditAlike) {
     EXPECT_EQ(*doc().raw, gui::read_file(out));
     EXPECT_EQ(shown(), *doc().raw);
 }
+
+namespace {
+
+// The tint is the selected row's bytes: a delete, which selects no row, takes
+// it off the bytes that now hold another node, and an undo that selects the
+// row again tints where that row's node now lies.
+TEST_F(FrameEdits, TheTintFollowsTheSelectedRowThroughADeleteAndAnUndo) {
+    load_bytes(gui::read_file(vt::corpus_dir() / "049.bin"));
+    auto choose = [&](const char* name) {
+        const FieldPtr field = node(name);
+        frame->tree()->select_field(field.get());
+        post_from_tree(new FieldSelectedEvent(static_cast<long>(field->byte_offset),
+                                              static_cast<long>(field->byte_length), field));
+        gui::drain();
+        ASSERT_EQ(frame->hex()->highlight_offset(), static_cast<long>(field->byte_offset));
+    };
+    choose("YCbCr 4:2:0 Video Data Block");
+    post_from_tree(new DataBlockDeleteRequestEvent(node("YCbCr 4:2:0 Video Data Block")));
+    wxTEST_DIALOG(gui::drain(), ExpectMessage("Delete YCbCr 4:2:0 Video Data Block?", "Delete Data Block",
+                                              wxYES_NO | wxICON_QUESTION, wxID_YES));
+    ASSERT_EQ(status(0), "Data block deleted");
+    EXPECT_FALSE(frame->tree()->tree()->GetSelection().IsOk());
+    EXPECT_EQ(frame->hex()->highlight_offset(), -1);
+
+    // The Colorimetry block moved down four bytes; the undo moves it back.
+    choose("Colorimetry Data Block");
+    wxCommandEvent e;
+    frame->_on_undo(e);
+    gui::drain();
+    FieldTreeView* t = frame->tree()->tree();
+    ASSERT_EQ(t->text(t->GetSelection(), 0), "Colorimetry Data Block");
+    const vantrel::EdidField* selected = frame->tree()->field_of(t->GetSelection());
+    EXPECT_EQ(frame->hex()->highlight_offset(), static_cast<long>(selected->byte_offset));
+    EXPECT_EQ(frame->hex()->highlight_length(), static_cast<long>(selected->byte_length));
+}
+
+}  // namespace

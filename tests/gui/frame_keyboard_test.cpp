@@ -354,6 +354,12 @@ TEST_F(ProblemsPane, ListsTheCheckersFindingsAndSelectsTheirBytes) {
     FieldTreeView* tree = frame->tree()->tree();
     ASSERT_TRUE(tree->GetSelection().IsOk());
     EXPECT_EQ(tree->text(tree->GetSelection(), 0), "Header");
+    // The row may cut it; under the list it is whole.
+    EXPECT_EQ(pane->detail(), "error in " + to_wx(header.path) + ":\n" + to_wx(header.message));
+    // New findings drop the one shown.
+    post_view_event(frame->hex(), new HexByteEditedEvent(0, 0x00, frame->document()->raw));
+    gui::drain();
+    EXPECT_EQ(pane->detail(), "");
 
     frame->ProcessWindowEvent(toggle);
     EXPECT_FALSE(frame->problems_shown());

@@ -5,9 +5,11 @@
 #include <fnmatch.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <wx/clipbrd.h>
 #include <wx/dataview.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
@@ -144,7 +146,12 @@ TEST(ProgramStart, HelpAndVersionAnswerWithoutAWindowOrADisplay) {
 
 TEST_F(FrameStartup, ShowsTheEmptyWindow) {
     EXPECT_EQ(frame->GetTitle(), "Vantrel v0.0.1");
-    EXPECT_EQ(frame->GetSize(), wxSize(1200, 700));
+    // Room for the hex view's rows and the tree's columns, within the screen.
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    EXPECT_EQ(frame->GetSize(), wxSize(std::min(frame->hex()->content_width() + frame->FromDIP(4) +
+                                                    frame->FromDIP(Vantrel_Frame::FIRST_TREE_WIDTH),
+                                                area.width * 9 / 10),
+                                       std::min(700, area.height * 9 / 10)));
     EXPECT_FALSE(frame->document().has_value());
     EXPECT_EQ(frame->status_text(0), "No data loaded");
     EXPECT_EQ(frame->status_text(1), "");
@@ -169,13 +176,17 @@ TEST_F(FrameStartup, ShowsTheEmptyWindow) {
     EXPECT_TRUE(frame->hex()->data().empty());
 }
 
-TEST_F(FrameStartup, SashStandsAt520AndStaysWhereTheUserPutsIt) {
+// A first run (no remembered geometry) shows the hex view's whole rows,
+// offsets to characters, and leaves the tree its room.
+TEST_F(FrameStartup, SashFirstShowsWholeHexRowsAndStaysWhereTheUserPutsIt) {
     wxSplitterWindow* splitter = frame->splitter();
     EXPECT_TRUE(splitter->IsSplit());
     EXPECT_EQ(splitter->GetSplitMode(), wxSPLIT_VERTICAL);
     EXPECT_EQ(splitter->GetMinimumPaneSize(), 200);
     EXPECT_TRUE(splitter->HasFlag(wxSP_LIVE_UPDATE));
-    EXPECT_EQ(splitter->GetSashPosition(), 520);
+    EXPECT_EQ(splitter->GetSashPosition(), frame->hex()->content_width() + frame->FromDIP(4));
+    EXPECT_GE(frame->hex()->GetSize().x, frame->hex()->content_width());
+    EXPECT_GE(splitter->GetWindow2()->GetSize().x, 500);
 
     splitter->SetSashPosition(700);
     gui::drain();
@@ -205,10 +216,12 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
         {1, 0, "&Undo\tCtrl+Z", "Undo the last edit", wxID_UNDO},
         {1, 1, "&Redo\tCtrl+Shift+Z", "Redo the edit undone last", wxID_REDO},
         {1, 2, "", "", wxID_SEPARATOR},
-        {1, 3, "Fix &Checksums", "Make every wrong checksum right: each block's and each DisplayID section's", 0},
-        {1, 4, "Add Extension &Block", "Add an extension block behind the others", 0},
-        {1, 5, "", "", wxID_SEPARATOR},
-        {1, 6, "&Presets", "Edits of many fields at once, one undo step each", 0},
+        {1, 3, "Edit &Field...\tF2", "Edit the value of the field selected in the tree", 0},
+        {1, 4, "", "", wxID_SEPARATOR},
+        {1, 5, "Fix &Checksums", "Make every wrong checksum right: each block's and each DisplayID section's", 0},
+        {1, 6, "Add Extension &Block", "Add an extension block behind the others", 0},
+        {1, 7, "", "", wxID_SEPARATOR},
+        {1, 8, "&Presets", "Edits of many fields at once, one undo step each", 0},
         {2, 0, "&Problems\tF8", "Show the conformance findings under the tree", 0},
         {3, 0, "&Try on Display...",
          "Give a connector this EDID until the next boot; without a yes it goes back by itself", 0},
@@ -228,10 +241,10 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
     EXPECT_EQ(bar->GetMenuLabel(3), "&Display");
     EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 8u);
-    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 7u);
-    EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(3)->GetId(), frame->fix_checksums_id());
-    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(4)->IsSubMenu());
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 9u);
+    EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(5)->GetId(), frame->fix_checksums_id());
     EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(6)->IsSubMenu());
+    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(8)->IsSubMenu());
     EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 5u);
     EXPECT_EQ(bar->GetMenu(4)->GetMenuItemCount(), 3u);
     EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(1)->IsSubMenu());
@@ -309,11 +322,29 @@ TEST_F(FrameStartup, MakesNoFolderUntilThereIsSomethingToKeep) {
     gui::drain();
 }
 
-TEST_F(FrameStartup, AboutBoxNamesProgramAndVersion) {
+// Help > About is the toolkit's own about box: name, version, what is
+// decoded, copyright and licence.
+TEST_F(FrameStartup, AboutBoxNamesProgramVersionWhatItDecodesAndItsLicence) {
     wxCommandEvent e;
-    wxTEST_DIALOG(frame->_on_about(e), ExpectBox("Vantrel v0.0.1\n\nInteractive EDID hex viewer, parser, and editor.\n"
-                                                 "Supports EDID 1.3/1.4 and CTA-861 extensions.",
-                                                 "About", wxICON_INFORMATION));
+    frame->_on_about(e);
+    gui::drain();
+    GtkAboutDialog* about = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next)
+        if (GTK_IS_ABOUT_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+            about = GTK_ABOUT_DIALOG(w->data);
+    g_list_free(windows);
+    ASSERT_NE(about, nullptr);
+    EXPECT_STREQ(gtk_about_dialog_get_program_name(about), "Vantrel");
+    EXPECT_STREQ(gtk_about_dialog_get_version(about), "v" VANTREL_VERSION);
+    const std::string comments = gtk_about_dialog_get_comments(about);
+    for (const char* decoded : {"EDID 1.3 and 1.4", "CTA-861", "DisplayID 1.x and 2.x", "block maps"})
+        EXPECT_NE(comments.find(decoded), std::string::npos) << decoded << " in " << comments;
+    // The toolkit writes "(c)" as the sign.
+    EXPECT_STREQ(gtk_about_dialog_get_copyright(about), "Copyright \u00A9 2026 Vantrel developers");
+    EXPECT_EQ(std::string(gtk_about_dialog_get_license(about)).rfind("MIT License", 0), 0u);
+    gtk_widget_destroy(GTK_WIDGET(about));
+    gui::drain();
 }
 
 TEST_F(FrameStartup, HelpIsAFileUrlOfThePageBesideTheProgram) {
@@ -1076,6 +1107,9 @@ TEST_F(FrameSync, ClickOnARowTintsItsBytes) {
     FieldTreeView* tree = frame->tree()->tree();
     wxDataViewCtrl* view = tree;
     const wxDataViewItem item = frame->tree()->item_of(target);
+    // The rows stand where GTK lays them out once it has widened the Field column.
+    gui::wait_until([] { return false; }, 200);
+    gui::drain();
     const wxRect rect = view->GetItemRect(wxDataViewItem(item.GetID()));
     ASSERT_FALSE(rect.IsEmpty());
 

@@ -203,6 +203,32 @@ void append_visible_char(std::string& out, char32_t c) {
 }
 }  // namespace
 
+std::optional<std::uint8_t> escaped_byte(std::string_view s, std::size_t pos) {
+    if (pos + 4 > s.size() || s[pos] != '\\' || s[pos + 1] != 'x') return std::nullopt;
+    const int high = hex_value(static_cast<unsigned char>(s[pos + 2]));
+    const int low = hex_value(static_cast<unsigned char>(s[pos + 3]));
+    if (high < 0 || low < 0) return std::nullopt;
+    return static_cast<std::uint8_t>(high * 16 + low);
+}
+
+std::string ascii_text(std::span<const std::uint8_t> bytes) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b >= 0x80 || (b == '\\' && escaped_byte(raw, i))) {
+            out += "\\x";
+            out.push_back(DIGITS[b >> 4]);
+            out.push_back(DIGITS[b & 0x0F]);
+        } else {
+            out.push_back(raw[i]);
+        }
+    }
+    return out;
+}
+
 void append_visible(std::string& out, std::string_view s) {
     for (std::size_t p = 0; p < s.size();) {
         // Printable ASCII, nearly every text, goes as it is.

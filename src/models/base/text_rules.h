@@ -47,6 +47,14 @@ std::string to_upper_ascii(std::string_view s);
 // C1) as \xNN, anything not valid UTF-8 as U+FFFD. Nothing is ever cut at a
 // NUL on its way to a widget or a terminal.
 std::string visible(std::string_view s);
+// An ASCII text of EDID bytes (a monitor name, a DisplayID string) as the
+// tree shows it: a byte above 7F as \xNN, as visible() shows a control
+// character, and a backslash that would read as the start of such an escape
+// as \x5C; every other byte as it is. escaped_byte() reads an escape back,
+// so that the text shown, typed back, gives the same bytes.
+[[nodiscard]] std::string ascii_text(std::span<const std::uint8_t> bytes);
+// The byte of a "\xNN" (two hex digits, either case) at `pos` of `s`.
+[[nodiscard]] std::optional<std::uint8_t> escaped_byte(std::string_view s, std::size_t pos);
 // visible() of `s` appended to `out`.
 void append_visible(std::string& out, std::string_view s);
 // visible() of at most `max_chars` characters of `s`, ending in an ellipsis

@@ -22,16 +22,7 @@ constexpr std::size_t TEXT_LENGTH = DESCRIPTOR_TEXT_LENGTH;
 // The text as stored, blanks and all, so that the tree never shows another
 // text than the bytes hold and the encoder writes back what it shows.
 std::string decode_descriptor_text(ByteSpan payload) {
-    const std::size_t end = descriptor_text_layout(payload).text_end;
-    std::string out;
-    out.reserve(end);
-    for (std::size_t i = 0; i < end; ++i) {
-        if (payload[i] < 0x80)
-            out.push_back(static_cast<char>(payload[i]));
-        else
-            out += "\xEF\xBF\xBD";  // U+FFFD: the text is ASCII, anything above 7F is not
-    }
-    return out;
+    return text::ascii_text(payload.first(descriptor_text_layout(payload).text_end));
 }
 
 Bytes payload_bytes(ByteSpan data) {
@@ -212,10 +203,18 @@ Bytes encode_display_text(const std::string& text) {
     Bytes out;
     out.reserve(TEXT_LENGTH);
     for (std::size_t pos = 0; pos < text.size();) {
-        const char32_t c = text::decode_utf8(text, pos);  // malformed input decodes to U+FFFD
+        // A byte as the tree shows one that is not printable ASCII: \xNN.
+        const std::optional<std::uint8_t> escaped = text::escaped_byte(text, pos);
+        char32_t c = 0;
+        if (escaped) {
+            c = *escaped;
+            pos += 4;
+        } else {
+            c = text::decode_utf8(text, pos);  // malformed input decodes to U+FFFD
+        }
         if (out.size() == TEXT_LENGTH)
             throw InvalidValue(format_text(FMT_COMPILE("Text must be at most {} characters"), TEXT_LENGTH));
-        if (c > 0x7F) throw InvalidValue("Text must be ASCII characters only");
+        if (!escaped && c > 0x7F) throw InvalidValue("Text must be ASCII characters only (or a byte as \\xNN)");
         // Read back, a line feed would end the text there.
         if (c == 0x0A) throw InvalidValue("Text cannot hold a line feed: it ends the text");
         out.push_back(static_cast<std::uint8_t>(c));

@@ -1,7 +1,11 @@
 #pragma once
 // A field-aware comparison of two documents, for `vantrel-cli diff`: the
-// nodes whose text changed, the nodes only one of them has (matched by node
-// path), and the changed bytes that none of those accounts for.
+// nodes whose text changed, the nodes only one of them has, and the changed
+// bytes that none of those accounts for. Nodes are matched as their paths
+// name them, except the blocks and a CTA block's data blocks, which are
+// matched by kind and order: a data block deleted is one node only in A,
+// and the blocks behind it, moved with their bytes unchanged, differ in
+// nothing.
 
 #include <cstddef>
 #include <optional>
@@ -30,6 +34,16 @@ struct LoneNode {
     std::string path;
     std::string display;
     std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+// A node both documents have with the same bytes at another offset (the
+// blocks behind a deleted data block, say); only the top of such a subtree.
+// Not a difference: listed so that every changed byte has its entry.
+struct MovedNode {
+    std::string path;  // in the first document
+    std::size_t a_offset = 0;
+    std::size_t b_offset = 0;
     std::size_t length = 0;
 };
 
@@ -68,12 +82,14 @@ struct EdidDiff {
     std::vector<NodeChange> changed;
     std::vector<LoneNode> only_in_a;
     std::vector<LoneNode> only_in_b;
+    std::vector<MovedNode> moved;
     // At most MAX_BYTE_RUNS, in byte order; `more_bytes` counts the rest.
     std::vector<ByteRun> bytes;
     std::optional<MoreByteRuns> more_bytes;
 
-    // Every changed byte lies in a changed leaf, a lone node, a byte run or
-    // the counted rest, so equal bytes and an empty diff go together.
+    // Every changed byte lies in a changed leaf, a lone node, a moved node, a
+    // byte run or the counted rest; a node moves only where another changed
+    // or went, so equal bytes and an empty diff go together.
     [[nodiscard]] bool empty() const {
         return changed.empty() && only_in_a.empty() && only_in_b.empty() && bytes.empty() && !more_bytes;
     }

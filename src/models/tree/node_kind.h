@@ -55,6 +55,10 @@ enum class NodeKind : std::uint8_t {
     extension_count,
     checksum,       // a block's checksum byte, any block
     extension_tag,  // byte 0 of an extension block
+    // A byte the block's layout fixes (where the timings start, how long a
+    // section or data block is): the edits that move data write it.
+    layout_value,
+    section_checksum,  // a DisplayID section's checksum byte
 
     // CTA-861.
     cta_capabilities,

@@ -74,7 +74,7 @@ FieldPtr parse_cta_extension(std::span<const std::uint8_t> data, std::size_t blo
         .set_display(FMT_COMPILE("0x{:02X} ({})"), tag, tag == CTA_EXTENSION_TAG ? "CTA-861" : "Unknown");
     header_leaf(NodeKind::cta_value, "Revision", 1, "CTA-861 revision number (typically 3).")
         .set_display(FMT_COMPILE("{}"), block[1]);
-    header_leaf(NodeKind::cta_value, "DTD Offset", 2,
+    header_leaf(NodeKind::layout_value, "DTD Offset", 2,
                 "Byte offset within this block where 18-byte Detailed Timing Descriptors begin. Data blocks occupy "
                 "bytes 4 through (offset-1).")
         .set_display(FMT_COMPILE("{}"), d);

@@ -42,19 +42,12 @@ void show_padding(EdidField& f, ByteSpan bytes) {
         text::append_hex_pairs(f.display_value, bytes);
 }
 
-// An ASCII text field: bytes above 0x7F show as U+FFFD; trailing NUL bytes
+// An ASCII text field, as text::ascii_text shows one; trailing NUL bytes
 // and blanks are padding.
 std::string ascii_text(ByteSpan bytes) {
     std::size_t end = bytes.size();
     while (end > 0 && (bytes[end - 1] == 0x00 || bytes[end - 1] == 0x20)) --end;
-    std::string out;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (bytes[i] < 0x80)
-            out.push_back(static_cast<char>(bytes[i]));
-        else
-            out += "\xEF\xBF\xBD";
-    }
-    return out;
+    return text::ascii_text(bytes.first(end));
 }
 
 // Product type of a 1.x section, byte 3.
@@ -136,8 +129,9 @@ FieldPtr parse_displayid_extension(std::span<const std::uint8_t> data, std::size
     root.describe(kind.description);
     add_extension_tag_leaf(*tree, root, block);
 
-    auto header_leaf = [&](std::string_view name, std::size_t k, StaticText description) -> EdidField& {
-        EdidField& f = fixed(*tree, name, block_offset + k, block.subspan(k, 1));
+    auto header_leaf = [&](std::string_view name, std::size_t k, StaticText description,
+                           NodeKind node_kind = NodeKind::displayid_value) -> EdidField& {
+        EdidField& f = fixed(*tree, name, block_offset + k, block.subspan(k, 1), node_kind);
         f.value = Value(block[k]);
         f.describe(description);
         return root.add(f);
@@ -152,7 +146,8 @@ FieldPtr parse_displayid_extension(std::span<const std::uint8_t> data, std::size
     header_leaf(
         "Section Length", 2,
         "Bytes of data blocks in the section, behind its 5-byte header and before its checksum; at most 121 fit "
-        "in an extension block.")
+        "in an extension block.",
+        NodeKind::layout_value)
         .set_display("{} bytes", layout.section_length);
     if (major == 2)
         show_from_table(header_leaf("Primary Use Case", 3, "The display's primary use case (DisplayID 2.x)."),
@@ -204,7 +199,8 @@ FieldPtr parse_displayid_extension(std::span<const std::uint8_t> data, std::size
         const std::size_t k = *layout.checksum_pos;
         EdidField& sum = header_leaf("Section Checksum", k,
                                      "DisplayID section checksum: the section's bytes, from its version byte to this "
-                                     "one, sum to 0 (mod 256).");
+                                     "one, sum to 0 (mod 256).",
+                                     NodeKind::section_checksum);
         sum.set_display("0x{:02X} ({})", block[k],
                         displayid_section_checksum_valid(block, layout) ? "Valid" : "INVALID");
     }
