@@ -341,15 +341,13 @@ void FieldTreePanel::activate(const wxDataViewItem& item) {
         _on_add_dtd_request(*node);
     } else if (is_extension_dtd(*node)) {
         _on_delete_dtd_request(*node);
-    } else if (node->is(vantrel::NodeKind::displayid_timing)) {
-        _on_edit_timing_request(*node);
     } else if (node->can_edit()) {
         _edit_field(*node);
     } else if (vantrel::is_base_descriptor_slot(*node) && node->is(vantrel::NodeKind::display_descriptor)) {
         // A dummy or unknown descriptor has nothing to edit but its kind.
         _on_change_descriptor_request(*node);
-    } else if (is_detailed_timing(*node)) {
-        // A timing of the base block is edited as one, in the timing dialog.
+    } else if (is_detailed_timing(*node) || node->is(vantrel::NodeKind::displayid_timing)) {
+        // A timing of the base block or a DisplayID block is edited as one, in the timing dialog.
         _on_edit_timing_request(*node);
     } else {
         post_view_event(this, new FieldReadOnlyEvent(node->handle()));
