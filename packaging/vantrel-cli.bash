@@ -40,7 +40,7 @@ _vantrel_cli() {
     fi
     case $command in
         dump | check | diff) options="--json" ;;
-        set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --set-descriptor --make-preferred --add-block --delete-block --fix-checksums --block --output --in-place" ;;
+        set) options="--field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --set-descriptor --make-preferred --add-block --delete-block --fix-checksums --preset --add-data-block --add-sad --delete-sad --ycbcr420-map --ycbcr420-vdb --block --output --in-place" ;;
         export) options="--format --output" ;;
         read) options="--output" ;;
         timing) options="--interlaced --json" ;;
@@ -62,11 +62,15 @@ _vantrel_cli() {
             [[ $cur == - ]] && COMPREPLY+=(-)
             return
             ;;
+        --preset)
+            [[ $command == set ]] && mapfile -t COMPREPLY < <(compgen -W "force-rgb" -- "$cur")
+            return
+            ;;
         --add-block)
             [[ $command == set ]] && mapfile -t COMPREPLY < <(compgen -W "cta-861 displayid-1.3 displayid-2.0" -- "$cur")
             return
             ;;
-        --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --edit-dtd | --delete-data-block | --set-descriptor | --make-preferred | --delete-block | --block)
+        --field | --byte | --add-svd | --delete-svd | --add-dtd | --delete-dtd | --edit-dtd | --delete-data-block | --set-descriptor | --make-preferred | --delete-block | --add-data-block | --add-sad | --delete-sad | --ycbcr420-map | --ycbcr420-vdb | --block)
             [[ $command == set ]] && return
             ;;
         --revert-after)
@@ -76,7 +80,7 @@ _vantrel_cli() {
 
     # The operands so far: words that are no option and no option's value,
     # and every word after "--".
-    local takes_value=" --format --output --field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --set-descriptor --make-preferred --add-block --delete-block --block --revert-after "
+    local takes_value=" --format --output --field --byte --add-svd --delete-svd --add-dtd --delete-dtd --edit-dtd --delete-data-block --set-descriptor --make-preferred --add-block --delete-block --preset --add-data-block --add-sad --delete-sad --ycbcr420-map --ycbcr420-vdb --block --revert-after "
     local i word operands=0 after_dashes=0
     for ((i = first; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}

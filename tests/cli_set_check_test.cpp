@@ -299,6 +299,22 @@ TEST_F(CliSet, RefusedEditsWriteNothing) {
         {{"--edit-dtd", EXT_DTD_2 + "=vic:117"}, "does not fit a detailed timing descriptor"},
         {{"--delete-data-block", "CTA-861 Extension Block > Data Blocks"}, "is not a data block of a CTA-861 block"},
         {{"--delete-data-block", "CTA-861 Extension Block > Data Blocks > Nothing"}, "no node"},
+        // The CTA data block options, each refused in its own words.
+        {{"--preset", "force-yuv"}, "no preset 'force-yuv': the presets are force-rgb"},
+        {{"--add-data-block", "E3 05 GG"}, "is not hex bytes, the header byte first"},
+        {{"--add-data-block", "E3 05 C0"}, "The header byte 0xE3 counts 3 payload bytes, and 2 follow it"},
+        {{"--block", "2", "--add-data-block", "E2 00 C0"}, "no block 2 in the EDID"},
+        {{"--add-sad", "DTS, 9ch"}, "The channels take 1ch to 8ch"},
+        {{"--delete-sad", "CTA-861 Extension Block > Data Blocks > Audio Data Block"},
+         "is not a short audio descriptor"},
+        {{"--delete-sad", "CTA-861 Extension Block > Data Blocks > Audio Data Block > SAD 1: Linear PCM (LPCM)"},
+         "keeps at least one"},
+        {{"--ycbcr420-map", "97"}, "VIC 97 is in no video data block of block 1"},
+        {{"--ycbcr420-vdb", "97;96"}, "is not a list of video codes"},
+        {{"--field",
+          "CTA-861 Extension Block > Data Blocks > Vendor-Specific Data Block (HDMI Licensing (HDMI 1.x)) > "
+          "Max TMDS Clock=341 MHz"},
+         "The maximum TMDS clock takes 0 to 1275 MHz in steps of 5"},
         // The base block's slots: the preferred timing stays a timing, kinds and texts are checked.
         {{"--set-descriptor", BASE_DTD + "=dummy"}, "holds the preferred timing and stays a detailed timing"},
         {{"--set-descriptor", MONITOR_NAME + "=name:fourteen chars"}, "Text must be at most 13 characters"},

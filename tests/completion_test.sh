@@ -52,11 +52,12 @@ all_options=$({
     for c in dump check diff set export timing list read; do complete_line "$c" -; done
     for c in try reset install remove list; do complete_line override "$c" -; done
 } | sort -u)
-for option in $(grep -oE '^ +--[a-z-]*' <<<"$help" | tr -d ' ' | sort -u) \
-    $(sed -nE '/^(Usage:|  or:)/p' <<<"$help" | grep -oE -- '--[a-z-]+' | sort -u); do
+for option in $(grep -oE '^ +--[a-z0-9-]*' <<<"$help" | tr -d ' ' | sort -u) \
+    $(sed -nE '/^(Usage:|  or:)/p' <<<"$help" | grep -oE -- '--[a-z0-9-]+' | sort -u); do
     grep -qx -- "$option" <<<"$all_options" || fail "no command offers $option"
 done
-expect "--add-block --add-dtd --add-svd" set x.bin --add-
+expect "--add-block --add-data-block --add-dtd --add-sad --add-svd" set x.bin --add-
+expect "force-rgb" set x.bin --preset ""
 expect "displayid-1.3 displayid-2.0" set x.bin --add-block d
 expect "--in-place" set x.bin --field "A=B" --in
 expect "--json" check --j

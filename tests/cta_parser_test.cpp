@@ -59,8 +59,12 @@ void expect_sound_tree(const EdidField& node, const Bytes& data, std::size_t blo
                            data.begin() + static_cast<std::ptrdiff_t>(end)))
         << node.name;
     EXPECT_EQ(node.raw_bytes.size(), end - node.byte_offset) << node.name;
-    if (node.parent != nullptr) {
-        EXPECT_EQ(node.can_edit(), node.name == "Capabilities") << node.name;
+    // The capabilities byte and the data blocks' fields edit; only leaves do.
+    if (node.is(NodeKind::cta_capabilities)) {
+        EXPECT_TRUE(node.can_edit()) << node.name;
+    }
+    if (node.can_edit()) {
+        EXPECT_TRUE(node.is_leaf()) << node.name;
     }
     for (const EdidField* c : node.children) {
         EXPECT_EQ(c->parent, &node) << c->name;

@@ -549,6 +549,16 @@ TEST(DisplayIdDataBlock, CtaBlocksInsideGoThroughTheCtaDecoders) {
     EXPECT_EQ(node.children[3]->display_value, "3F 01 02");
 }
 
+// The CTA fields DisplayID carries stay read-only: a field edit keeps the
+// block's checksum, not the section's.
+TEST(DisplayIdDataBlock, CtaFieldsInsideAreReadOnly) {
+    const Bytes cta = {0x81, 0x00, 0x0A, 0x42, 0x10, 0x04, 0x23, 0x09, 0x07, 0x07, 0x83, 0x01, 0x00, 0x00};
+    const FieldPtr root = parse_block(make_displayid_block(0x20, cta));
+    const EdidField& node = *child(*root, "Data Blocks")->children[0];
+    ASSERT_EQ(node.children.size(), 4u);
+    for (const EdidField* leaf : node.all_leaves()) EXPECT_FALSE(leaf->can_edit()) << leaf->name;
+}
+
 // ---- The real EDIDs
 
 // The DisplayID detailed timings of every real EDID that has them, as read

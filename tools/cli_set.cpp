@@ -18,6 +18,7 @@
 #include "blocks/extension_blocks.h"
 #include "cli_commands.h"
 #include "cli_set_blocks.h"
+#include "cli_set_cta.h"
 #include "cli_support.h"
 #include "codecs/edid_fields.h"
 #include "document/base_edits.h"
@@ -504,6 +505,12 @@ const std::vector<OptionRule> SET_OPTIONS = {
     {"--delete-data-block", true, true},
     {"--set-descriptor", true, true},
     {"--make-preferred", true, true},
+    {"--preset", true, true},
+    {"--add-data-block", true, true},
+    {"--add-sad", true, true},
+    {"--delete-sad", true, true},
+    {"--ycbcr420-map", true, true},
+    {"--ycbcr420-vdb", true, true},
     {"--block", true, true},
     {"--output", true},
     {"--in-place", false},
@@ -592,6 +599,18 @@ int run_set(const std::vector<std::string>& args) {
                 set_descriptor(session, value);
             else if (name == "--make-preferred")
                 make_preferred(session, value);
+            else if (name == "--preset")
+                take(set_preset(session, value));
+            else if (name == "--add-data-block")
+                take(set_add_data_block(session, value, block));
+            else if (name == "--add-sad")
+                take(set_add_sad(session, value, block));
+            else if (name == "--delete-sad")
+                take(set_delete_sad(session, value));
+            else if (name == "--ycbcr420-map")
+                take(set_ycbcr420(session, vantrel::Ycbcr420Block::capability_map, value, block));
+            else if (name == "--ycbcr420-vdb")
+                take(set_ycbcr420(session, vantrel::Ycbcr420Block::video_data_block, value, block));
         } catch (const Refusal& refusal) {
             write_out(stderr, fmt::format("vantrel-cli: {} {}: {}\n", name, quoted_path(value), refusal.message));
             return finish_output(EXIT_FAILED);

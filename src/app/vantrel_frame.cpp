@@ -136,6 +136,7 @@ Vantrel_Frame::Vantrel_Frame(wxWindow* parent) : VantrelFrame(parent) {
     m_splitter->Bind(EVT_DTD_EDIT_REQUEST, &Vantrel_Frame::_on_dtd_edit, this);
     m_splitter->Bind(EVT_DATA_BLOCK_DELETE_REQUEST, &Vantrel_Frame::_on_data_block_delete, this);
     m_splitter->Bind(EVT_PROBLEM_SELECTED, &Vantrel_Frame::_on_problem_selected, this);
+    m_splitter->Bind(EVT_CTA_EDIT_REQUEST, &Vantrel_Frame::_on_cta_edit, this);
     m_splitter->Bind(EVT_BLOCK_DELETE_REQUEST, &Vantrel_Frame::_on_block_delete, this);
     m_splitter->Bind(EVT_FIELD_READ_ONLY, &Vantrel_Frame::_on_field_read_only, this);
     m_splitter->Bind(EVT_DESCRIPTOR_CHANGE_REQUEST, &Vantrel_Frame::_on_descriptor_change, this);
@@ -200,6 +201,7 @@ void Vantrel_Frame::_build_menus() {
     _edit_field_id = NewControlId();
     edit->Append(_edit_field_id, wxT("Edit &Field...\tF2"), wxT("Edit the value of the field selected in the tree"));
     _build_block_menu(edit);
+    _build_presets_menu(*edit);
     m_menubar->Insert(1, edit, wxT("&Edit"));
     Bind(wxEVT_MENU, &Vantrel_Frame::_on_edit_field, this, _edit_field_id);
     Bind(wxEVT_MENU, &Vantrel_Frame::_on_undo, this, wxID_UNDO);

@@ -194,6 +194,9 @@ public:
     void _on_dtd_delete(DtdDeleteRequestEvent& event);
     void _on_dtd_edit(DtdEditRequestEvent& event);
     void _on_data_block_delete(DataBlockDeleteRequestEvent& event);
+    // The CTA-861 data block edits and the presets (vantrel_frame_cta.cpp).
+    void _on_cta_edit(CtaEditRequestEvent& event);
+    void _apply_preset(const vantrel::Preset& preset);
     void _on_edit_field(wxCommandEvent& event);
     void _on_field_read_only(FieldReadOnlyEvent& event);
     // The base block's slots and timings (vantrel_frame_base_edits.cpp).
@@ -223,6 +226,8 @@ private:
     void _build_menus();
     void _first_run_layout();
     void _build_display_menu();
+    // Edit > Presets: a row of the presets table each.
+    void _build_presets_menu(wxMenu& edit);
     // The block structure's items at the end of the Edit menu.
     void _build_block_menu(wxMenu* edit);
     // A timing no CTA-861 block had room for: offers a new CTA-861 block and

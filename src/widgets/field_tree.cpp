@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "blocks/cta/cta_parser.h"
+#include "blocks/extension_blocks.h"
 #include "document/base_edits.h"
 #include "document/edid_document.h"
 #include "edit_dialogs.h"
@@ -458,6 +459,7 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
         add_action("Add SVD...", [this, vdb] { _on_add_svd_request(*vdb); });
         add_action("Delete SVD", [this, node] { _on_delete_svd_request(*node); });
     }
+    _add_cta_menu_items(node, add_action, *menu);
     if (node && is_dtd_group(*node)) {
         menu->AppendSeparator();
         add_action("Add Extension DTD...", [this, node] { _on_add_dtd_request(*node); });
@@ -495,6 +497,34 @@ std::unique_ptr<wxMenu> FieldTreePanel::_build_context_menu() {
         add_action("Change Descriptor...", [this, node] { _on_change_descriptor_request(*node); });
     }
     return menu;
+}
+
+// The data block edits of a CTA-861 block: on its data blocks and any of
+// them "Add Data Block...", on an audio data block and its descriptors
+// "Add SAD...", on a descriptor "Delete SAD".
+void FieldTreePanel::_add_cta_menu_items(const FieldPtr& node,
+                                         const std::function<void(const char*, std::function<void()>)>& add_action,
+                                         wxMenu& menu) {
+    if (!node || !in_cta_block(*node)) return;
+    using Action = CtaEditRequestEvent::Action;
+    const auto request = [this](Action action, const FieldPtr& at) {
+        return [this, action, at] { post_view_event(this, new CtaEditRequestEvent(action, at)); };
+    };
+    const bool group = node->is(vantrel::NodeKind::data_blocks);
+    if (!group && !is_cta_data_block(*node) && !is_sad(*node)) return;
+    if (group) menu.AppendSeparator();
+    if (is_audio_data_block(*node)) add_action("Add SAD...", request(Action::add_sad, node));
+    if (is_video_data_block(*node)) {
+        add_action("Make 4:2:0 Capability Map...", request(Action::ycbcr420_map, node));
+        add_action("Make 4:2:0 Video Data Block...", request(Action::ycbcr420_vdb, node));
+    }
+    if (is_sad(*node)) {
+        menu.AppendSeparator();
+        add_action("Add SAD...", request(Action::add_sad, node->parent->handle()));
+        add_action("Delete SAD", request(Action::delete_sad, node));
+        return;
+    }
+    add_action("Add Data Block...", request(Action::add_data_block, node));
 }
 
 void FieldTreePanel::_show_context_menu() {

@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -62,6 +63,8 @@ public:
     void _on_delete_dtd_request(const vantrel::EdidField& dtd_field);
     void _on_edit_timing_request(const vantrel::EdidField& dtd_field);
     void _on_delete_data_block_request(const vantrel::EdidField& data_block_field);
+    void _add_cta_menu_items(const vantrel::FieldPtr& node,
+                             const std::function<void(const char*, std::function<void()>)>& add_action, wxMenu& menu);
     void _on_delete_block_request(const vantrel::EdidField& block_root);
     void _on_change_descriptor_request(const vantrel::EdidField& slot_field);
     void _on_make_preferred_request(const vantrel::EdidField& dtd_field);

@@ -12,6 +12,7 @@ wxDEFINE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDEFINE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);
 wxDEFINE_EVENT(EVT_MAKE_PREFERRED_REQUEST, MakePreferredRequestEvent);
 wxDEFINE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
+wxDEFINE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
 wxDEFINE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
 wxDEFINE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
 
@@ -57,6 +58,8 @@ DtdEditRequestEvent::DtdEditRequestEvent(vantrel::FieldPtr dtd_field_, vantrel::
 DataBlockDeleteRequestEvent::DataBlockDeleteRequestEvent(vantrel::FieldPtr data_block_field_)
     : wxCommandEvent(EVT_DATA_BLOCK_DELETE_REQUEST), data_block_field(std::move(data_block_field_)) {}
 
+CtaEditRequestEvent::CtaEditRequestEvent(Action action_, vantrel::FieldPtr node_, std::string text_)
+    : wxCommandEvent(EVT_CTA_EDIT_REQUEST), action(action_), node(std::move(node_)), text(std::move(text_)) {}
 DescriptorChangeRequestEvent::DescriptorChangeRequestEvent(vantrel::FieldPtr slot_field_)
     : wxCommandEvent(EVT_DESCRIPTOR_CHANGE_REQUEST), slot_field(std::move(slot_field_)) {}
 

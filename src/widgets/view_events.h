@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tree/edid_field.h"
@@ -104,6 +105,25 @@ public:
     vantrel::FieldPtr data_block_field;
 };
 
+// An edit of a CTA-861 block's data blocks asked for on `node`: the main
+// window asks for what it needs (the bytes, the descriptor, a yes) and
+// makes it through the session.
+class CtaEditRequestEvent : public wxCommandEvent {
+public:
+    enum class Action {
+        add_data_block,  // on the block's data blocks or any of them
+        add_sad,         // on an audio data block
+        delete_sad,      // on a short audio descriptor
+        ycbcr420_map,    // on a video data block: the 4:2:0 capability map of codes chosen
+        ycbcr420_vdb,    // on a video data block: codes chosen moved to the 4:2:0 video data block
+    };
+    CtaEditRequestEvent(Action action_, vantrel::FieldPtr node_, std::string text_ = {});
+    [[nodiscard]] wxEvent* Clone() const override { return new CtaEditRequestEvent(*this); }
+    Action action;
+    vantrel::FieldPtr node;
+    std::string text;  // the bytes or the descriptor as typed; empty: ask for it
+};
+
 // An extension block to delete, by its root; the main window asks first.
 class BlockDeleteRequestEvent : public wxCommandEvent {
 public:
@@ -159,6 +179,7 @@ wxDECLARE_EVENT(EVT_DTD_DELETE_REQUEST, DtdDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_DTD_EDIT_REQUEST, DtdEditRequestEvent);
 wxDECLARE_EVENT(EVT_DATA_BLOCK_DELETE_REQUEST, DataBlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_PROBLEM_SELECTED, ProblemSelectedEvent);
+wxDECLARE_EVENT(EVT_CTA_EDIT_REQUEST, CtaEditRequestEvent);
 wxDECLARE_EVENT(EVT_BLOCK_DELETE_REQUEST, BlockDeleteRequestEvent);
 wxDECLARE_EVENT(EVT_FIELD_READ_ONLY, FieldReadOnlyEvent);
 wxDECLARE_EVENT(EVT_DESCRIPTOR_CHANGE_REQUEST, DescriptorChangeRequestEvent);

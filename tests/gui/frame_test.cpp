@@ -220,6 +220,8 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
         {1, 4, "", "", wxID_SEPARATOR},
         {1, 5, "Fix &Checksums", "Make every wrong checksum right: each block's and each DisplayID section's", 0},
         {1, 6, "Add Extension &Block", "Add an extension block behind the others", 0},
+        {1, 7, "", "", wxID_SEPARATOR},
+        {1, 8, "&Presets", "Edits of many fields at once, one undo step each", 0},
         {2, 0, "&Problems\tF8", "Show the conformance findings under the tree", 0},
         {3, 0, "&Try on Display...",
          "Give a connector this EDID until the next boot; without a yes it goes back by itself", 0},
@@ -239,9 +241,10 @@ TEST_F(FrameStartup, MenusMatchTheTable) {
     EXPECT_EQ(bar->GetMenuLabel(3), "&Display");
     EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 8u);
-    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 7u);
+    EXPECT_EQ(bar->GetMenu(1)->GetMenuItemCount(), 9u);
     EXPECT_EQ(bar->GetMenu(1)->FindItemByPosition(5)->GetId(), frame->fix_checksums_id());
     EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(6)->IsSubMenu());
+    EXPECT_TRUE(bar->GetMenu(1)->FindItemByPosition(8)->IsSubMenu());
     EXPECT_EQ(bar->GetMenu(3)->GetMenuItemCount(), 5u);
     EXPECT_EQ(bar->GetMenu(4)->GetMenuItemCount(), 3u);
     EXPECT_TRUE(bar->GetMenu(0)->FindItemByPosition(1)->IsSubMenu());

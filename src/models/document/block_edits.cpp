@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "document/cta_edits.h"
 #include "document/edid_data.h"
 #include "layout/cta_layout.h"
 #include "layout/edid_layout.h"
@@ -158,12 +159,7 @@ bool EdidData::delete_data_block(const EdidField& data_block_field) {
     const CtaLayout layout = read_cta_layout(std::span<const std::uint8_t>(block, BLOCK_SIZE));
     const auto db = data_block_at(layout, data_block_field.byte_offset - *b);
     // A block that would reach into the checksum has nothing behind it to move.
-    if (!db || db->end() > CTA_CHECKSUM_POS) return false;
-
-    const std::size_t size = db->end() - db->pos;
-    std::copy(block + db->end(), block + CTA_CHECKSUM_POS, block + db->pos);
-    std::fill(block + CTA_CHECKSUM_POS - size, block + CTA_CHECKSUM_POS, std::uint8_t{0});
-    block[2] = static_cast<std::uint8_t>(block[2] - size);
+    if (!db || !cut_cta_data_block(std::span<std::uint8_t, BLOCK_SIZE>(block, BLOCK_SIZE), *db)) return false;
     recalculate_checksum(*b / BLOCK_SIZE);
     return true;
 }

@@ -25,6 +25,7 @@
 #include "codecs/edid_fields.h"
 #include "document/base_edits.h"
 #include "document/block_structure.h"
+#include "document/cta_edits.h"
 #include "document/edid_data.h"
 #include "document/edit_history.h"
 
@@ -126,6 +127,21 @@ public:
     [[nodiscard]] EditResult replace_dtd(const EdidField& dtd, std::span<const std::uint8_t> dtd_bytes);
     [[nodiscard]] EditResult delete_data_block(const EdidField& data_block);
 
+    // --- CTA-861 data blocks and presets (edit_session_cta.cpp).
+    // A data block of `bytes` (header byte and payload) behind the last data
+    // block of the CTA-861 block that holds `node` (the block's root or any
+    // node of it); refused for bytes of no data block or no room.
+    [[nodiscard]] EditResult add_data_block(const EdidField& node, std::span<const std::uint8_t> bytes);
+    // A short audio descriptor typed as the tree shows one, at the end of the
+    // audio data block `audio_block`.
+    [[nodiscard]] EditResult add_sad(const EdidField& audio_block, const std::string& text);
+    [[nodiscard]] EditResult delete_sad(const EdidField& sad);
+    // A YCbCr 4:2:0 block made from the codes `vics` of the video data blocks
+    // of the CTA-861 block that holds `node` (make_ycbcr420_block).
+    [[nodiscard]] EditResult make_ycbcr420_block(const EdidField& node, Ycbcr420Block kind,
+                                                 const std::vector<int>& vics);
+    // One row of PRESETS (cta_edits.h) over every block, one undo step.
+    [[nodiscard]] EditResult apply_preset(const Preset& preset);
     // --- the base block's edits (base_edits.h).
     // The base block slot `slot`, whatever it holds, made the 18 bytes of
     // `bytes`: a detailed timing or a display descriptor (new_display_descriptor).

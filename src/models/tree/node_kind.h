@@ -65,6 +65,8 @@ enum class NodeKind : std::uint8_t {
     data_blocks,  // the collection: every data block is its child
     video_data_block,
     svd,
+    audio_data_block,
+    sad,       // a short audio descriptor of the audio data block
     cta_dtds,  // the descriptor area
     cta_dtd,   // one of its 18-byte slots, whatever it holds
 

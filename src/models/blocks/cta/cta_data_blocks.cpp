@@ -9,6 +9,7 @@
 
 #include "base/format_text.h"
 #include "base/text_rules.h"
+#include "codecs/cta_block_fields.h"
 #include "tables/timing_tables.h"
 
 namespace vantrel {
@@ -28,20 +29,6 @@ std::size_t payload_length(ByteSpan db, int length) {
     if (db.empty() || length <= 0) return 0;
     return std::min(static_cast<std::size_t>(length), db.size() - 1);
 }
-
-// Short audio descriptor, second byte; bit 7 is reserved.
-constexpr std::array<BitName, 7> SAMPLE_RATES_KHZ = {{
-    {0x01, "32"},
-    {0x02, "44.1"},
-    {0x04, "48"},
-    {0x08, "88.2"},
-    {0x10, "96"},
-    {0x20, "176.4"},
-    {0x40, "192"},
-}};
-
-// Short audio descriptor, third byte of an LPCM entry.
-constexpr std::array<BitName, 3> LPCM_BIT_DEPTHS = {{{0x01, "16"}, {0x02, "20"}, {0x04, "24"}}};
 
 // HDMI 1.x vendor-specific block, payload byte 6; bits 2 and 1 are reserved.
 constexpr std::array<BitName, 6> HDMI_CAPABILITY_FLAGS = {{
@@ -73,9 +60,20 @@ constexpr std::array<BitName, 8> COLORIMETRY_NAMES = {{
     {0x80, "BT2020RGB"},
 }};
 
+// Colorimetry block, payload byte 3 (bits 3-0 are the gamut metadata profiles, kept as they are).
+constexpr std::array<BitName, 1> GAMUT_NAMES = {{{0x80, "DCI-P3"}}};
+
+// Video capability block, payload byte 2: bits 5-4, 3-2 and 1-0.
+constexpr std::array<std::string_view, 4> PT_SCAN = {"No data (see IT and CE)", "Always overscanned",
+                                                     "Always underscanned", "Over- and underscan"};
+constexpr std::array<std::string_view, 4> SCAN = {"Not supported", "Always overscanned", "Always underscanned",
+                                                  "Over- and underscan"};
+
+constexpr int EXT_TAG_VIDEO_CAPABILITY = 0;
 constexpr int EXT_TAG_COLORIMETRY = 5;
 constexpr int EXT_TAG_HDR_STATIC = 6;
 constexpr int EXT_TAG_YCBCR420_VIDEO = 14;
+constexpr int EXT_TAG_YCBCR420_MAP = 15;
 constexpr int EXT_TAG_HF_SCDB = 0x79;
 
 // A short text composed on the stack: the table's text, or the fallback
@@ -144,10 +142,55 @@ EdidField& generic_data_block(FieldTree& tree, ByteSpan db, std::size_t offset, 
     return node;
 }
 
+// YCbCr 4:2:0 capability map: bit i of the map marks the i-th code of the
+// video data blocks, in their order, as taking 4:2:0 beside its other
+// samplings; a map of no bytes marks every code.
+void _parse_ycbcr420_map(FieldTree& tree, ByteSpan db, std::size_t offset, const std::vector<int>& codes,
+                         EdidField& node) {
+    const std::size_t n = db.size() - 1;
+    std::string marked;
+    const auto mark = [&](std::string& out, std::size_t i) {
+        if (!out.empty()) out += ", ";
+        out += i < codes.size() ? fmt::format("VIC {}", codes[i]) : fmt::format("SVD {} (none)", i + 1);
+    };
+    if (n < 2) {
+        for (std::size_t i = 0; i < codes.size(); ++i) mark(marked, i);
+        node.set_display("Every SVD takes 4:2:0{}{}", marked.empty() ? "" : ": ", marked);
+        return;
+    }
+    for (std::size_t k = 2; k <= n; ++k) {
+        std::string here;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if ((db[k] & (1u << bit)) != 0) mark(here, (k - 2) * 8 + bit);
+        EdidField& f =
+            make_fmt(tree, NodeKind::cta_value, offset + k, 1, db.subspan(k, 1), FMT_COMPILE("Map Byte {}"), k - 1);
+        f.display_value.assign(here.empty() ? std::string("None") : here);
+        f.set_description(FMT_COMPILE("Bit i of this byte marks SVD {} + i of the video data blocks as taking YCbCr "
+                                      "4:2:0 too."),
+                          (k - 2) * 8 + 1);
+        node.add(f);
+        if (!here.empty()) marked += (marked.empty() ? "" : ", ") + here;
+    }
+    node.set_display("4:2:0 also: {}", marked.empty() ? std::string("None") : marked);
+}
+
+}  // namespace
+
+namespace {
+// The nodes were made just now in this tree, none of them const.
+void drop_encoders(EdidField& node) {
+    node.encoder = nullptr;
+    for (const EdidField* c : node.children) drop_encoders(const_cast<EdidField&>(*c));
+}
 }  // namespace
 
 void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offset, const CtaCollection& collection,
-                        EdidField& parent) {
+                        EdidField& parent, bool editable) {
+    // The codes of the video data blocks, in their order: what a 4:2:0 capability map marks.
+    std::vector<int> video_codes;
+    for (const CtaDataBlockSpan& span : collection.blocks)
+        if (span.tag == TAG_VIDEO)
+            for (std::size_t i = span.pos + 1; i < span.end(); ++i) video_codes.push_back(svd_code(block[i]).vic);
     for (const CtaDataBlockSpan& span : collection.blocks) {
         const ByteSpan db = block.subspan(span.pos, span.end() - span.pos);
         const std::size_t offset = block_offset + span.pos;
@@ -168,11 +211,14 @@ void _parse_data_blocks(FieldTree& tree, ByteSpan block, std::size_t block_offse
                 break;
             case TAG_EXTENDED:
                 node = &_parse_extended_data_block(tree, db, offset, length);
+                if (length >= 1 && db[1] == EXT_TAG_YCBCR420_MAP)
+                    _parse_ycbcr420_map(tree, db, offset, video_codes, *node);
                 break;
             default:
                 node = &generic_data_block(tree, db, offset, span.tag, length);
                 break;
         }
+        if (!editable) drop_encoders(*node);
         parent.add(*node);
     }
 }
@@ -209,7 +255,7 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
     const std::size_t n = payload_length(db, length);
     const std::size_t sads = n / 3;
     EdidField& node =
-        tree.make(NodeKind::cta_value, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
+        tree.make(NodeKind::audio_data_block, "Audio Data Block", offset, 1 + n, db.first(std::min(db.size(), 1 + n)));
     node.set_display(FMT_COMPILE("{} SAD(s)"), sads);
     node.describe(
         "Short Audio Descriptors (SADs). Each 3-byte entry describes a supported audio format with channel count, "
@@ -221,29 +267,19 @@ EdidField& _parse_audio_data_block(FieldTree& tree, ByteSpan db, std::size_t off
         const int channels = (b0 & 0x07) + 1;
         const ShortText format_name(audio_format_name(code), "Format {}", code);
 
-        EdidField& sad = make_fmt(tree, NodeKind::cta_value, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"),
-                                  j, format_name.view());
+        EdidField& sad = make_fmt(tree, NodeKind::sad, offset + k, 3, db.subspan(k, 3), FMT_COMPILE("SAD {}: {}"), j,
+                                  format_name.view());
         sad.value = Value(code);
-        assign_joined(sad.display_value, format_name.view(), ", ", channels, "ch");
-        auto& text = sad.display_value;
-        if ((b1 & 0x7F) != 0) {
-            text.append(", ");
-            append_flags(text, b1, SAMPLE_RATES_KHZ, "/");
-            text.append(" kHz");
-        }
-        if (code == 1) {
-            if ((b2 & 0x07) != 0) {
-                text.append(", ");
-                append_flags(text, b2, LPCM_BIT_DEPTHS, "/");
-                text.append("-bit");
-            }
-        } else if (code >= 2 && code <= 8) {
-            fmt::format_to(std::back_inserter(text), ", max {} kbps", b2 * 8);
-        }
+        const SadBytes stored = {b0, b1, b2};
+        sad.display_value.assign(sad_text(stored));
+        sad.encoder = [stored](const std::string& text) {
+            const SadBytes b = encode_sad(text, stored);
+            return Bytes(b.begin(), b.end());
+        };
         fmt::basic_memory_buffer<char, 160> about;
         append_joined(about, "Audio format: ", format_name.view(), ". Channels: ", channels,
                       ". Supported sample rates: ");
-        append_flags(about, b1, SAMPLE_RATES_KHZ, ", ");
+        append_flags(about, b1, SAD_SAMPLE_RATES_KHZ, ", ");
         append_joined(about, " kHz.");
         sad.describe_copy(std::string_view(about.data(), about.size()));
         node.add(sad);
@@ -259,12 +295,16 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
     node.describe("Identifies which speaker positions are present in the system.");
     const unsigned speakers = n >= 1 ? db[1] : 0u;
     if (!append_flags(node.display_value, speakers, SPEAKER_NAMES, ", ")) node.display_value.assign("None");
+    if (n < 1) return node;
     for (const BitName& s : SPEAKER_NAMES) {
-        if ((speakers & s.mask) == 0) continue;
         EdidField& f = tree.make(NodeKind::cta_value, s.name, offset + 1, 1, db.subspan(1, 1));
-        f.value = Value(true);
-        f.display_value.assign("Present");
+        const bool present = (speakers & s.mask) != 0;
+        f.value = Value(present);
+        f.display_value.assign(yes_no(present));
         describe_joined(f, "Speaker position: ", s.name);
+        f.encoder = [old = db[1], mask = s.mask](const std::string& text) {
+            return Bytes{encode_yes_no_bit(text, old, mask)};
+        };
         node.add(f);
     }
     return node;
@@ -299,6 +339,102 @@ void add_hdmi_vics(FieldTree& tree, EdidField& payload, ByteSpan db, std::size_t
 }
 }  // namespace
 
+// AMD FreeSync: no standard has its layout; the bytes after the OUI as
+// displays and the Linux kernel's parser of them use them. Gives the first
+// data block byte left raw.
+namespace {
+constexpr std::size_t FREESYNC_AT = 4;  // the first byte after the OUI
+constexpr std::array<BitName, 5> FREESYNC_FEATURES = {{
+    {0x01, "FreeSync"},
+    {0x02, "FreeSync 2 HDR"},
+    {0x04, "Global Backlight Control"},
+    {0x08, "Local Dimming"},
+    {0x40, "Panel Replay"},
+}};
+// Any of these bits of the FreeSync 1.x flags: the range is switched over VESA MCCS.
+constexpr std::uint8_t FREESYNC_MCCS_BITS = 0xE6;
+
+std::size_t add_freesync_fields(FieldTree& tree, EdidField& node, ByteSpan db, std::size_t offset) {
+    const ByteSpan after = db.size() > FREESYNC_AT ? db.subspan(FREESYNC_AT) : ByteSpan();
+    const auto leaf = [&](std::size_t k, std::string_view name, StaticText description) -> EdidField& {
+        return payload_leaf(tree, node, db, offset, FREESYNC_AT + k, name, description);
+    };
+    if (after.empty()) return FREESYNC_AT;
+    EdidField& version = leaf(0, "Version", "Version of the FreeSync block (1 to 3).");
+    version.value = Value(after[0]);
+    version.set_display(FMT_COMPILE("{}"), after[0]);
+    if (after.size() < 2) return FREESYNC_AT + 1;
+    leaf(1, "Features",
+         "Bit 0 FreeSync, bit 1 FreeSync 2 HDR fields valid, bit 2 global backlight control, bit 3 "
+         "local dimming, bit 6 panel replay.")
+        .display_value.assign(flag_list_text(after[1], FREESYNC_FEATURES));
+    if (after.size() < 3) return FREESYNC_AT + 2;
+    // Both edits read the block as it stands: each keeps to the other's limit.
+    const Bytes kept(after.begin(), after.end());
+    EdidField& min = leaf(2, "Minimum Refresh Rate", "The lowest refresh rate of the FreeSync range, in Hz.");
+    min.value = Value(after[2]);
+    min.set_display(FMT_COMPILE("{} Hz"), after[2]);
+    min.encoder = [kept](const std::string& text) { return Bytes{encode_freesync_min(text, kept)}; };
+    if (after.size() < 4) return FREESYNC_AT + 3;
+    const bool wide = freesync_max_10bit(after).has_value();
+    const std::size_t max_length = wide ? FREESYNC_MAX_10BIT + 2 - 3 : 1;
+    EdidField& max = tree.make(NodeKind::cta_value, "Maximum Refresh Rate", offset + FREESYNC_AT + 3, max_length,
+                               after.subspan(3, max_length));
+    if (wide) max.set_ranges({{offset + FREESYNC_AT + 3, 1}, {offset + FREESYNC_AT + FREESYNC_MAX_10BIT, 2}});
+    max.describe(wide ? StaticText("The highest refresh rate of the FreeSync range, in Hz: the 10-bit maximum of "
+                                   "bytes 10 and 11, kept in step with byte 3 where it fits it.")
+                      : StaticText("The highest refresh rate of the FreeSync range, in Hz."));
+    max.value = Value(freesync_max_hz(after));
+    max.display_value.assign(freesync_max_text(after));
+    max.encoder = [kept](const std::string& text) { return encode_freesync_max(text, kept); };
+    node.add(max);
+    if (after.size() < 5) return FREESYNC_AT + 4;
+    EdidField& v1 =
+        leaf(4, "FreeSync 1.x Flags", "Any of bits 7-5, 2 and 1 set: the range is switched over VESA MCCS.");
+    v1.set_display(FMT_COMPILE("0x{:02X}{}"), after[4],
+                   (after[4] & FREESYNC_MCCS_BITS) != 0 ? " (range switched over VESA MCCS)" : "");
+    if (after.size() < 6) return FREESYNC_AT + 5;
+    leaf(5, "FreeSync 2.x Flags", "The FreeSync 2 flags byte, shown raw.")
+        .set_display(FMT_COMPILE("0x{:02X}"), after[5]);
+    if (!wide || after.size() < 7) return FREESYNC_AT + 6;
+    add_rest_leaf(tree, node, db.first(FREESYNC_AT + FREESYNC_MAX_10BIT), offset, FREESYNC_AT + 6, "Payload",
+                  "Bytes 6 to 9 after the OUI, shown raw.");
+    return FREESYNC_AT + FREESYNC_MAX_10BIT + 2;
+}
+}  // namespace
+
+// Byte 8 of an HDMI 1.x block: the content types (bits 3-0) beside the
+// flags of the latency and HDMI video fields; then the latencies it flags.
+// Gives the first byte left raw.
+namespace {
+constexpr std::array<BitName, 4> HDMI_CONTENT_TYPES = {{
+    {0x01, "Graphics"},
+    {0x02, "Photo"},
+    {0x04, "Cinema"},
+    {0x08, "Game"},
+}};
+std::size_t add_hdmi_latencies(FieldTree& tree, EdidField& node, ByteSpan db, std::size_t offset, std::size_t n) {
+    payload_leaf(tree, node, db, offset, 8, "Content Types", "Bits 3-0 of byte 8: the content types the sink takes.")
+        .display_value.assign(flag_list_text(db[8], HDMI_CONTENT_TYPES));
+    std::size_t s = 9;
+    struct Latency {
+        std::uint8_t flag;
+        std::string_view video, audio;
+    };
+    static constexpr Latency LATENCIES[] = {{0x80, "Video Latency", "Audio Latency"},
+                                            {0x40, "Interlaced Video Latency", "Interlaced Audio Latency"}};
+    for (const Latency& l : LATENCIES) {
+        if ((db[8] & l.flag) == 0 || s + 1 > n) break;
+        payload_leaf(tree, node, db, offset, s, l.video, "The video latency: (value - 1) x 2 ms; 255: no video.")
+            .display_value.assign(latency_text(db[s]));
+        payload_leaf(tree, node, db, offset, s + 1, l.audio, "The audio latency: (value - 1) x 2 ms; 255: no audio.")
+            .display_value.assign(latency_text(db[s + 1]));
+        s += 2;
+    }
+    return s;
+}
+}  // namespace
+
 EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int length) {
     const std::size_t n = payload_length(db, length);
     const ByteSpan whole = db.first(std::min(db.size(), 1 + n));
@@ -316,6 +452,8 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         vendor = "HDMI Licensing (HDMI 1.x)";
     } else if (oui == OUI_HDMI_FORUM) {
         vendor = "HDMI Forum (HDMI 2.x)";
+    } else if (oui == OUI_AMD) {
+        vendor = "AMD FreeSync";
     } else {
         const auto r = fmt::format_to_n(vendor_buf, sizeof vendor_buf, "Unknown (OUI {:06X})", oui);
         vendor = std::string_view(vendor_buf, std::min(r.size, sizeof vendor_buf));
@@ -340,12 +478,18 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         addr.set_display(FMT_COMPILE("{}.{}.{}.{}"), db[4] >> 4, db[4] & 0x0F, db[5] >> 4, db[5] & 0x0F);
         addr.value = Value(std::string(std::string_view(addr.display_value)));
         addr.describe("HDMI CEC physical address (A.B.C.D format).");
+        addr.encoder = [](const std::string& text) {
+            const std::array<std::uint8_t, 2> b = encode_physical_address(text);
+            return Bytes(b.begin(), b.end());
+        };
         node.add(addr);
         if (n >= 6) {
             EdidField& caps = payload_leaf(tree, node, db, offset, 6, "HDMI Capabilities",
                                            "HDMI sink capabilities: deep color modes, AI support.");
-            if (!append_flags(caps.display_value, db[6], HDMI_CAPABILITY_FLAGS, ", "))
-                caps.display_value.assign("None");
+            caps.display_value.assign(flag_list_text(db[6], HDMI_CAPABILITY_FLAGS));
+            caps.encoder = [old = db[6]](const std::string& text) {
+                return Bytes{encode_flag_list(text, old, HDMI_CAPABILITY_FLAGS)};
+            };
         }
         if (n >= 7) {
             const int mhz = db[7] * 5;
@@ -353,10 +497,18 @@ EdidField& _parse_vsdb(FieldTree& tree, ByteSpan db, std::size_t offset, int len
                                             "Maximum TMDS clock frequency supported (value * 5 MHz).");
             clock.value = Value(mhz);
             clock.set_display(FMT_COMPILE("{} MHz"), mhz);
+            clock.encoder = [](const std::string& text) { return Bytes{encode_tmds_clock(text)}; };
         }
+    }
+    if (oui == OUI_AMD) {
+        const std::size_t s = add_freesync_fields(tree, node, db.first(1 + n), offset);
+        add_rest_leaf(tree, node, whole, offset, s, "Additional Payload",
+                      "Bytes behind the fields this program reads.");
+        return node;
     }
 
     std::size_t s = hdmi ? std::min<std::size_t>(8, 1 + n) : 4;
+    if (hdmi && n >= 8) s = add_hdmi_latencies(tree, node, db, offset, n);
     if (oui == OUI_HDMI_FORUM) s = _add_hdmi_forum_fields(tree, node, db, offset, n);
     if (EdidField* payload =
             add_rest_leaf(tree, node, whole, offset, s, "Additional Payload", "Additional vendor-specific data bytes."))
@@ -383,6 +535,8 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
     const int len = static_cast<int>(n);
     if (ext_tag == EXT_TAG_HDR_STATIC && n >= 3) {
         _parse_hdr_static(tree, db, offset, len, node);
+    } else if (ext_tag == EXT_TAG_VIDEO_CAPABILITY && n >= 2) {
+        _parse_video_capability(tree, db, offset, len, node);
     } else if (ext_tag == EXT_TAG_COLORIMETRY && n >= 2) {
         _parse_colorimetry(tree, db, offset, len, node);
     } else if (ext_tag == EXT_TAG_YCBCR420_VIDEO) {
@@ -395,6 +549,8 @@ EdidField& _parse_extended_data_block(FieldTree& tree, ByteSpan db, std::size_t 
         node.add(reserved);
         add_rest_leaf(tree, node, db.first(1 + n), offset, _add_hdmi_forum_fields(tree, node, db, offset, n),
                       "Additional Payload", "Bytes behind the fields this program reads.");
+    } else if (ext_tag == EXT_TAG_YCBCR420_MAP) {
+        // Read beside the video data blocks it marks (_parse_ycbcr420_map).
     } else if (n >= 2) {
         const ByteSpan rest = db.subspan(2, n - 1);
         EdidField& payload = tree.make(NodeKind::cta_value, "Payload", offset + 2, rest.size(), rest);
@@ -411,7 +567,8 @@ void _parse_hdr_static(FieldTree& tree, ByteSpan db, std::size_t offset, int len
     if (n < 3) return;
     EdidField& eotf = payload_leaf(tree, parent, db, offset, 2, "Supported EOTFs",
                                    "Electro-Optical Transfer Functions supported by the display.");
-    if (!append_flags(eotf.display_value, db[2], EOTF_NAMES, ", ")) eotf.display_value.assign("None");
+    eotf.display_value.assign(flag_list_text(db[2], EOTF_NAMES));
+    eotf.encoder = [old = db[2]](const std::string& text) { return Bytes{encode_flag_list(text, old, EOTF_NAMES)}; };
 
     EdidField& types = payload_leaf(tree, parent, db, offset, 3, "Static Metadata Descriptors",
                                     "Supported static metadata descriptor types.");
@@ -423,16 +580,74 @@ void _parse_hdr_static(FieldTree& tree, ByteSpan db, std::size_t offset, int len
         StaticText description;
     };
     static constexpr Luminance LUMINANCE[] = {
-        {4, "Max Luminance", "Desired content max luminance data (code value). Luminance = 50 * 2^(CV/32) cd/m2."},
-        {5, "Max Frame-Average Luminance", "Desired content max frame-average luminance (code value)."},
-        {6, "Min Luminance", "Desired content min luminance (code value)."},
+        {4, "Max Luminance",
+         "Desired content max luminance: 50 x 2^(CV/32) cd/m2. Typed in cd/m2 (stored as the nearest code) or as the "
+         "code value."},
+        {5, "Max Frame-Average Luminance",
+         "Desired content max frame-average luminance: 50 x 2^(CV/32) cd/m2. Typed in cd/m2 (stored as the nearest "
+         "code) or as the code value."},
+        {6, "Min Luminance",
+         "Desired content min luminance: the max luminance x (CV/255)^2 / 100 cd/m2. Typed in cd/m2 (stored as the "
+         "nearest code) or as the code value."},
     };
     for (const Luminance& l : LUMINANCE) {
         if (n < l.k) break;
         EdidField& f = payload_leaf(tree, parent, db, offset, l.k, l.name, l.description);
-        f.value = Value(db[l.k]);
-        f.set_display(FMT_COMPILE("Code value: {}"), db[l.k]);
+        const std::uint8_t cv = db[l.k];
+        f.value = Value(cv);
+        if (l.k == 6) {
+            const std::uint8_t max_cv = db[4];
+            f.display_value.assign(hdr_luminance_text(hdr_min_luminance(cv, max_cv), cv));
+            f.encoder = [max_cv](const std::string& text) { return Bytes{encode_hdr_luminance(text, max_cv)}; };
+        } else {
+            f.display_value.assign(hdr_luminance_text(hdr_max_luminance(cv), cv));
+            f.encoder = [](const std::string& text) { return Bytes{encode_hdr_luminance(text)}; };
+        }
     }
+}
+
+// Video capability: the quantization ranges a source may select and the scan behaviours.
+void _parse_video_capability(FieldTree& tree, ByteSpan db, std::size_t offset, int length, EdidField& parent) {
+    const std::size_t n = payload_length(db, length);
+    if (n < 2) return;
+    const std::uint8_t b = db[2];
+    struct Quantization {
+        std::uint8_t mask;
+        std::string_view name;
+        StaticText description;
+    };
+    static constexpr Quantization QUANTIZATION[] = {
+        {0x80, "YCC Quantization Range Selectable", "Bit 7 (QY): the source may select the YCC quantization range."},
+        {0x40, "RGB Quantization Range Selectable", "Bit 6 (QS): the source may select the RGB quantization range."},
+    };
+    for (const Quantization& q : QUANTIZATION) {
+        EdidField& f = payload_leaf(tree, parent, db, offset, 2, q.name, q.description);
+        f.value = Value((b & q.mask) != 0);
+        f.display_value.assign(yes_no((b & q.mask) != 0));
+        f.encoder = [b, mask = q.mask](const std::string& text) { return Bytes{encode_yes_no_bit(text, b, mask)}; };
+    }
+    struct Scan {
+        unsigned shift;
+        std::string_view name;
+        const std::array<std::string_view, 4>* names;
+        StaticText description;
+    };
+    static constexpr Scan SCANS[] = {
+        {4, "Preferred Timing Scan", &PT_SCAN, "Bits 5-4 (S_PT): the scan behaviour of the preferred video timing."},
+        {2, "IT Scan", &SCAN, "Bits 3-2 (S_IT): the scan behaviour of IT video formats."},
+        {0, "CE Scan", &SCAN, "Bits 1-0 (S_CE): the scan behaviour of CE video formats."},
+    };
+    for (const Scan& sc : SCANS) {
+        EdidField& f = payload_leaf(tree, parent, db, offset, 2, sc.name, sc.description);
+        const unsigned code = (b >> sc.shift) & 0x03u;
+        f.value = Value(code);
+        f.display_value.assign((*sc.names)[code]);
+        f.encoder = [b, shift = sc.shift, names = sc.names, name = sc.name](const std::string& text) {
+            const unsigned c = encode_code_name(text, *names, 3, name);
+            return Bytes{static_cast<std::uint8_t>((b & ~(0x03u << shift)) | (c << shift))};
+        };
+    }
+    add_rest_leaf(tree, parent, db.first(1 + n), offset, 3, "Payload", "Bytes behind the fields this program reads.");
 }
 
 // Colorimetry: supported standards and the gamut metadata profile bit.
@@ -441,11 +656,17 @@ void _parse_colorimetry(FieldTree& tree, ByteSpan db, std::size_t offset, int le
     if (n < 2) return;
     EdidField& standards =
         payload_leaf(tree, parent, db, offset, 2, "Colorimetry Standards", "Supported colorimetry standards.");
-    if (!append_flags(standards.display_value, db[2], COLORIMETRY_NAMES, ", ")) standards.display_value.assign("None");
+    standards.display_value.assign(flag_list_text(db[2], COLORIMETRY_NAMES));
+    standards.encoder = [old = db[2]](const std::string& text) {
+        return Bytes{encode_flag_list(text, old, COLORIMETRY_NAMES)};
+    };
     if (n >= 3) {
         EdidField& gamut =
             payload_leaf(tree, parent, db, offset, 3, "Gamut Metadata", "Additional gamut-related metadata profiles.");
-        gamut.display_value.assign((db[3] & 0x80) != 0 ? "DCI-P3" : "None");
+        gamut.display_value.assign(flag_list_text(db[3], GAMUT_NAMES));
+        gamut.encoder = [old = db[3]](const std::string& text) {
+            return Bytes{encode_flag_list(text, old, GAMUT_NAMES)};
+        };
     }
 }
 

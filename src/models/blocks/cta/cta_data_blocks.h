@@ -24,9 +24,11 @@
 namespace vantrel {
 
 // One node per data block of `collection` (walked from `block`, the 128
-// bytes at `block_offset`), appended to `parent`.
+// bytes at `block_offset`), appended to `parent`. Their fields edit only
+// `editable`: those DisplayID carries stay read-only, as a field edit keeps
+// the block's checksum and not a DisplayID section's.
 void _parse_data_blocks(FieldTree& tree, std::span<const std::uint8_t> block, std::size_t block_offset,
-                        const CtaCollection& collection, EdidField& parent);
+                        const CtaCollection& collection, EdidField& parent, bool editable = true);
 
 EdidField& _parse_video_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
 EdidField& _parse_audio_data_block(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length);
@@ -41,6 +43,8 @@ std::size_t _add_hdmi_forum_fields(FieldTree& tree, EdidField& node, std::span<c
                                    std::size_t offset, std::size_t n);
 void _parse_hdr_static(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
                        EdidField& parent);
+void _parse_video_capability(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
+                             EdidField& parent);
 void _parse_colorimetry(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,
                         EdidField& parent);
 void _parse_ycbcr420_vdb(FieldTree& tree, std::span<const std::uint8_t> db, std::size_t offset, int length,

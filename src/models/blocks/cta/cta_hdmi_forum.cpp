@@ -5,6 +5,7 @@
 
 #include "base/bit_utils.h"
 #include "blocks/cta/cta_data_blocks.h"
+#include "codecs/cta_block_fields.h"
 
 namespace vantrel {
 
@@ -55,12 +56,9 @@ constexpr std::array<std::string_view, 8> DSC_SLICES = {"Not supported",      "1
                                                         "4 slices, 340 MHz",  "8 slices, 340 MHz", "8 slices, 400 MHz",
                                                         "12 slices, 400 MHz", "16 slices, 400 MHz"};
 
-template <std::size_t N>
-void show_code(EdidField& f, const std::array<std::string_view, N>& names, unsigned code) {
-    if (code < N)
-        f.display_value.assign(names[code]);
-    else
-        f.set_display(FMT_COMPILE("Reserved ({})"), code);
+// The text the code's editor takes back.
+void show_code(EdidField& f, std::span<const std::string_view> names, unsigned code) {
+    f.display_value.assign(code_name_text(code, names));
 }
 
 }  // namespace
@@ -72,51 +70,78 @@ std::size_t _add_hdmi_forum_fields(FieldTree& tree, EdidField& node, ByteSpan db
         f.describe(description);
         return node.add(f);
     };
-    const auto flag = [&](std::size_t k, unsigned mask, std::string_view name, StaticText description) {
-        leaf(k, 1, name, description).display_value.assign((db[k] & mask) != 0 ? "Yes" : "No");
-    };
-    const auto flags = [&](std::size_t k, std::string_view name, const auto& table, StaticText description) {
+    const auto flag = [&](std::size_t k, unsigned mask, std::string_view name, StaticText description) -> EdidField& {
         EdidField& f = leaf(k, 1, name, description);
-        if (!cta::append_flags(f.display_value, db[k], table, ", ")) f.display_value.assign("None");
+        f.display_value.assign(yes_no((db[k] & mask) != 0));
+        return f;
+    };
+    // An editable flag: the bits beside it kept as they are.
+    const auto edit_flag = [&](std::size_t k, std::uint8_t mask, std::string_view name, StaticText description) {
+        flag(k, mask, name, description).encoder = [old = db[k], mask](const std::string& text) {
+            return Bytes{encode_yes_no_bit(text, old, mask)};
+        };
+    };
+    const auto flags = [&](std::size_t k, std::string_view name, const auto& table,
+                           StaticText description) -> EdidField& {
+        EdidField& f = leaf(k, 1, name, description);
+        f.display_value.assign(flag_list_text(db[k], table));
+        return f;
     };
 
     if (n < 4) return 4;
     EdidField& version = leaf(4, 1, "Version", "Version of the HDMI Forum fields (1).");
     version.value = Value(db[4]);
-    version.set_display(FMT_COMPILE("{}"), db[4]);
+    version.set_display("{}", db[4]);
     if (n < 5) return 5;
     EdidField& tmds =
         leaf(5, 1, "Max TMDS Character Rate", "Maximum TMDS character rate, in 5 Mcsc steps; 0: 340 Mcsc or less.");
     tmds.value = Value(db[5] * 5);
-    if (db[5] == 0)
-        tmds.display_value.assign("340 Mcsc or less");
-    else
-        tmds.set_display(FMT_COMPILE("{} Mcsc"), db[5] * 5);
+    tmds.display_value.assign(tmds_character_rate_text(db[5]));
+    tmds.encoder = [](const std::string& text) { return Bytes{encode_tmds_character_rate(text)}; };
     if (n < 6) return 6;
-    flag(6, 0x80, "SCDC Present", "Bit 7 of byte 6: the sink has a Status and Control Data Channel.");
+    edit_flag(6, 0x80, "SCDC Present", "Bit 7 of byte 6: the sink has a Status and Control Data Channel.");
     flag(6, 0x40, "Read Request Capable", "Bit 6 of byte 6: the sink may start an SCDC read request.");
     flags(6, "3D Features", FEATURES_3D, "Bits 2-0 of byte 6: 3D independent view, dual view and OSD disparity.");
     flags(6, "Link Flags", LINK_FLAGS, "Bits 5-3 of byte 6.");
     if (n < 7) return 7;
-    show_code(leaf(7, 1, "Max FRL Rate", "Bits 7-4 of byte 7: the fastest Fixed Rate Link the sink takes."), FRL_RATES,
-              bits(db[7], 7, 4));
-    flags(7, "Deep Color 4:2:0", DEEP_COLOR_420, "Bits 2-0 of byte 7: deep color in YCbCr 4:2:0.");
+    EdidField& frl = leaf(7, 1, "Max FRL Rate", "Bits 7-4 of byte 7: the fastest Fixed Rate Link the sink takes.");
+    show_code(frl, FRL_RATES, bits(db[7], 7, 4));
+    frl.encoder = [old = db[7]](const std::string& text) {
+        const unsigned code = encode_code_name(text, FRL_RATES, 15, "The maximum FRL rate");
+        return Bytes{static_cast<std::uint8_t>((old & 0x0Fu) | (code << 4))};
+    };
+    flags(7, "Deep Color 4:2:0", DEEP_COLOR_420, "Bits 2-0 of byte 7: deep color in YCbCr 4:2:0.").encoder =
+        [old = db[7]](const std::string& text) { return Bytes{encode_flag_list(text, old, DEEP_COLOR_420)}; };
     if (n < 8) return 8;
-    flag(8, 0x02, "ALLM", "Bit 1 of byte 8: Auto Low-Latency Mode.");
-    flag(8, 0x04, "FVA", "Bit 2 of byte 8: Fast Vactive.");
+    edit_flag(8, 0x02, "ALLM", "Bit 1 of byte 8: Auto Low-Latency Mode.");
+    edit_flag(8, 0x04, "FVA", "Bit 2 of byte 8: Fast Vactive.");
     flags(8, "Gaming and VRR Flags", GAMING_FLAGS, "The other bits of byte 8.");
     if (n < 9) return 9;
     const unsigned vrr_min = bits(db[9], 5, 0);
     EdidField& min = leaf(9, 1, "VRR Min", "Bits 5-0 of byte 9: the lowest variable refresh rate; 0: none.");
     min.value = Value(vrr_min);
     min.set_display(FMT_COMPILE("{} Hz"), vrr_min);
+    // The maximum, where the block holds it, bounds the minimum; 0 gives none.
+    const unsigned max_now = n >= 10 ? (bits(db[9], 7, 6) << 8) | db[10] : 0u;
+    min.encoder = [old = db[9], max_now](const std::string& text) {
+        const auto hz = static_cast<unsigned>(number_with_unit(text, "Hz", 0, 63, "VRR Min"));
+        if (max_now != 0 && hz > max_now)
+            throw InvalidValue(fmt::format("VRR Min takes 0 to {} Hz: not above VRR Max", std::min(63u, max_now)));
+        return Bytes{static_cast<std::uint8_t>((old & 0xC0u) | hz)};
+    };
     if (n < 10) return 10;
-    const unsigned vrr_max = (bits(db[9], 7, 6) << 8) | db[10];
+    const unsigned vrr_max = max_now;
     EdidField& max = leaf(9, 2, "VRR Max",
                           "Bits 7-6 of byte 9 and byte 10: the highest variable refresh rate; 0: "
                           "none given.");
     max.value = Value(vrr_max);
     max.set_display(FMT_COMPILE("{} Hz"), vrr_max);
+    max.encoder = [old = db[9], vrr_min](const std::string& text) {
+        const auto hz = static_cast<unsigned>(number_with_unit(text, "Hz", 0, 1023, "VRR Max"));
+        if (hz != 0 && hz < vrr_min)
+            throw InvalidValue(fmt::format("VRR Max takes 0 or {} to 1023 Hz: not below VRR Min", vrr_min));
+        return Bytes{static_cast<std::uint8_t>((old & 0x3Fu) | ((hz >> 8) << 6)), static_cast<std::uint8_t>(hz & 0xFF)};
+    };
     if (n < 11) return 11;
     flag(11, 0x80, "DSC 1.2", "Bit 7 of byte 11: VESA Display Stream Compression 1.2a.");
     flags(11, "DSC Features", DSC_FEATURES, "Bits 6 and 3-0 of byte 11.");
@@ -127,9 +152,11 @@ std::size_t _add_hdmi_forum_fields(FieldTree& tree, EdidField& node, ByteSpan db
     show_code(leaf(12, 1, "DSC Max Slices", "Bits 3-0 of byte 12: slices per line and clock per slice with DSC."),
               DSC_SLICES, bits(db[12], 3, 0));
     if (n < 13) return 13;
-    EdidField& chunk = leaf(13, 1, "DSC Total Chunk KBytes", "Bits 5-0 of byte 13: DSC_TotalChunkKBytes.");
-    chunk.value = Value(bits(db[13], 5, 0));
-    chunk.set_display(FMT_COMPILE("{}"), bits(db[13], 5, 0));
+    EdidField& chunk = leaf(13, 1, "DSC Total Chunk KBytes",
+                            "Bits 5-0 of byte 13: DSC_TotalChunkKBytes, a chunk of 1024 x (1 + the field) bytes.");
+    const unsigned chunk_field = bits(db[13], 5, 0);
+    chunk.value = Value(dsc_total_chunk_bytes(chunk_field));
+    chunk.set_display(FMT_COMPILE("{} bytes (field {})"), dsc_total_chunk_bytes(chunk_field), chunk_field);
     return 14;
 }
 

@@ -38,6 +38,12 @@ bool is_capabilities(const EdidField& n) {
 bool is_cta_data_block(const EdidField& n) {
     return parent_is(n, NodeKind::data_blocks) && in_cta_block(n);
 }
+bool is_audio_data_block(const EdidField& n) {
+    return n.is(NodeKind::audio_data_block) && in_cta_block(n);
+}
+bool is_sad(const EdidField& n) {
+    return n.is(NodeKind::sad) && parent_is(n, NodeKind::audio_data_block) && in_cta_block(n);
+}
 bool is_detailed_timing(const EdidField& n) {
     if (!n.value.is_nonempty_record()) return false;  // a zero clock: no timing
     if (is_extension_dtd(n)) return true;

@@ -461,7 +461,7 @@ void decode_vendor_specific(DisplayIdBlock& b) {
 void decode_cta_data_blocks(DisplayIdBlock& b) {
     const DisplayIdDataBlockSpan& s = b.span();
     const CtaCollection collection = walk_cta_collection(b.block(), s.payload(), s.end());
-    _parse_data_blocks(b.tree, b.block(), b.block_offset(), collection, b.node);
+    _parse_data_blocks(b.tree, b.block(), b.block_offset(), collection, b.node, false);
     if (collection.overrun) b.raw_rest(collection.overrun->pos - s.payload());
     b.node.set_display("{} CTA-861 data block(s)", collection.blocks.size());
 }
