@@ -23,6 +23,7 @@
 #include "document/edid_document.h"
 #include "document/node_paths.h"
 #include "fuzz_support.h"
+#include "layout/cta_layout.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vantrel::EdidData doc = vantrel::load_edid_document(raw);
     if (doc.raw != raw || raw->size() != size) fail("the document does not keep the buffer");
 
-    // Exactly the announced blocks that are present in full.
-    const std::size_t announced = data[126];
+    // Exactly the announced blocks (byte 126 or an HF-EEODB) that are present in full.
+    const std::size_t announced = vantrel::extension_block_count(*raw).blocks;
     const std::size_t present = size / 128 - 1;
     if (doc.extension_blocks.size() != (announced < present ? announced : present)) fail("wrong extension count");
 
