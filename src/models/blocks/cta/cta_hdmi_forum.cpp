@@ -112,6 +112,7 @@ std::size_t _add_hdmi_forum_fields(FieldTree& tree, EdidField& node, ByteSpan db
     };
     flags(7, "Deep Color 4:2:0", DEEP_COLOR_420, "Bits 2-0 of byte 7: deep color in YCbCr 4:2:0.").encoder =
         [old = db[7]](const std::string& text) { return Bytes{encode_flag_list(text, old, DEEP_COLOR_420)}; };
+    flag(7, 0x08, "UHD VIC", "Bit 3 of byte 7: the sink takes the 4K formats' own VICs in the AVI InfoFrame.");
     if (n < 8) return 8;
     edit_flag(8, 0x02, "ALLM", "Bit 1 of byte 8: Auto Low-Latency Mode.");
     edit_flag(8, 0x04, "FVA", "Bit 2 of byte 8: Fast Vactive.");
