@@ -44,12 +44,13 @@ protected:
     std::string file(const std::string& name, const Bytes& content) const { return temp_.write(name, content); }
     static std::string sample(const char* name) { return (fs::path(VANTREL_SAMPLES_DIR) / name).string(); }
     // The office sample with its monitor name "OFFICE 28" (an escape in
-    // place of the blank), a reserved byte of a CTA data block changed (no
-    // leaf covers it) and 16 bytes behind the announced blocks.
+    // place of the blank), a reserved bit of a CTA data block set (bit 4 of
+    // the speaker block's third byte: no leaf's text shows it) and 16 bytes
+    // behind the announced blocks.
     std::string changed_office() const {
         Bytes b = read_bytes(sample("office27-dp.bin"));
         put(b, 0x5A + 5 + 6, {0x1B, '2', '8'});
-        b[0x93] = 0x01;
+        b[0x93] = 0x10;
         b.insert(b.end(), 16, 0xEE);
         return file("changed.bin", b);
     }
@@ -153,7 +154,7 @@ TEST_F(CliTools, DiffPrintsOneLinePerDifferenceInByteOrder) {
                     "OFFICE 27 -> OFFICE\\x1B28",
                     "changed [0x007F-0x007F] EDID Base Block > Checksum: 0x0B (Valid) -> 0x0F (Valid)",
                     "bytes [0x0093-0x0093] CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block: "
-                    "00 -> 01",
+                    "00 -> 10",
                     "changed [0x00FF-0x00FF] CTA-861 Extension Block > Checksum: 0xC5 (Valid) -> 0xC5 (INVALID)",
                     "bytes [0x0100-0x010F]: only in B"));
 
@@ -223,7 +224,7 @@ TEST_F(CliTools, DiffJsonHoldsEachKindInItsArray) {
     EXPECT_EQ(d["bytes"],
               Json::parse(R"([{"offset":147,"length":1,"differing":1,)"
                           R"("field":"CTA-861 Extension Block > Data Blocks > Speaker Allocation Data Block",)"
-                          R"("a":"00","b":"01"},)"
+                          R"("a":"00","b":"10"},)"
                           R"({"offset":256,"length":16,"differing":16,"field":null,"a":"",)"
                           R"("b":"EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE"}])"));
 

@@ -171,10 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Speaker, CtaDataBlock,
     ::testing::Values(
-        BlockCase{"ThreeSpeakers",
-                  {0x83, 0x0B, 0x00, 0x00},
+        // Positions of all three payload bytes; bits 7-4 of the third are reserved.
+        BlockCase{"SpeakersOfEveryByte",
+                  {0x83, 0x0B, 0x41, 0xF4},
                   "Speaker Allocation Data Block",
-                  "Front Left / Front Right (FL/FR), Low Frequency Effects (LFE), Back Left / Back Right (BL/BR)",
+                  "Front Left / Front Right (FL/FR), Low Frequency Effects (LFE), Back Left / Back Right (BL/BR), Top "
+                  "Front Left / Top Front Right (TpFL/TpFR), Side Left / Side Right (SiL/SiR), Bottom Front Left / "
+                  "Bottom Front Right (BtFL/BtFR)",
                   "Identifies which speaker positions are present in the system.",
                   // A flag per speaker position, each on its own bit.
                   {{"Front Left / Front Right (FL/FR)", 1, 1, "Yes", Value(true),
@@ -184,7 +187,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Back Left / Back Right (BL/BR)", 1, 1, "Yes", Value(true), nullptr, true},
                    {"Back Center (BC)", 1, 1, "No", Value(false), nullptr, true},
                    {"Front Left Center / Front Right Center (FLC/FRC)", 1, 1, "No", Value(false), nullptr, true},
-                   {"Rear Left Center / Rear Right Center (RLC/RRC)", 1, 1, "No", Value(false), nullptr, true}}},
+                   {"Rear Left Center / Rear Right Center (RLC/RRC)", 1, 1, "No", Value(false), nullptr, true},
+                   {"Front Left Wide / Front Right Wide (FLW/FRW)", 1, 1, "No", Value(false), nullptr, true},
+                   {"Top Front Left / Top Front Right (TpFL/TpFR)", 2, 1, "Yes", Value(true), nullptr, true},
+                   {"Top Center (TpC)", 2, 1, "No", Value(false), nullptr, true},
+                   {"Top Front Center (TpFC)", 2, 1, "No", Value(false), nullptr, true},
+                   {"Left Surround / Right Surround (LS/RS)", 2, 1, "No", Value(false), nullptr, true},
+                   {"Low Frequency Effects 2 (LFE2)", 2, 1, "No", Value(false), nullptr, true},
+                   {"Top Back Center (TpBC)", 2, 1, "No", Value(false), nullptr, true},
+                   {"Side Left / Side Right (SiL/SiR)", 2, 1, "Yes", Value(true), nullptr, true},
+                   {"Top Side Left / Top Side Right (TpSiL/TpSiR)", 2, 1, "No", Value(false), nullptr, true},
+                   {"Top Back Left / Top Back Right (TpBL/TpBR)", 3, 1, "No", Value(false), nullptr, true},
+                   {"Bottom Front Center (BtFC)", 3, 1, "No", Value(false), nullptr, true},
+                   {"Bottom Front Left / Bottom Front Right (BtFL/BtFR)", 3, 1, "Yes", Value(true), nullptr, true},
+                   {"Top Left Surround / Top Right Surround (TpLS/TpRS)", 3, 1, "No", Value(false), nullptr, true}}},
         BlockCase{"NoPayload", {0x80}, "Speaker Allocation Data Block", "None", nullptr, {}}),
     label);
 

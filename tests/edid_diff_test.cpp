@@ -82,12 +82,12 @@ TEST(EdidDiff, NodesOnlyOneHasAreListedAtTheTopOfTheirSubtree) {
 
 TEST(EdidDiff, OtherChangedBytesComeInRunsNamedByTheNodeAroundThem) {
     // Bytes no node's text shows: a border of a base-block timing, which no
-    // leaf of it holds; a reserved byte of a data block, which no leaf
-    // covers; the borders of a CTA timing, whose leaves are the base block's.
+    // leaf of it holds; a reserved bit of a data block (bit 4 of the
+    // speaker block's third byte), which no leaf shows; the borders of a CTA timing, whose leaves are the base block's.
     const Bytes office = read_bytes(std::filesystem::path(VANTREL_SAMPLES_DIR) / "office27-dp.bin");
     Bytes changed = office;
     changed[0x36 + 15] = 0x02;
-    changed[0x93] = 0x01;
+    changed[0x93] = 0x10;
     changed[0xB2] = 0x04;
     changed[0xB3] = 0x02;
     const EdidDiff inside = diff_documents(doc_of(office), doc_of(changed));

@@ -34,15 +34,29 @@ constexpr std::array<AudioFormat, 15> AUDIO_FORMATS = {{
 }};
 static_assert(keys_ascend(AUDIO_FORMATS, &AudioFormat::code), "AUDIO_FORMATS codes must ascend");
 
-// Speaker allocation data block, first payload byte.
-constexpr std::array<BitName, 7> SPEAKER_NAMES = {{
-    {0x01, "Front Left / Front Right (FL/FR)"},
-    {0x02, "Low Frequency Effects (LFE)"},
-    {0x04, "Front Center (FC)"},
-    {0x08, "Back Left / Back Right (BL/BR)"},
-    {0x10, "Back Center (BC)"},
-    {0x20, "Front Left Center / Front Right Center (FLC/FRC)"},
-    {0x40, "Rear Left Center / Rear Right Center (RLC/RRC)"},
+// Speaker allocation data block: the first payload byte, then the
+// positions CTA-861 added in the second and third.
+constexpr std::array<SpeakerPosition, 20> SPEAKER_POSITIONS = {{
+    {1, 0x01, "Front Left / Front Right (FL/FR)"},
+    {1, 0x02, "Low Frequency Effects (LFE)"},
+    {1, 0x04, "Front Center (FC)"},
+    {1, 0x08, "Back Left / Back Right (BL/BR)"},
+    {1, 0x10, "Back Center (BC)"},
+    {1, 0x20, "Front Left Center / Front Right Center (FLC/FRC)"},
+    {1, 0x40, "Rear Left Center / Rear Right Center (RLC/RRC)"},
+    {1, 0x80, "Front Left Wide / Front Right Wide (FLW/FRW)"},
+    {2, 0x01, "Top Front Left / Top Front Right (TpFL/TpFR)"},
+    {2, 0x02, "Top Center (TpC)"},
+    {2, 0x04, "Top Front Center (TpFC)"},
+    {2, 0x08, "Left Surround / Right Surround (LS/RS)"},
+    {2, 0x10, "Low Frequency Effects 2 (LFE2)"},
+    {2, 0x20, "Top Back Center (TpBC)"},
+    {2, 0x40, "Side Left / Side Right (SiL/SiR)"},
+    {2, 0x80, "Top Side Left / Top Side Right (TpSiL/TpSiR)"},
+    {3, 0x01, "Top Back Left / Top Back Right (TpBL/TpBR)"},
+    {3, 0x02, "Bottom Front Center (BtFC)"},
+    {3, 0x04, "Bottom Front Left / Bottom Front Right (BtFL/BtFR)"},
+    {3, 0x08, "Top Left Surround / Top Right Surround (TpLS/TpRS)"},
 }};
 
 // Extended tag codes of data blocks with tag 7.

@@ -22,8 +22,15 @@ struct BitName {
     std::uint8_t mask;
     std::string_view name;
 };
-// Speaker positions by bit of the speaker allocation byte, in bit order.
-extern const std::array<BitName, 7> SPEAKER_NAMES;
+// A speaker position: its payload byte (1 to 3) of the speaker allocation
+// data block and its bit there.
+struct SpeakerPosition {
+    std::size_t byte;
+    std::uint8_t mask;
+    std::string_view name;
+};
+// Every position the three payload bytes name, byte by byte in bit order.
+extern const std::array<SpeakerPosition, 20> SPEAKER_POSITIONS;
 
 struct ExtendedTag {
     int tag;

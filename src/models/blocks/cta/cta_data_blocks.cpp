@@ -293,20 +293,21 @@ EdidField& _parse_speaker_data_block(FieldTree& tree, ByteSpan db, std::size_t o
     EdidField& node = tree.make(NodeKind::cta_value, "Speaker Allocation Data Block", offset, 1 + n,
                                 db.first(std::min(db.size(), 1 + n)));
     node.describe("Identifies which speaker positions are present in the system.");
-    const unsigned speakers = n >= 1 ? db[1] : 0u;
-    if (!append_flags(node.display_value, speakers, SPEAKER_NAMES, ", ")) node.display_value.assign("None");
-    if (n < 1) return node;
-    for (const BitName& s : SPEAKER_NAMES) {
-        EdidField& f = tree.make(NodeKind::cta_value, s.name, offset + 1, 1, db.subspan(1, 1));
-        const bool present = (speakers & s.mask) != 0;
+    std::string shown;
+    for (const SpeakerPosition& s : SPEAKER_POSITIONS) {
+        if (s.byte > n) break;
+        const bool present = (db[s.byte] & s.mask) != 0;
+        if (present) shown.append(shown.empty() ? "" : ", ").append(s.name);
+        EdidField& f = tree.make(NodeKind::cta_value, s.name, offset + s.byte, 1, db.subspan(s.byte, 1));
         f.value = Value(present);
         f.display_value.assign(yes_no(present));
         describe_joined(f, "Speaker position: ", s.name);
-        f.encoder = [old = db[1], mask = s.mask](const std::string& text) {
+        f.encoder = [old = db[s.byte], mask = s.mask](const std::string& text) {
             return Bytes{encode_yes_no_bit(text, old, mask)};
         };
         node.add(f);
     }
+    node.display_value.assign(shown.empty() ? std::string_view("None") : std::string_view(shown));
     return node;
 }
 
