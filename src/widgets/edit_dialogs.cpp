@@ -198,7 +198,7 @@ AddDtdDialog::AddDtdDialog(wxWindow* parent, const vantrel::TimingContext& conte
     _v_image = _add_spin_row(v_box, v_grid, "Image (mm):", "v_image_mm");
     _v_polarity = _add_polarity_row(v_box, v_grid);
 
-    _interlaced = new wxCheckBox(this, wxID_ANY, "Interlaced");
+    _interlaced = new wxCheckBox(this, wxID_ANY, "Interlaced (vertical lines per field)");
     // A formula works the interlaced frame out afresh; otherwise it is the descriptor's flag.
     _interlaced->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         const std::optional<vantrel::TimingMethod> m = method();

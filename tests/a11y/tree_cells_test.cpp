@@ -166,7 +166,7 @@ TEST_F(AccessibleTexts, TimingDialogControlsCarryTheirOwnLabels) {
                           "Method:",     "Width:",   "Height:",   "Refresh (Hz):", "Mode:",        "Pixel Clock (MHz):",
                           "Horizontal",  "Active:",  "Blank:",    "Sync Offset:",  "Sync Width:",  "Image (mm):",
                           "Sync:",       "Vertical", "Active:",   "Blank:",        "Sync Offset:", "Sync Width:",
-                          "Image (mm):", "Sync:",    "Interlaced"}));
+                          "Image (mm):", "Sync:",    "Interlaced (vertical lines per field)"}));
 }
 
 // A try that has asked its question and waits.
