@@ -162,11 +162,14 @@ TEST_F(AccessibleTexts, TimingDialogControlsCarryTheirOwnLabels) {
             if (!labels.empty()) spoken.push_back(labels.front());
         }
     }
-    EXPECT_EQ(spoken, (std::vector<std::string>{
-                          "Method:",     "Width:",   "Height:",   "Refresh (Hz):", "Mode:",        "Pixel Clock (MHz):",
-                          "Horizontal",  "Active:",  "Blank:",    "Sync Offset:",  "Sync Width:",  "Image (mm):",
-                          "Sync:",       "Vertical", "Active:",   "Blank:",        "Sync Offset:", "Sync Width:",
-                          "Image (mm):", "Sync:",    "Interlaced (vertical lines per field)"}));
+    EXPECT_EQ(spoken,
+              (std::vector<std::string>{"Method:",       "Width:",       "Height:",
+                                        "Refresh (Hz):", "Mode:",        "Pixel Clock (MHz):",
+                                        "Horizontal",    "Active:",      "Blank:",
+                                        "Sync Offset:",  "Sync Width:",  "Image (mm):",
+                                        "Sync:",         "Vertical",     "Active:",
+                                        "Blank:",        "Sync Offset:", "Sync Width:",
+                                        "Image (mm):",   "Sync:",        "Interlaced (vertical lines per field)"}));
 }
 
 // A try that has asked its question and waits.
