@@ -7,17 +7,6 @@
 
 namespace cli {
 
-namespace {
-
-vantrel::EditResult refused(std::string why) {
-    vantrel::EditResult r;
-    r.outcome = vantrel::EditResult::Outcome::refused;
-    r.message = std::move(why);
-    return r;
-}
-
-}  // namespace
-
 vantrel::EditResult set_fix_checksums(vantrel::EditSession& session) {
     return session.fix_checksums();
 }
@@ -28,7 +17,8 @@ vantrel::EditResult set_add_block(vantrel::EditSession& session, const std::stri
         std::string kinds;
         for (const vantrel::NewBlockName& n : vantrel::NEW_BLOCK_NAMES)
             kinds += fmt::format("{}{}", kinds.empty() ? "" : ", ", n.option);
-        return refused(fmt::format("'{}' is no kind of block: give {}", vantrel::text::quoted_piece(kind), kinds));
+        return vantrel::EditResult::refusal(
+            fmt::format("'{}' is no kind of block: give {}", vantrel::text::quoted_piece(kind), kinds));
     }
     return session.add_block(*k);
 }
@@ -36,7 +26,7 @@ vantrel::EditResult set_add_block(vantrel::EditSession& session, const std::stri
 vantrel::EditResult set_delete_block(vantrel::EditSession& session, const std::string& number) {
     const std::optional<std::int64_t> n = vantrel::text::parse_decimal(number);
     if (!n || *n < 1 || *n > 255)
-        return refused(
+        return vantrel::EditResult::refusal(
             fmt::format("'{}' is not an extension block number, 1 to 255", vantrel::text::quoted_piece(number)));
     return session.delete_block(static_cast<std::size_t>(*n));
 }

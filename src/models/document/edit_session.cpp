@@ -15,19 +15,6 @@ namespace vantrel {
 
 namespace {
 
-EditResult refusal(std::string why) {
-    EditResult r;
-    r.outcome = EditResult::Outcome::refused;
-    r.message = std::move(why);
-    return r;
-}
-
-EditResult stale() {
-    EditResult r;
-    r.outcome = EditResult::Outcome::stale;
-    return r;
-}
-
 // The nodes the edits take, told by their kind: one place to ask.
 bool takes_svds(const EdidField& node) {
     return is_video_data_block(node);
@@ -78,14 +65,14 @@ void EditSession::_reparse_runs(EditResult& result) {
 
 EditResult EditSession::_apply(std::string label, std::size_t first_block, std::size_t last_block,
                                const std::function<std::optional<std::string>()>& change) {
-    if (!_doc) return stale();
+    if (!_doc) return EditResult::stale();
     Bytes& raw = *_doc->raw;
     // The bytes the edit may write, kept aside: a block or two, never the buffer.
     const std::size_t begin = std::min(first_block * BLOCK_SIZE, raw.size());
     const std::size_t end = std::min((last_block + 1) * BLOCK_SIZE, raw.size());
     const auto from = raw.begin() + static_cast<std::ptrdiff_t>(begin);
     const Bytes kept(from, raw.begin() + static_cast<std::ptrdiff_t>(end));
-    if (std::optional<std::string> why = change()) return refusal(std::move(*why));
+    if (std::optional<std::string> why = change()) return EditResult::refusal(std::move(*why));
 
     std::vector<EditHistory::Run> runs =
         EditHistory::runs_between(kept, std::span<const std::uint8_t>(raw).subspan(begin, end - begin), begin);
@@ -104,7 +91,7 @@ EditResult EditSession::_apply(std::string label, std::size_t first_block, std::
 
 EditResult EditSession::_apply_at(const EdidField& node, std::string label,
                                   const std::function<std::optional<std::string>()>& change) {
-    if (!owns(node)) return stale();
+    if (!owns(node)) return EditResult::stale();
     const std::size_t last = node.byte_offset + std::max<std::size_t>(node.byte_length, 1) - 1;
     return _apply(std::move(label), block_of(node.byte_offset), block_of(last), change);
 }
@@ -118,7 +105,7 @@ EditResult EditSession::edit_field(const EdidField& field, const std::string& te
 }
 
 EditResult EditSession::edit_byte(std::size_t offset, std::uint8_t value) {
-    if (!_doc) return stale();
+    if (!_doc) return EditResult::stale();
     EditResult r = _apply(fmt::format("Byte 0x{:04X} edit", offset), block_of(offset), block_of(offset),
                           [&]() -> std::optional<std::string> {
                               std::string why;
@@ -185,7 +172,7 @@ EditResult EditSession::make_preferred(const EdidField& dtd) {
 }
 
 EditResult EditSession::set_color_encodings(ColorEncodings encodings) {
-    if (!_doc) return stale();
+    if (!_doc) return EditResult::stale();
     return _apply("Color Encodings edit", 0, 0, [&] { return write_color_encodings(*_doc, encodings); });
 }
 
@@ -198,16 +185,16 @@ EditResult EditSession::redo() {
 }
 
 EditResult EditSession::_step(bool back) {
-    if (!_doc) return stale();
+    if (!_doc) return EditResult::stale();
     const EditHistory::Step* step = back ? _history.undo_step() : _history.redo_step();
-    if (step == nullptr) return refusal(back ? "Nothing to undo." : "Nothing to redo.");
+    if (step == nullptr) return EditResult::refusal(back ? "Nothing to undo." : "Nothing to redo.");
     EditResult result;
     for (const EditHistory::Run& r : step->runs) result.runs.push_back({r.offset, r.before.size()});
     Bytes& raw = *_doc->raw;
     const std::size_t size_before = raw.size();
     const bool resizes = step->resizes();
     const std::optional<std::string> label = back ? _history.undo(raw) : _history.redo(raw);
-    if (!label) return refusal("The step does not fit the bytes.");
+    if (!label) return EditResult::refusal("The step does not fit the bytes.");
     result.label = *label;
     // Every byte from a splice on moved.
     if (resizes) result.runs.back().length = std::max(size_before, raw.size()) - result.runs.back().offset;

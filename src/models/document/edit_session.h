@@ -77,6 +77,18 @@ struct EditResult {
     std::vector<EditWarning> warnings;
 
     [[nodiscard]] bool done() const { return outcome == Outcome::done; }
+
+    [[nodiscard]] static EditResult refusal(std::string why) {
+        EditResult r;
+        r.outcome = Outcome::refused;
+        r.message = std::move(why);
+        return r;
+    }
+    [[nodiscard]] static EditResult stale() {
+        EditResult r;
+        r.outcome = Outcome::stale;
+        return r;
+    }
 };
 
 // The codes of the short video descriptors of the video data block `vdb`:

@@ -10,25 +10,8 @@
 
 namespace vantrel {
 
-namespace {
-
-EditResult refused(std::string why) {
-    EditResult r;
-    r.outcome = EditResult::Outcome::refused;
-    r.message = std::move(why);
-    return r;
-}
-
-EditResult no_document() {
-    EditResult r;
-    r.outcome = EditResult::Outcome::stale;
-    return r;
-}
-
-}  // namespace
-
 EditResult EditSession::fix_checksums() {
-    if (!_doc) return no_document();
+    if (!_doc) return EditResult::stale();
     const std::size_t blocks = std::max<std::size_t>(parsed_block_count(*_doc->raw), 1);
     return _apply("Fix Checksums", 0, blocks - 1, [&]() -> std::optional<std::string> {
         (void)fix_all_checksums(*_doc->raw);
@@ -37,7 +20,7 @@ EditResult EditSession::fix_checksums() {
 }
 
 EditResult EditSession::add_block(NewBlockKind kind) {
-    if (!_doc) return no_document();
+    if (!_doc) return EditResult::stale();
     const std::array<std::uint8_t, BLOCK_SIZE> block = new_extension_block(kind);
     const std::size_t at = extension_insert_offset(*_doc->raw);
     return _apply_splice(fmt::format("Add {} Block", new_block_name(kind).label), at, 0, BLOCK_SIZE,
@@ -45,9 +28,9 @@ EditResult EditSession::add_block(NewBlockKind kind) {
 }
 
 EditResult EditSession::delete_block(std::size_t number) {
-    if (!_doc) return no_document();
+    if (!_doc) return EditResult::stale();
     if (number == 0 || number >= parsed_block_count(*_doc->raw))
-        return refused(*delete_extension_block(*_doc->raw, number));  // refuses, writing nothing
+        return EditResult::refusal(*delete_extension_block(*_doc->raw, number));  // refuses, writing nothing
     return _apply_splice(fmt::format("Delete Block {}", number), number * BLOCK_SIZE, BLOCK_SIZE, 0,
                          [&] { return delete_extension_block(*_doc->raw, number); });
 }
@@ -55,14 +38,14 @@ EditResult EditSession::delete_block(std::size_t number) {
 EditResult EditSession::_apply_splice(std::string label, std::size_t at, std::size_t removed, std::size_t inserted,
                                       const std::function<std::optional<std::string>()>& change) {
     Bytes& raw = *_doc->raw;
-    if (at > raw.size() || raw.size() - at < removed) return refused("the block lies outside the buffer");
+    if (at > raw.size() || raw.size() - at < removed) return EditResult::refusal("the block lies outside the buffer");
     // The blocks in front that the edit may write, and the bytes it takes out.
     const std::size_t front = std::min(at, 2 * BLOCK_SIZE);
     const Bytes kept_front(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(front));
     const auto from = raw.begin() + static_cast<std::ptrdiff_t>(at);
     const Bytes kept_out(from, from + static_cast<std::ptrdiff_t>(removed));
     const std::size_t size_before = raw.size();
-    if (std::optional<std::string> why = change()) return refused(std::move(*why));
+    if (std::optional<std::string> why = change()) return EditResult::refusal(std::move(*why));
 
     std::vector<EditHistory::Run> runs =
         EditHistory::runs_between(kept_front, std::span<const std::uint8_t>(raw).first(std::min(front, raw.size())), 0);

@@ -45,10 +45,7 @@ std::optional<DisplayIdDataBlockSpan> block_of_timing(const DisplayIdLayout& l, 
 }
 
 EditResult not_a_descriptor() {
-    EditResult r;
-    r.outcome = EditResult::Outcome::refused;
-    r.message = "a timing is the 18 bytes of a detailed timing descriptor";
-    return r;
+    return EditResult::refusal("a timing is the 18 bytes of a detailed timing descriptor");
 }
 
 }  // namespace
